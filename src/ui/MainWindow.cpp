@@ -1,0 +1,5 @@
+#include "ui/MainWindow.h"
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Zephlo"));
+}

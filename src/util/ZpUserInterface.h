@@ -1,0 +1,40 @@
+// The only way the core reaches the user. The UI installs its implementation at start-up;
+// tests install a recording one. The default implementation does nothing and answers "No".
+#pragma once
+
+#include <QString>
+
+enum class TMessageKind { Information, Warning, Error };
+
+class IZpUserInterface {
+public:
+    virtual ~IZpUserInterface() = default;
+
+    // The progress window: at most one exists; showing a new one replaces the old.
+    virtual void ShowProgress(const QString& title) { (void)title; }
+    // A negative position changes only the text.
+    virtual void UpdateProgress(const QString& text, int position) {
+        (void)text;
+        (void)position;
+    }
+    virtual void CloseProgress() {}
+    // Lets pending user-interface events run (repaints, timers).
+    virtual void ProcessEvents() {}
+    // A modal message box.
+    virtual void ShowMessage(const QString& text, TMessageKind kind = TMessageKind::Information) {
+        (void)text;
+        (void)kind;
+    }
+    // A modal Yes/No question with No as the default button; true only for Yes.
+    virtual bool AskYesNo(const QString& question) {
+        (void)question;
+        return false;
+    }
+    // The outcome of background work (for example a keyword write that failed), told once.
+    // May be called from any thread; implementations must hand it to the UI thread.
+    virtual void BackgroundResult(const QString& text) { (void)text; }
+};
+
+// Installs the implementation (not owned; nullptr restores the default one).
+void SetUserInterface(IZpUserInterface* ui);
+IZpUserInterface& UserInterface();

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test with CTest.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+fail() { echo "test.sh: $*" >&2; exit 1; }
+
+tools/install-deps.sh || fail "installing the packages failed"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHLO_TESTS=ON -DZEPHLO_FUZZ=ON >/dev/null \
+    || fail "configuring the build failed"
+cmake --build build/test || fail "the build failed"
+cd build/test
+ctest --output-on-failure -j "$(nproc)" "$@"
