@@ -1,0 +1,158 @@
+#include "catalogue/ZpStringList.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+QLocale CollationLocale() {
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+// QCollator is not safe for concurrent use, and worker threads compare paths too: one per thread.
+QCollator& ThreadCollator() {
+    thread_local QCollator collator = [] {
+        QCollator c(CollationLocale());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        return c;
+    }();
+    return collator;
+}
+
+// Merges a handful of pending entries one by one; larger batches are sorted and merged in one pass.
+constexpr std::size_t kSmallBatch = 8;
+
+} // namespace
+
+int ZpCompareText(const QString& a, const QString& b) { return ThreadCollator().compare(a, b); }
+
+bool ZpSameText(const QString& a, const QString& b) { return ZpCompareText(a, b) == 0; }
+
+QCollatorSortKey ZpSortKey(const QString& s) { return ThreadCollator().sortKey(s); }
+
+TZpStringList::TZpStringList(std::initializer_list<QString> items) {
+    for (const QString& s : items)
+        Add(s);
+}
+
+TZpStringList::TZpStringList(const QStringList& items) { AddStrings(items); }
+
+int TZpStringList::Count() const {
+    Flush();
+    return static_cast<int>(fEntries.size());
+}
+
+const QString& TZpStringList::Strings(int index) const {
+    Flush();
+    Q_ASSERT(index >= 0 && index < static_cast<int>(fEntries.size()));
+    return fEntries.at(static_cast<std::size_t>(index)).Text;
+}
+
+void TZpStringList::Add(const QString& s) { fPending.push_back(TEntry{s, ZpSortKey(s)}); }
+
+void TZpStringList::AddStrings(const TZpStringList& list) {
+    list.Flush();
+    fPending.insert(fPending.end(), list.fEntries.begin(), list.fEntries.end());
+}
+
+void TZpStringList::AddStrings(const QStringList& list) {
+    fPending.reserve(fPending.size() + static_cast<std::size_t>(list.size()));
+    for (const QString& s : list)
+        Add(s);
+}
+
+int TZpStringList::LowerBound(const QCollatorSortKey& key) const {
+    auto it = std::lower_bound(fEntries.begin(), fEntries.end(), key,
+                               [](const TEntry& e, const QCollatorSortKey& k) { return e.Key.compare(k) < 0; });
+    return static_cast<int>(it - fEntries.begin());
+}
+
+int TZpStringList::IndexOf(const QString& s) const {
+    Flush();
+    if (fEntries.empty())
+        return -1;
+    const QCollatorSortKey key = ZpSortKey(s);
+    const int i = LowerBound(key);
+    if (i < static_cast<int>(fEntries.size()) && fEntries[static_cast<std::size_t>(i)].Key.compare(key) == 0)
+        return i;
+    return -1;
+}
+
+void TZpStringList::Delete(int index) {
+    Flush();
+    Q_ASSERT(index >= 0 && index < static_cast<int>(fEntries.size()));
+    fEntries.erase(fEntries.begin() + index);
+}
+
+void TZpStringList::Clear() {
+    fEntries.clear();
+    fPending.clear();
+}
+
+bool TZpStringList::DeleteString(const QString& s) {
+    const int i = IndexOf(s);
+    if (i < 0)
+        return false;
+    Delete(i);
+    return true;
+}
+
+void TZpStringList::DeleteStrings(const TZpStringList& list) {
+    for (const QString& s : list)
+        DeleteString(s);
+}
+
+bool TZpStringList::ContainsStrings(const TZpStringList& list) const {
+    if (list.IsEmpty())
+        return false;
+    for (const QString& s : list)
+        if (!ContainsString(s))
+            return false;
+    return true;
+}
+
+QStringList TZpStringList::ToStringList() const {
+    Flush();
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(fEntries.size()));
+    for (const TEntry& e : fEntries)
+        out.append(e.Text);
+    return out;
+}
+
+void TZpStringList::Flush() const {
+    if (fPending.empty())
+        return;
+    auto less = [](const TEntry& a, const TEntry& b) { return a.Key.compare(b.Key) < 0; };
+    if (fPending.size() <= kSmallBatch) {
+        for (TEntry& e : fPending) {
+            const int i = LowerBound(e.Key);
+            if (i < static_cast<int>(fEntries.size()) && fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0)
+                continue; // present already: the earlier spelling stays
+            fEntries.insert(fEntries.begin() + i, std::move(e));
+        }
+        fPending.clear();
+        return;
+    }
+    // Stable sort keeps the earlier of two equal pending entries first; std::merge takes equal
+    // elements from the first range (the present entries) first. Dropping later repeats then
+    // keeps the spelling that was added first.
+    std::stable_sort(fPending.begin(), fPending.end(), less);
+    std::vector<TEntry> merged;
+    merged.reserve(fEntries.size() + fPending.size());
+    std::merge(std::make_move_iterator(fEntries.begin()), std::make_move_iterator(fEntries.end()),
+               std::make_move_iterator(fPending.begin()), std::make_move_iterator(fPending.end()),
+               std::back_inserter(merged), less);
+    auto last = std::unique(merged.begin(), merged.end(),
+                            [](const TEntry& a, const TEntry& b) { return a.Key.compare(b.Key) == 0; });
+    merged.erase(last, merged.end());
+    fEntries = std::move(merged);
+    fPending.clear();
+}

@@ -1,0 +1,86 @@
+// TZpStringList: the keyword list type used everywhere.
+//
+// Entries are kept sorted by the user locale's case-insensitive collation; adding an entry that
+// compares equal to one already present does nothing, so the spelling met first wins.
+//
+// Adds are cheap: new entries wait in a pending buffer and are merged in (sorted, repeats dropped
+// in favour of the earlier entry) at the next read. Reads are therefore logically const but may
+// reorganise the list; one list must not be read from two threads at once while it has pending adds.
+#pragma once
+
+#include <QCollatorSortKey>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <vector>
+
+// The collation of keywords and paths: the user locale's, ignoring case. Under the "C"/"POSIX"
+// locale (containers, CI) Qt does not collate, so English (United States) stands in.
+int ZpCompareText(const QString& a, const QString& b);
+bool ZpSameText(const QString& a, const QString& b);
+QCollatorSortKey ZpSortKey(const QString& s);
+
+class TZpStringList {
+public:
+    TZpStringList() = default;
+    TZpStringList(std::initializer_list<QString> items);
+    explicit TZpStringList(const QStringList& items);
+
+    int Count() const;
+    bool IsEmpty() const { return Count() == 0; }
+    const QString& Strings(int index) const;
+    const QString& operator[](int index) const { return Strings(index); }
+
+    // Adds s at its sorted place unless an entry equal to it (ignoring case) is present.
+    void Add(const QString& s);
+    void AddStrings(const TZpStringList& list);
+    void AddStrings(const QStringList& list);
+    // Index of the entry equal to s ignoring case, or -1.
+    int IndexOf(const QString& s) const;
+    void Delete(int index);
+    void Clear();
+
+    // Deletes the entry equal to s ignoring case; returns whether there was one.
+    bool DeleteString(const QString& s);
+    void DeleteStrings(const TZpStringList& list);
+    bool ContainsString(const QString& s) const { return IndexOf(s) >= 0; }
+    // False for an empty list; otherwise true when every entry of list is present.
+    bool ContainsStrings(const TZpStringList& list) const;
+
+    QStringList ToStringList() const;
+    bool operator==(const TZpStringList& other) const { return ToStringList() == other.ToStringList(); }
+
+    class const_iterator {
+    public:
+        using value_type = QString;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const TZpStringList* list, int index) : fList(list), fIndex(index) {}
+        const QString& operator*() const { return fList->Strings(fIndex); }
+        const QString* operator->() const { return &fList->Strings(fIndex); }
+        const_iterator& operator++() {
+            ++fIndex;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return fIndex == o.fIndex; }
+        bool operator!=(const const_iterator& o) const { return fIndex != o.fIndex; }
+
+    private:
+        const TZpStringList* fList;
+        int fIndex;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, Count()); }
+
+private:
+    struct TEntry {
+        QString Text;
+        QCollatorSortKey Key;
+    };
+    void Flush() const;
+    // Position of the first entry whose key is not less than key, in the flushed list.
+    int LowerBound(const QCollatorSortKey& key) const;
+
+    mutable std::vector<TEntry> fEntries; // sorted, no two equal
+    mutable std::vector<TEntry> fPending; // added since the last read, in order of adding
+};
