@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -29,20 +30,33 @@ QCollator& ThreadCollator() {
 // Merges a handful of pending entries one by one; larger batches are sorted and merged in one pass.
 constexpr std::size_t kSmallBatch = 8;
 
+void CheckIndex(int index, std::size_t size) {
+    if (index < 0 || static_cast<std::size_t>(index) >= size)
+        throw std::out_of_range("TZpStringList: list index out of bounds (" + std::to_string(index) + ")");
+}
+
 } // namespace
 
-int ZpCompareText(const QString& a, const QString& b) { return ThreadCollator().compare(a, b); }
+int ZpCompareText(const QString& a, const QString& b) {
+    return ThreadCollator().compare(a, b);
+}
 
-bool ZpSameText(const QString& a, const QString& b) { return ZpCompareText(a, b) == 0; }
+bool ZpSameText(const QString& a, const QString& b) {
+    return ZpCompareText(a, b) == 0;
+}
 
-QCollatorSortKey ZpSortKey(const QString& s) { return ThreadCollator().sortKey(s); }
+QCollatorSortKey ZpSortKey(const QString& s) {
+    return ThreadCollator().sortKey(s);
+}
 
 TZpStringList::TZpStringList(std::initializer_list<QString> items) {
     for (const QString& s : items)
         Add(s);
 }
 
-TZpStringList::TZpStringList(const QStringList& items) { AddStrings(items); }
+TZpStringList::TZpStringList(const QStringList& items) {
+    AddStrings(items);
+}
 
 int TZpStringList::Count() const {
     Flush();
@@ -51,11 +65,13 @@ int TZpStringList::Count() const {
 
 const QString& TZpStringList::Strings(int index) const {
     Flush();
-    Q_ASSERT(index >= 0 && index < static_cast<int>(fEntries.size()));
+    CheckIndex(index, fEntries.size());
     return fEntries.at(static_cast<std::size_t>(index)).Text;
 }
 
-void TZpStringList::Add(const QString& s) { fPending.push_back(TEntry{s, ZpSortKey(s)}); }
+void TZpStringList::Add(const QString& s) {
+    fPending.push_back(TEntry{s, ZpSortKey(s)});
+}
 
 void TZpStringList::AddStrings(const TZpStringList& list) {
     list.Flush();
@@ -69,8 +85,9 @@ void TZpStringList::AddStrings(const QStringList& list) {
 }
 
 int TZpStringList::LowerBound(const QCollatorSortKey& key) const {
-    auto it = std::lower_bound(fEntries.begin(), fEntries.end(), key,
-                               [](const TEntry& e, const QCollatorSortKey& k) { return e.Key.compare(k) < 0; });
+    auto it =
+        std::lower_bound(fEntries.begin(), fEntries.end(), key,
+                         [](const TEntry& e, const QCollatorSortKey& k) { return e.Key.compare(k) < 0; });
     return static_cast<int>(it - fEntries.begin());
 }
 
@@ -87,7 +104,7 @@ int TZpStringList::IndexOf(const QString& s) const {
 
 void TZpStringList::Delete(int index) {
     Flush();
-    Q_ASSERT(index >= 0 && index < static_cast<int>(fEntries.size()));
+    CheckIndex(index, fEntries.size());
     fEntries.erase(fEntries.begin() + index);
 }
 
@@ -105,6 +122,10 @@ bool TZpStringList::DeleteString(const QString& s) {
 }
 
 void TZpStringList::DeleteStrings(const TZpStringList& list) {
+    if (&list == this) { // iterating over the list being emptied would skip entries
+        Clear();
+        return;
+    }
     for (const QString& s : list)
         DeleteString(s);
 }
@@ -134,7 +155,8 @@ void TZpStringList::Flush() const {
     if (fPending.size() <= kSmallBatch) {
         for (TEntry& e : fPending) {
             const int i = LowerBound(e.Key);
-            if (i < static_cast<int>(fEntries.size()) && fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0)
+            if (i < static_cast<int>(fEntries.size()) &&
+                fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0)
                 continue; // present already: the earlier spelling stays
             fEntries.insert(fEntries.begin() + i, std::move(e));
         }
@@ -155,4 +177,15 @@ void TZpStringList::Flush() const {
     merged.erase(last, merged.end());
     fEntries = std::move(merged);
     fPending.clear();
+}
+
+int IndexOfTextInList(const QStringList& list, const QString& text) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (ZpSameText(list.at(i), text))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool IsTextInList(const QStringList& list, const QString& text) {
+    return IndexOfTextInList(list, text) >= 0;
 }

@@ -29,6 +29,7 @@ public:
 
     int Count() const;
     bool IsEmpty() const { return Count() == 0; }
+    // An index outside 0..Count()-1 throws std::out_of_range (here and in Delete).
     const QString& Strings(int index) const;
     const QString& operator[](int index) const { return Strings(index); }
 
@@ -84,3 +85,8 @@ private:
     mutable std::vector<TEntry> fEntries; // sorted, no two equal
     mutable std::vector<TEntry> fPending; // added since the last read, in order of adding
 };
+
+// Linear scans from the first entry that work on unsorted lists too: the index of the first entry
+// equal to text under the collation (ignoring case), or -1.
+int IndexOfTextInList(const QStringList& list, const QString& text);
+bool IsTextInList(const QStringList& list, const QString& text);

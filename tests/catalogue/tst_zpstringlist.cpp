@@ -1,6 +1,9 @@
+#include "catalogue/CatalogueTypes.h"
 #include "catalogue/ZpStringList.h"
 
 #include <QTest>
+
+#include <stdexcept>
 
 class TestZpStringList : public QObject {
     Q_OBJECT
@@ -9,7 +12,9 @@ private slots:
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("Paris then paris") << QStringList{"Paris", "paris"} << QStringList{"Paris"};
-        QTest::newRow("accent beside e") << QStringList{"z", "é", "e", "f"} << QStringList{"e", "é", "f", "z"};
+        QTest::newRow("accent beside e")
+            << QStringList{"z", "é", "e", "f"} << QStringList{"e", "é", "f", "z"};
+        QTest::newRow("accent is not case") << QStringList{"É", "e", "é", "E"} << QStringList{"e", "É"};
         QTest::newRow("many with repeats")
             << QStringList{"b", "A", "c", "a", "B", "d", "e", "f", "g", "h", "C", "i"}
             << QStringList{"A", "b", "c", "d", "e", "f", "g", "h", "i"};
@@ -29,6 +34,14 @@ private slots:
         }
         QCOMPARE(single.ToStringList(), expected);
     }
+    void batchMergeKeepsPresentSpelling() {
+        TZpStringList list{"Paris", "Rome"};
+        QCOMPARE(list.Count(), 2);
+        list.AddStrings(QStringList{"PARIS", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "rome", "Oslo"});
+        QCOMPARE(list.Count(), 11);
+        QCOMPARE(list[list.IndexOf("paris")], QString("Paris"));
+        QCOMPARE(list[list.IndexOf("ROME")], QString("Rome"));
+    }
     void setHelpers() {
         TZpStringList list{"sea", "boat", "sky"};
         QVERIFY(!list.ContainsStrings(TZpStringList{}));
@@ -37,7 +50,32 @@ private slots:
         QVERIFY(!list.DeleteString("car"));
         list.DeleteStrings(TZpStringList{"BOAT", "car"});
         QCOMPARE(list.ToStringList(), (QStringList{"sea", "sky"}));
+        list.DeleteStrings(list);
+        QCOMPARE(list.Count(), 0);
     }
+    void indexOutsideListThrows() {
+        TZpStringList list{"a"};
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Strings(1));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Delete(-1));
+        QCOMPARE(list.Count(), 1);
+    }
+    void indexOfTextInList_data() {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("index");
+        QTest::newRow("first match, unsorted") << QStringList{"b", "A", "a"} << "a" << 1;
+        QTest::newRow("accent ignores case") << QStringList{"e", "É"} << "é" << 1;
+        QTest::newRow("accent matters") << QStringList{"É"} << "e" << -1;
+        QTest::newRow("empty list") << QStringList{} << "a" << -1;
+    }
+    void indexOfTextInList() {
+        QFETCH(QStringList, list);
+        QFETCH(QString, text);
+        QFETCH(int, index);
+        QCOMPARE(IndexOfTextInList(list, text), index);
+        QCOMPARE(IsTextInList(list, text), index >= 0);
+    }
+    void thumbSizeDescription() { QCOMPARE(TThumbSize(200, 150).Description(), QString("200 x 150")); }
 };
 
 QTEST_GUILESS_MAIN(TestZpStringList)

@@ -1,0 +1,6 @@
+// The turn that shows a file's image upright. Plain C++ so that the imaging code can use it
+// without Qt. Quarter turns are clockwise: rotAngle90 is what EXIF orientation 6 asks for,
+// rotAngle180 orientation 3, rotAngle270 (a quarter turn counter-clockwise) orientation 8.
+#pragma once
+
+enum TRotateAngle : int { rotNone = 0, rotAngle90 = 1, rotAngle180 = 2, rotAngle270 = 3 };

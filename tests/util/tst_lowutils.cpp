@@ -1,0 +1,207 @@
+#include "util/ZpLowUtils.h"
+#include "util/ZpUserInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+void WriteFile(const QString& path, qint64 size = 0) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+}
+
+class TRecordingUI : public IZpUserInterface {
+public:
+    QStringList Calls;
+    void ShowProgress(const QString& title) override { Calls << "show " + title; }
+    void UpdateProgress(const QString& text, int position) override {
+        Calls << QString("update %1 %2").arg(text).arg(position);
+    }
+    void CloseProgress() override { Calls << "close"; }
+};
+
+} // namespace
+
+class TestLowUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void listFiles_data() {
+        QTest::addColumn<bool>("subFolders");
+        QTest::addColumn<QStringList>("expected");
+        // Own files first (hidden ones listed, other extensions not), then each subfolder's in
+        // name order, depth first; hidden folders are not entered, the link back to the root is
+        // not followed a second time.
+        QTest::newRow("with subfolders")
+            << true << QStringList{".hidden.jpg", "a.b.JPG", "Z.jpg", "A/a1.jpg", "A/deep/d.jpg", "b/b1.Jpg"};
+        QTest::newRow("folder only") << false << QStringList{".hidden.jpg", "a.b.JPG", "Z.jpg"};
+    }
+    void listFiles() {
+        QFETCH(bool, subFolders);
+        QFETCH(QStringList, expected);
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + "/";
+        for (const char* name : {"Z.jpg", "a.b.JPG", ".hidden.jpg", "x.jpeg", "y.jpg.bak", "jpg", "b/b1.Jpg",
+                                 "A/a1.jpg", "A/deep/d.jpg", ".hid/h.jpg", "A/.git/g.jpg"})
+            WriteFile(root + name);
+        QVERIFY(QFile::link(tmp.path(), root + "b/loop"));
+        for (QString& e : expected)
+            e.prepend(root);
+        QCOMPARE(ListFiles(tmp.path(), "*.jpg", subFolders), expected);
+        QCOMPARE(ListFiles(root, "*.jpg", subFolders), expected);
+    }
+    void listFilesOfMissingFolderIsEmpty() {
+        QVERIFY(ListFiles("/nonexistent/zephlo", "*.jpg", true).isEmpty());
+        QVERIFY(ListFiles("", "*.jpg", true).isEmpty());
+    }
+    void folderSize() {
+        QTemporaryDir tmp;
+        WriteFile(tmp.path() + "/a", 10);
+        WriteFile(tmp.path() + "/.h/b", 20);
+        WriteFile(tmp.path() + "/s/t/c", 5);
+        QVERIFY(QFile::link(tmp.path(), tmp.path() + "/s/up"));
+        const qint64 linkSize = QFile::encodeName(tmp.path()).size();
+        QCOMPARE(GetFolderSize(tmp.path()), 35 + linkSize);
+        QCOMPARE(GetFolderSize("/nonexistent/zephlo"), 0);
+    }
+    void isFolderWritable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("plain folder") << "plain" << true;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("read-only") << "readonly" << false;
+    }
+    void isFolderWritable() {
+        QFETCH(QString, kind);
+        QFETCH(bool, writable);
+        QTemporaryDir tmp;
+        QString folder = tmp.path();
+        if (kind == "missing")
+            folder += "/none";
+        if (kind == "file") {
+            folder += "/f";
+            WriteFile(folder);
+        }
+        if (kind == "readonly") {
+            if (geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        QCOMPARE(IsFolderWritable(folder), writable);
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A writable folder is left as it was: the probe is gone.
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 kind == "file" ? QStringList{"f"} : QStringList{});
+    }
+    void folders() {
+        QCOMPARE(GetProgramFolder(), QCoreApplication::applicationDirPath() + "/");
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", "/srv/conf/");
+        QCOMPARE(GetVendorDataFolder(), QString("/srv/conf/Brenmoor/"));
+        qputenv("XDG_CONFIG_HOME", "relative/conf");
+        QCOMPARE(GetVendorDataFolder(), QDir::homePath() + "/.config/Brenmoor/");
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(GetVendorDataFolder(), QDir::homePath() + "/.config/Brenmoor/");
+        if (!saved.isNull())
+            qputenv("XDG_CONFIG_HOME", saved);
+    }
+    void guidText() {
+        static const QRegularExpression form(
+            "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
+        const QString a = NewGuidString();
+        QVERIFY2(form.match(a).hasMatch(), qPrintable(a));
+        QVERIFY(a != NewGuidString());
+    }
+    void shellExecuteRaises_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("messagePart");
+        QTest::newRow("empty") << ""
+                               << "Assertion failure (ZpLowUtils, line";
+        QTest::newRow("missing") << "/nonexistent/z.jpg"
+                                 << "/nonexistent/z.jpg: No such file";
+    }
+    void shellExecuteRaises() {
+        QFETCH(QString, file);
+        QFETCH(QString, messagePart);
+        try {
+            ShellExecuteChecked(file);
+            QFAIL("no error raised");
+        } catch (const EZpError& e) {
+            QVERIFY2(e.Message().contains(messagePart), qPrintable(e.Message()));
+        }
+    }
+    void formatThousands_data() {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0";
+        QTest::newRow("999") << qint64(999) << "999";
+        QTest::newRow("1000") << qint64(1000) << "1 000";
+        QTest::newRow("123456") << qint64(123456) << "123 456";
+        QTest::newRow("1234567") << qint64(1234567) << "1 234 567";
+        QTest::newRow("negative") << qint64(-123456) << "-123 456";
+        QTest::newRow("max") << std::numeric_limits<qint64>::max() << "9 223 372 036 854 775 807";
+    }
+    void formatThousands() {
+        QFETCH(qint64, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatThousands(value), text);
+    }
+    void colours_data() {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("inverse");
+        QTest::addColumn<QColor>("half");
+        QTest::newRow("white") << QColor(255, 255, 255) << QColor(0, 0, 0) << QColor(127, 127, 127);
+        QTest::newRow("mixed") << QColor(255, 0, 16) << QColor(0, 255, 239) << QColor(127, 0, 8);
+        QTest::newRow("named, not RGB")
+            << QColor::fromHsv(0, 255, 255) << QColor(0, 255, 255) << QColor(127, 0, 0);
+    }
+    void colours() {
+        QFETCH(QColor, colour);
+        QFETCH(QColor, inverse);
+        QFETCH(QColor, half);
+        QCOMPARE(InverseColor(colour), inverse);
+        QCOMPARE(HalfColor(colour), half);
+    }
+    void percentHalfEven_data() {
+        QTest::addColumn<qint64>("part");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("12.5 to even 12") << qint64(1) << qint64(8) << 12;
+        QTest::newRow("37.5 to even 38") << qint64(3) << qint64(8) << 38;
+        QTest::newRow("0.5 to even 0") << qint64(1) << qint64(200) << 0;
+        QTest::newRow("1.5 to even 2") << qint64(3) << qint64(200) << 2;
+        QTest::newRow("66.67 up") << qint64(2) << qint64(3) << 67;
+        QTest::newRow("33.33 down") << qint64(1) << qint64(3) << 33;
+        QTest::newRow("all") << qint64(10) << qint64(10) << 100;
+        QTest::newRow("nothing of nothing") << qint64(0) << qint64(0) << 0;
+    }
+    void percentHalfEven() {
+        QFETCH(qint64, part);
+        QFETCH(qint64, whole);
+        QFETCH(int, percent);
+        QCOMPARE(PercentHalfEven(part, whole), percent);
+    }
+    void progressGoesThroughTheInterface() {
+        TRecordingUI ui;
+        SetUserInterface(&ui);
+        ShowProgress("");
+        UpdateProgress("File 1 of 2", -1);
+        ShowProgress("Creating thumbs...");
+        CloseProgress();
+        SetUserInterface(nullptr);
+        QCOMPARE(ui.Calls, (QStringList{"show Please Wait ...", "update File 1 of 2 -1",
+                                        "show Creating thumbs...", "close"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLowUtils)
+#include "tst_lowutils.moc"
