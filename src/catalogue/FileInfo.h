@@ -1,0 +1,33 @@
+// TFileInfo: the record of one JPEG file of the opened folder.
+#pragma once
+
+#include "catalogue/ZpStringList.h"
+#include "thumbs/RotateAngle.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TFileInfo {
+public:
+    explicit TFileInfo(const QString& aJpgFullName) : JpgFullName(aJpgFullName) {}
+    // Records are referred to by address from the views, the workers and the grid.
+    TFileInfo(const TFileInfo&) = delete;
+    TFileInfo& operator=(const TFileInfo&) = delete;
+
+    // 1-based position in the filtered view, set when the view is rebuilt; a record outside the
+    // filter keeps its last number.
+    std::int32_t Number = 0;
+    // The turn that shows the image upright, from the file's EXIF orientation.
+    TRotateAngle RotateAngle = rotNone;
+    // The file's IPTC keywords as last read or written.
+    TZpStringList KeywordList;
+    // The path exactly as the folder enumeration formed it; matched exactly, letter case included.
+    QString JpgFullName;
+    // The cached thumbnail bitmap; set by the thumbnail workers (it may name a missing file).
+    QString BmpThumbFullName;
+    bool Selected = false;
+    bool InFilter = true;
+    // The IPTC data lacks a coded-character-set record; the next keyword write adds one.
+    bool IsEncodeFlagMissing = false;
+};

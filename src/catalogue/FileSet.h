@@ -1,0 +1,102 @@
+// TFileSet: the JPEG files of the opened folder, with the filtered view and the selection.
+//
+// fFileListAll owns the records, in load order (paths sorted by the collation). The filtered view
+// holds the records whose InFilter is true, in the same order, numbered from 1; it is rebuilt by
+// ArrangeFilter and is stale between Add and the next rebuild. Everything runs on the
+// user-interface thread; only the thumbnail workers of a load touch records on other threads.
+#pragma once
+
+#include "catalogue/CatalogueTypes.h"
+#include "catalogue/FileInfo.h"
+#include "catalogue/ZpStringList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <ranges>
+#include <vector>
+
+class TKeywordFilter;
+
+class TFileSet {
+public:
+    TFileSet() = default;
+    ~TFileSet();
+    TFileSet(const TFileSet&) = delete;
+    TFileSet& operator=(const TFileSet&) = delete;
+
+    // Appends a record for the path; the filtered view is not touched.
+    TFileInfo* Add(const QString& JpgFullName);
+    // Frees every record: references to them held elsewhere become invalid.
+    void Clear();
+    // Replaces the contents with the JPEG files of the folder: enumerates and sorts them, makes
+    // the missing thumbnails on one worker per logical processor under a progress window, reads
+    // the keywords, and shows every file.
+    void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
+    // True while the thumbnail workers of a load run; the records must not be read meanwhile.
+    bool IsLoading() const { return fLoading; }
+
+    int CountAll() const { return static_cast<int>(fFileListAll.size()); }
+    int CountFiltered() const { return static_cast<int>(fFileListFiltered.size()); }
+    int GetCountAll() const { return CountAll(); }
+    int GetCountFiltered() const { return CountFiltered(); }
+    // The record at a 0-based index; an index outside the list throws std::out_of_range.
+    TFileInfo* GetFilesAll(int Index) const;
+    TFileInfo* GetFilesFiltered(int Index) const;
+    // Both views for range-for loops.
+    auto FilesAll() const {
+        return fFileListAll |
+               std::views::transform([](const std::unique_ptr<TFileInfo>& p) { return p.get(); });
+    }
+    const std::vector<TFileInfo*>& FilesFiltered() const { return fFileListFiltered; }
+
+    // Deselects every record, shown or hidden.
+    void ClearSelection();
+    // Selects the shown records; hidden ones keep their flag.
+    void SelectAll();
+    // Selects FI alone (hidden records are deselected too); nullptr deselects everything.
+    void SelectSingle(const TFileInfo* FI);
+    // The one selected shown record, or nullptr when none or several are selected.
+    TFileInfo* GetIfSingleSelected() const;
+    // Selected records among the shown ones; selected hidden records do not count.
+    int SelectedCount() const;
+    int GetSelectedCount() const { return SelectedCount(); }
+    // The union of the keywords of every record (ksAll, filter ignored) or of the selected shown
+    // records (ksSelectedOnly), visited in load order so that the first spelling met wins.
+    TZpStringList GetKeywordsList(TKeywordSelection KS) const;
+
+    // Reads keywords, orientation and character-set flag of every record from its file.
+    void PopulateKeywords();
+    // Applies KO to the keyword lists of the selected shown records and writes them into the files.
+    void ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
+    // Asks whether keywords may be deleted from the selected files, as the confirmation policy
+    // requires: 1 always, 2 never, 3 (and any other value) only when two or more are selected.
+    bool ConfirmDeletion(int ConfirmKeywordDel) const;
+
+    // Rebuilds the filtered view from the InFilter flags and renumbers it from 1.
+    void ArrangeFilter();
+    // Every record passes again; the keyword filter object is not touched.
+    void ClearFilter();
+    // Sets InFilter of every record from the filter's criteria, then ArrangeFilter.
+    void ApplyFilter(const TKeywordFilter& KeywordFilter);
+    // Narrows the current view to its selected records, then ArrangeFilter.
+    void ApplyFilterBySelected();
+
+    // The JPEG files of a folder, sorted by the collation of the whole path (ties, paths that
+    // differ only in letter case, in code-point order). The first steps of a load.
+    static QStringList ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders);
+
+private:
+    void CreateThumbs(bool ForceRecreateThumbs);
+
+    std::vector<std::unique_ptr<TFileInfo>> fFileListAll;
+    std::vector<TFileInfo*> fFileListFiltered; // not owning
+    bool fLoading = false;
+};
+
+// Sorts paths by the collation (the keyword lists' one), using sort keys.
+void SortPathsByCollation(QStringList& paths);
+
+// Record i goes to worker i mod workerCount; with fewer records than workers some get none.
+std::vector<std::vector<TFileInfo*>> DealRoundRobin(const std::vector<TFileInfo*>& records, int workerCount);

@@ -1,0 +1,45 @@
+// TCreateThumbsThread: one worker of a folder load's thumbnail phase. The folder load creates one
+// per logical processor, deals the records round-robin into their FileInfoLists, starts them and
+// polls ThumbsProcessed until every worker has finished.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class TFileInfo;
+
+// Records the workers of the running folder load have finished; the load resets it to 0.
+extern std::atomic<int> ThumbsProcessed;
+
+class TCreateThumbsThread {
+public:
+    // Created suspended: fill FileInfoList and ForceRecreateThumbs, then Start.
+    TCreateThumbsThread() = default;
+    // Waits for the thread's end.
+    ~TCreateThumbsThread();
+    TCreateThumbsThread(const TCreateThumbsThread&) = delete;
+    TCreateThumbsThread& operator=(const TCreateThumbsThread&) = delete;
+
+    // Make every thumbnail anew even when a cached one exists.
+    bool ForceRecreateThumbs = false;
+    // The records this worker handles, in order. Not owned; nobody else touches them while it runs.
+    std::vector<TFileInfo*> FileInfoList;
+
+    void Start();
+    bool Finished() const { return fFinished.load(); }
+    void WaitFor();
+    // The error that ended the work early, if any (the records after it were not handled).
+    std::exception_ptr FatalException() const { return fFatalException; }
+
+private:
+    void Execute();
+
+    std::thread fThread;
+    std::atomic<bool> fFinished{false};
+    std::exception_ptr fFatalException;
+};
+
+using TCreateThumbsArr = std::vector<std::unique_ptr<TCreateThumbsThread>>;

@@ -1,0 +1,269 @@
+#include "catalogue/FileSet.h"
+#include "util/ZpUserInterface.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+class TRecordingUI : public IZpUserInterface {
+public:
+    QStringList Calls;
+    bool Answer = true;
+    int EventRuns = 0;
+    void ShowProgress(const QString& title) override { Calls << "show " + title; }
+    void UpdateProgress(const QString& text, int position) override {
+        Calls << QString("update %1 %2").arg(text).arg(position);
+    }
+    void CloseProgress() override { Calls << "close"; }
+    void ProcessEvents() override { ++EventRuns; }
+    bool AskYesNo(const QString& question) override {
+        Calls << "ask " + question;
+        return Answer;
+    }
+};
+
+struct TInstallUI {
+    explicit TInstallUI(IZpUserInterface* ui) { SetUserInterface(ui); }
+    ~TInstallUI() { SetUserInterface(nullptr); }
+};
+
+// A file set of names "f0".."fN-1"; "1" in inFilter shows the record, "1" in selected selects it.
+void Fill(TFileSet& set, const QString& inFilter, const QString& selected) {
+    for (int i = 0; i < inFilter.size(); ++i) {
+        TFileInfo* FI = set.Add(QString("f%1").arg(i));
+        FI->InFilter = inFilter[i] == '1';
+        FI->Selected = selected[i] == '1';
+    }
+    set.ArrangeFilter();
+}
+
+QString SelectedMask(const TFileSet& set) {
+    QString mask;
+    for (TFileInfo* FI : set.FilesAll())
+        mask += FI->Selected ? '1' : '0';
+    return mask;
+}
+
+void Touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class TestFileSet : public QObject {
+    Q_OBJECT
+private slots:
+    void selectionCountsShownFilesOnly_data() {
+        QTest::addColumn<QString>("inFilter");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("single"); // index in the all list, or -1
+        QTest::newRow("hidden selection not counted") << "11100"
+                                                      << "00011"
+                                                      << ""
+                                                      << "00011" << 0 << -1;
+        QTest::newRow("one shown, one hidden") << "11100"
+                                               << "01010"
+                                               << ""
+                                               << "01010" << 1 << 1;
+        QTest::newRow("two shown") << "11100"
+                                   << "11000"
+                                   << ""
+                                   << "11000" << 2 << -1;
+        QTest::newRow("SelectAll keeps hidden") << "11100"
+                                                << "00001"
+                                                << "all"
+                                                << "11101" << 3 << -1;
+        QTest::newRow("SelectSingle") << "11100"
+                                      << "10011"
+                                      << "single1"
+                                      << "01000" << 1 << 1;
+        QTest::newRow("SelectSingle null") << "11100"
+                                           << "10011"
+                                           << "single-"
+                                           << "00000" << 0 << -1;
+        QTest::newRow("ClearSelection") << "11100"
+                                        << "10011"
+                                        << "clear"
+                                        << "00000" << 0 << -1;
+    }
+    void selectionCountsShownFilesOnly() {
+        QFETCH(QString, inFilter);
+        QFETCH(QString, selected);
+        QFETCH(QString, operation);
+        QFETCH(QString, selectedAfter);
+        QFETCH(int, count);
+        QFETCH(int, single);
+        TFileSet set;
+        Fill(set, inFilter, selected);
+        if (operation == "all")
+            set.SelectAll();
+        else if (operation == "single1")
+            set.SelectSingle(set.GetFilesAll(1));
+        else if (operation == "single-")
+            set.SelectSingle(nullptr);
+        else if (operation == "clear")
+            set.ClearSelection();
+        QCOMPARE(SelectedMask(set), selectedAfter);
+        QCOMPARE(set.SelectedCount(), count);
+        QCOMPARE(set.GetIfSingleSelected(), single < 0 ? nullptr : set.GetFilesAll(single));
+    }
+    void viewAndNumbers() {
+        TFileSet set;
+        Fill(set, "10110", "00000");
+        QCOMPARE(set.CountFiltered(), 3);
+        QCOMPARE(set.GetFilesFiltered(1), set.GetFilesAll(2));
+        for (int i = 0; i < set.CountFiltered(); ++i)
+            QCOMPARE(set.GetFilesFiltered(i)->Number, i + 1);
+        QCOMPARE(set.GetFilesAll(1)->Number, 0); // never shown, never numbered
+        set.GetFilesAll(0)->InFilter = false;
+        set.Add("f5"); // the view is stale until rebuilt
+        QCOMPARE(set.CountFiltered(), 3);
+        set.ArrangeFilter();
+        QCOMPARE(set.CountFiltered(), 3);        // f2, f3 and the new f5
+        QCOMPARE(set.GetFilesAll(0)->Number, 1); // hidden now: keeps its last number
+        QCOMPARE(set.GetFilesAll(5)->Number, 3);
+        set.ClearFilter();
+        QCOMPARE(set.CountFiltered(), 6);
+        QCOMPARE(set.GetFilesAll(5)->Number, 6);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, set.GetFilesAll(6));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, set.GetFilesFiltered(-1));
+        set.Clear();
+        QCOMPARE(set.CountAll(), 0);
+        QCOMPARE(set.CountFiltered(), 0);
+    }
+    void keywordsUnion() {
+        TFileSet set;
+        Fill(set, "1101", "0111");
+        set.GetFilesAll(0)->KeywordList = {"Paris"};
+        set.GetFilesAll(1)->KeywordList = {"paris", "Rome"};
+        set.GetFilesAll(2)->KeywordList = {"Oslo"}; // selected but hidden
+        set.GetFilesAll(3)->KeywordList = {"Bonn", "ROME"};
+        QCOMPARE(set.GetKeywordsList(ksAll).ToStringList(), (QStringList{"Bonn", "Oslo", "Paris", "Rome"}));
+        QCOMPARE(set.GetKeywordsList(ksSelectedOnly).ToStringList(), (QStringList{"Bonn", "paris", "Rome"}));
+    }
+    void confirmDeletion_data() {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<QString>("inFilter");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("always, none selected") << 1 << "111"
+                                               << "000" << true << "Delete keywords?" << true;
+        QTest::newRow("always, one, No") << 1 << "111"
+                                         << "010" << false << "Delete keywords?" << false;
+        QTest::newRow("always, three") << 1 << "111"
+                                       << "111" << true << "Delete keywords from 3 files?" << true;
+        QTest::newRow("never") << 2 << "111"
+                               << "111" << false << "" << true;
+        QTest::newRow("if many, one") << 3 << "111"
+                                      << "100" << false << "" << true;
+        QTest::newRow("if many, two, No") << 3 << "111"
+                                          << "110" << false << "Delete keywords from 2 files?" << false;
+        QTest::newRow("if many, second hidden") << 3 << "101"
+                                                << "110" << false << "" << true;
+        QTest::newRow("other value as if many") << 7 << "111"
+                                                << "011" << true << "Delete keywords from 2 files?" << true;
+    }
+    void confirmDeletion() {
+        QFETCH(int, policy);
+        QFETCH(QString, inFilter);
+        QFETCH(QString, selected);
+        QFETCH(bool, answer);
+        QFETCH(QString, asked);
+        QFETCH(bool, result);
+        TRecordingUI ui;
+        ui.Answer = answer;
+        TInstallUI install(&ui);
+        TFileSet set;
+        Fill(set, inFilter, selected);
+        QCOMPARE(set.ConfirmDeletion(policy), result);
+        QCOMPARE(ui.Calls, asked.isEmpty() ? QStringList{} : QStringList{"ask " + asked});
+    }
+    void dealRoundRobin_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<QList<QList<int>>>("shares");
+        QTest::newRow("ten to four") << 10 << 4 << QList<QList<int>>{{0, 4, 8}, {1, 5, 9}, {2, 6}, {3, 7}};
+        QTest::newRow("fewer than workers") << 2 << 3 << QList<QList<int>>{{0}, {1}, {}};
+        QTest::newRow("none") << 0 << 2 << QList<QList<int>>{{}, {}};
+    }
+    void dealRoundRobin() {
+        QFETCH(int, records);
+        QFETCH(int, workers);
+        QFETCH(QList<QList<int>>, shares);
+        TFileSet set;
+        std::vector<TFileInfo*> list;
+        for (int i = 0; i < records; ++i)
+            list.push_back(set.Add(QString::number(i)));
+        QList<QList<int>> got;
+        for (const auto& share : DealRoundRobin(list, workers)) {
+            got.append(QList<int>{});
+            for (TFileInfo* FI : share)
+                got.back().append(FI->JpgFullName.toInt());
+        }
+        QCOMPARE(got, shares);
+    }
+    void loadSortsRecordsAndShowsProgress() {
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + "/";
+        // Sorted by the collation of the whole path: letter case ignored, é beside e, a subfolder's
+        // files among the others; names equal but for case in code-point order.
+        const QStringList expected{"A.jpg", "a.JPG", "A/c.jpg",   "b.jpg",
+                                   "é.jpg", "f.jpg", "sub/x.jpg", "Z.jpg"};
+        for (const QString& name : expected + QStringList{"note.txt", ".hidden/y.jpg", "x.jpeg"})
+            Touch(root + name);
+
+        TRecordingUI ui;
+        TInstallUI install(&ui);
+        TFileSet set;
+        set.LoadJpgFilesFromFolder(root, true, false);
+        QStringList got;
+        for (TFileInfo* FI : set.FilesAll())
+            got << FI->JpgFullName.mid(root.size());
+        QCOMPARE(got, expected);
+        QCOMPARE(set.CountFiltered(), expected.size());
+        QCOMPARE(set.GetFilesFiltered(7)->Number, 8);
+
+        QVERIFY(ui.Calls.size() >= 3);
+        QCOMPARE(ui.Calls.first(), QString("show Creating thumbs..."));
+        QCOMPARE(ui.Calls.last(), QString("close"));
+        QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 8 of 8 100"));
+        QCOMPARE(ui.Calls.filter(QRegularExpression("^update File \\d of 8 \\d+$")).size(),
+                 ui.Calls.size() - 2);
+        QCOMPARE(ui.EventRuns, ui.Calls.size() - 2);
+
+        // Loading again starts every record over.
+        set.SelectAll();
+        set.GetFilesAll(0)->InFilter = false;
+        set.ArrangeFilter();
+        set.LoadJpgFilesFromFolder(root, false, false);
+        QCOMPARE(set.CountAll(), 6);
+        QCOMPARE(set.CountFiltered(), 6);
+        QCOMPARE(set.SelectedCount(), 0);
+    }
+    void loadEmptyFolder() {
+        QTemporaryDir tmp;
+        TRecordingUI ui;
+        TInstallUI install(&ui);
+        TFileSet set;
+        set.Add("stale");
+        set.LoadJpgFilesFromFolder(tmp.path(), true, true);
+        QCOMPARE(set.CountAll(), 0);
+        QCOMPARE(set.CountFiltered(), 0);
+        QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 0 of 0 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSet)
+#include "tst_fileset.moc"
