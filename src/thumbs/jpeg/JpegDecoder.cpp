@@ -1,1 +1,470 @@
+// Markers, segments and the decoder's entry points. The scan itself is decoded in JpegScan.inc.
 #include "thumbs/jpeg/JpegDecoder.h"
+
+#include "thumbs/ZpBitmap.h"
+#include "thumbs/jpeg/JpegInternal.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+using namespace jpegdec;
+
+namespace {
+
+std::atomic<bool> VectorInstructionsAllowed{true};
+
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+const TTransformTables& TransformTables() {
+    static const TTransformTables tables = [] {
+        TTransformTables t{};
+        const double pi = 3.14159265358979323846;
+        // Weight of frequency k on sample n of an N-point inverse DCT whose 8 lowest frequencies are the
+        // block's; N = 16 evaluates the same cosine sum at the centres of twice as many samples.
+        auto w = [pi](int n, int k, int N) {
+            const double c = k == 0 ? std::sqrt(0.5) : 1.0;
+            return static_cast<float>(0.5 * c * std::cos((2 * n + 1) * k * pi / (2 * N)));
+        };
+        for (int k = 0; k < 8; ++k) {
+            for (int n = 0; n < 4; ++n)
+                t.Vert8[n][k] = w(n, k, 8);
+            for (int n = 0; n < 8; ++n)
+                t.Vert16[n][k] = w(n, k, 16);
+            for (int n = 0; n < 8; ++n)
+                t.Horz8[k][n] = w(n, k, 8);
+            for (int n = 0; n < 16; ++n)
+                t.Horz16[k][n] = w(n, k, 16);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+inline int Read16(const std::uint8_t* p) {
+    return (p[0] << 8) | p[1];
+}
+
+enum : int {
+    MarkerSof0 = 0xC0,
+    MarkerSof1 = 0xC1,
+    MarkerDht = 0xC4,
+    MarkerRst = 0xD0, // every RSTn
+    MarkerSoi = 0xD8,
+    MarkerEoi = 0xD9,
+    MarkerSos = 0xDA,
+    MarkerDqt = 0xDB,
+    MarkerDri = 0xDD,
+    MarkerApp = 0xE0, // every APPn, the JPEG extensions and COM
+};
+
+bool Fail(TJpegDecoder& d, int status) {
+    d.Status = status;
+    return false;
+}
+
+// The next marker code at or after Pos, with every RSTn as RST0 and every code from 0xE0 up as 0xE0;
+// -1 when the data ends first.
+int FindMarker(TJpegDecoder& d) {
+    const std::uint8_t* p = d.Pos;
+    const std::uint8_t* end = d.DataEnd;
+    for (;;) {
+        while (p < end && *p != 0xFF)
+            ++p;
+        while (p < end && *p == 0xFF)
+            ++p; // fill bytes
+        if (p >= end) {
+            d.Pos = end;
+            return -1;
+        }
+        const int code = *p++;
+        if (code > 0xBF) {
+            d.Pos = p;
+            if (code >= 0xD0 && code <= 0xD7)
+                return MarkerRst;
+            return code >= 0xE0 ? MarkerApp : code;
+        }
+    }
+}
+
+// Takes the segment length at Pos; on success [begin, end) is the segment's content and Pos is past it.
+bool ReadSegment(TJpegDecoder& d, const std::uint8_t*& begin, const std::uint8_t*& end) {
+    if (d.DataEnd - d.Pos < 2)
+        return Fail(d, JpegStatusDataEnded);
+    const int length = Read16(d.Pos);
+    if (length < 2)
+        return Fail(d, JpegStatusUnsupported);
+    if (d.DataEnd - d.Pos < length)
+        return Fail(d, JpegStatusDataEnded);
+    begin = d.Pos + 2;
+    end = d.Pos + length;
+    d.Pos = end;
+    return true;
+}
+
+void FreePixels(TJpegDecoder& d) {
+    std::free(d.Pixels);
+    d.Pixels = nullptr;
+}
+
+bool ReadFrame(TJpegDecoder& d) {
+    const std::uint8_t *p, *end;
+    if (!ReadSegment(d, p, end))
+        return false;
+    FreePixels(d);
+    d.FrameRead = false;
+    if (end - p < 6)
+        return Fail(d, JpegStatusUnsupported);
+    const int precision = p[0];
+    const int height = Read16(p + 1);
+    const int width = Read16(p + 3);
+    const int count = p[5];
+    p += 6;
+    if ((precision != 8 && precision != 12) || height == 0 || width == 0 || (count != 1 && count != 3))
+        return Fail(d, JpegStatusUnsupported);
+    if (end - p < 3 * count)
+        return Fail(d, JpegStatusUnsupported);
+    int hmax = 0, vmax = 0;
+    for (int i = 0; i < count; ++i, p += 3) {
+        TComponent& c = d.Components[i];
+        c.H = p[1] >> 4;
+        c.V = p[1] & 15;
+        c.QuantTable = p[2] & 3;
+        if (c.H == 0 || c.V == 0)
+            return Fail(d, JpegStatusUnsupported);
+        hmax = c.H > hmax ? c.H : hmax;
+        vmax = c.V > vmax ? c.V : vmax;
+    }
+    if (hmax > 4 || vmax > 4)
+        return Fail(d, JpegStatusUnsupported);
+    if (count == 1) {
+        // A single-component scan is not interleaved: one block per MCU whatever the factors say.
+        d.Components[0].H = d.Components[0].V = 1;
+        hmax = vmax = 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        TComponent& c = d.Components[i];
+        if (hmax % c.H != 0 || vmax % c.V != 0)
+            return Fail(d, JpegStatusUnsupported);
+        c.RatioH = hmax / c.H;
+        c.RatioV = vmax / c.V;
+        if (c.RatioH > 2 || c.RatioV > 2)
+            return Fail(d, JpegStatusUnsupported);
+    }
+    d.Precision = precision;
+    d.ComponentCount = count;
+    d.Width = width;
+    d.Height = height;
+    d.Hmax = hmax;
+    d.Vmax = vmax;
+    d.McuWidth = 8 * hmax;
+    d.McuHeight = 8 * vmax;
+    d.McusPerRow = (width + d.McuWidth - 1) / d.McuWidth;
+    d.McuRows = (height + d.McuHeight - 1) / d.McuHeight;
+    d.Pitch = d.McusPerRow * d.McuWidth;
+    d.BufferRows = d.McuRows * d.McuHeight;
+    d.McuCount = static_cast<std::int64_t>(d.McusPerRow) * d.McuRows;
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(d.Pitch) * static_cast<std::uint64_t>(d.BufferRows) * 4;
+    if (bytes == 0 || bytes > 0xFFFFFFFFull)
+        return Fail(d, JpegStatusUnsupported);
+    // calloc hands out fresh zero pages for large buffers, so rows are only paid for when written.
+    d.Pixels = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    if (d.Pixels == nullptr)
+        return Fail(d, JpegStatusNoMemory);
+    d.FrameRead = true;
+    return true;
+}
+
+bool ReadQuantisationTables(TJpegDecoder& d) {
+    const std::uint8_t *p, *end;
+    if (!ReadSegment(d, p, end))
+        return false;
+    while (p < end) {
+        const int precision = p[0] >> 4;
+        const int table = p[0] & 3;
+        ++p;
+        if (precision > 1 || end - p < 64 * (precision + 1))
+            return Fail(d, JpegStatusUnsupported);
+        for (int k = 0; k < 64; ++k) {
+            d.QuantRaw[table][k] = static_cast<std::uint16_t>(precision ? Read16(p + 2 * k) : p[k]);
+        }
+        p += 64 * (precision + 1);
+        d.QuantDefined[table] = true;
+    }
+    return true;
+}
+
+// Builds the lookup tables of a canonical Huffman code; false when the counts do not form a prefix code.
+bool BuildHuffmanTable(THuffmanTable& t, const std::uint8_t* counts, const std::uint8_t* symbols, int total) {
+    std::memset(&t, 0, sizeof t);
+    std::memcpy(t.Symbols, symbols, static_cast<std::size_t>(total));
+    std::uint32_t code = 0;
+    int index = 0;
+    for (int length = 1; length <= 16; ++length) {
+        const int n = counts[length - 1];
+        t.Delta[length] = index - static_cast<std::int32_t>(code);
+        if (length <= FastBits) {
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t first = (code + i) << (FastBits - length);
+                const std::uint32_t last = (code + i + 1) << (FastBits - length);
+                for (std::uint32_t j = first; j < last && j < (1u << FastBits); ++j)
+                    t.Fast[j] = static_cast<std::uint16_t>((length << 8) | symbols[index + i]);
+            }
+        }
+        code += n;
+        index += n;
+        if (code > (1u << length))
+            return false;
+        t.MaxCode[length] = code << (16 - length);
+        code <<= 1;
+    }
+    t.MaxCode[17] = 0xFFFFFFFFu;
+    for (int i = 0; i < (1 << FastBits); ++i) {
+        const int fast = t.Fast[i];
+        if (fast == 0)
+            continue;
+        const int length = fast >> 8;
+        const int run = (fast >> 4) & 15;
+        const int size = fast & 15;
+        if (size == 0 || length + size > FastBits)
+            continue;
+        int value = (i >> (FastBits - length - size)) & ((1 << size) - 1);
+        if (value < (1 << (size - 1)))
+            value -= (1 << size) - 1;
+        if (value < -128 || value > 127)
+            continue;
+        t.FastAc[i] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + size);
+    }
+    t.Defined = true;
+    return true;
+}
+
+bool ReadHuffmanTables(TJpegDecoder& d) {
+    const std::uint8_t *p, *end;
+    if (!ReadSegment(d, p, end))
+        return false;
+    while (p < end) {
+        const int tableClass = p[0] >> 4;
+        const int table = p[0] & 3;
+        ++p;
+        if (tableClass > 1 || end - p < 16)
+            return Fail(d, JpegStatusUnsupported);
+        const std::uint8_t* counts = p;
+        p += 16;
+        int total = 0;
+        for (int i = 0; i < 16; ++i)
+            total += counts[i];
+        if (total > 256 || end - p < total)
+            return Fail(d, JpegStatusUnsupported);
+        THuffmanTable& t = tableClass == 0 ? d.Dc[table] : d.Ac[table];
+        if (!BuildHuffmanTable(t, counts, p, total))
+            return Fail(d, JpegStatusUnsupported);
+        p += total;
+    }
+    return true;
+}
+
+bool ReadRestartInterval(TJpegDecoder& d) {
+    const std::uint8_t *p, *end;
+    if (!ReadSegment(d, p, end))
+        return false;
+    if (end - p != 2)
+        return Fail(d, JpegStatusUnsupported);
+    d.RestartInterval = Read16(p);
+    return true;
+}
+
+bool DecodeInterval(TJpegDecoder& d) {
+    const std::int64_t left = d.McuCount - d.McusDone;
+    std::int64_t count = d.RestartInterval != 0 ? d.RestartInterval : left;
+    count = count < left ? count : left;
+    if (count == 0)
+        return true;
+    TBitReader& r = d.Reader;
+    r.Buffer = 0;
+    r.Bits = 0;
+    r.Padding = 0;
+    r.Pos = d.Pos;
+    r.End = d.DataEnd;
+    const bool ok = d.UseAvx2 ? DecodeMcusAvx2(d, count) : DecodeMcusPortable(d, count);
+    // Whole bytes still in the bit buffer were entropy-coded data without a marker; the marker search
+    // would skip them anyway, so it starts where the reader stopped.
+    d.Pos = r.Pos;
+    return ok;
+}
+
+bool ReadScan(TJpegDecoder& d) {
+    const std::uint8_t *p, *end;
+    if (!ReadSegment(d, p, end))
+        return false;
+    if (!d.FrameRead || end - p < 1)
+        return Fail(d, JpegStatusUnsupported);
+    const int count = p[0];
+    ++p;
+    if (count != d.ComponentCount || end - p < 2 * count + 3)
+        return Fail(d, JpegStatusUnsupported);
+    const float scale = d.Precision == 12 ? 1.0f / 16 : 1.0f; // 12-bit samples come out as 8-bit ones
+    for (int i = 0; i < count; ++i, p += 2) {
+        TComponent& c = d.Components[i];
+        c.DcTable = (p[1] >> 4) & 3;
+        c.AcTable = p[1] & 3;
+        if (!d.Dc[c.DcTable].Defined || !d.Ac[c.AcTable].Defined || !d.QuantDefined[c.QuantTable])
+            return Fail(d, JpegStatusUnsupported);
+        for (int k = 0; k < 64; ++k)
+            c.Quant[k] = d.QuantRaw[c.QuantTable][k] * scale;
+        for (int k = 64; k < 80; ++k)
+            c.Quant[k] = c.Quant[63];
+        c.DcPredictor = 0;
+    }
+    d.McusDone = 0;
+    return DecodeInterval(d);
+}
+
+void RunMarkers(TJpegDecoder& d) {
+    for (;;) {
+        const int marker = FindMarker(d);
+        if (marker < 0) {
+            d.Status = JpegStatusDataEnded;
+            return;
+        }
+        bool ok = true;
+        switch (d.State) {
+        case 0:
+            if (marker != MarkerSoi) {
+                d.Status = JpegStatusUnsupported;
+                return;
+            }
+            d.State = 1;
+            break;
+        case 1:
+            switch (marker) {
+            case MarkerSof0:
+            case MarkerSof1:
+                ok = ReadFrame(d);
+                break;
+            case MarkerDqt:
+                ok = ReadQuantisationTables(d);
+                break;
+            case MarkerDht:
+                ok = ReadHuffmanTables(d);
+                break;
+            case MarkerDri:
+                ok = ReadRestartInterval(d);
+                break;
+            case MarkerApp: {
+                const std::uint8_t *begin, *end;
+                ok = ReadSegment(d, begin, end);
+                break;
+            }
+            case MarkerSos:
+                d.State = 2;
+                ok = ReadScan(d);
+                break;
+            default:
+                d.Status = JpegStatusUnsupported;
+                return;
+            }
+            break;
+        default:
+            if (marker == MarkerRst) {
+                for (int i = 0; i < d.ComponentCount; ++i)
+                    d.Components[i].DcPredictor = 0;
+                ok = DecodeInterval(d);
+            } else if (marker == MarkerEoi) {
+                // An end marker in front of missing MCUs is a cut-off image, not a complete one.
+                d.Status = d.McusDone == d.McuCount ? JpegStatusComplete : JpegStatusDataEnded;
+                return;
+            } else {
+                d.Status = JpegStatusUnsupported;
+                return;
+            }
+        }
+        if (!ok)
+            return;
+    }
+}
+
+} // namespace
+
+void JpegAllowVectorInstructions(bool Allow) {
+    VectorInstructionsAllowed.store(Allow);
+}
+
+bool JpegUsesVectorInstructions() {
+    return VectorInstructionsAllowed.load() && ProcessorHasAvx2();
+}
+
+int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context) {
+    Context = nullptr;
+    TJpegDecoder* d = new (std::nothrow) TJpegDecoder();
+    if (d == nullptr)
+        return JpegStatusNoMemory;
+    d->Tag = JpegContextTag;
+    d->Tables = &TransformTables();
+    d->UseAvx2 = JpegUsesVectorInstructions();
+    d->Data = static_cast<const std::uint8_t*>(Data);
+    d->DataEnd = d->Data + (Data != nullptr ? Size : 0);
+    d->Pos = d->Data;
+    d->Status = JpegStatusDataEnded;
+    RunMarkers(*d);
+    const int status = d->Status;
+    if (status != JpegStatusComplete) {
+        FreeJpegContext(d);
+        return status;
+    }
+    Context = d;
+    return status;
+}
+
+void FreeJpegContext(TJpegDecodeContext* Context) {
+    if (Context == nullptr || Context->Tag != JpegContextTag)
+        return;
+    auto* d = static_cast<TJpegDecoder*>(Context);
+    FreePixels(*d);
+    d->Tag = 0;
+    delete d;
+}
+
+std::unique_ptr<TZpBitmap> JpegContextToBitmap(const TJpegDecodeContext* Context) {
+    if (Context == nullptr || Context->Tag != JpegContextTag || Context->Pixels == nullptr ||
+        Context->Width <= 0 || Context->Height <= 0 || Context->Width > Context->Pitch ||
+        Context->Height > Context->BufferRows)
+        return nullptr;
+    std::unique_ptr<TZpBitmap> bitmap;
+    try {
+        bitmap = std::make_unique<TZpBitmap>(Context->Width, Context->Height, 24);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const std::size_t sourceStride = static_cast<std::size_t>(Context->Pitch) * 4;
+    for (int y = 0; y < Context->Height; ++y) {
+        const std::uint8_t* src = Context->Pixels + sourceStride * static_cast<std::size_t>(y);
+        std::uint8_t* dst = bitmap->Row(y);
+        for (int x = 0; x < Context->Width; ++x, src += 4, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+    return bitmap;
+}
+
+std::unique_ptr<TZpBitmap> DecodeJpegToBitmap(const void* Data, std::size_t Size) {
+    TJpegDecodeContext* context = nullptr;
+    if (DecodeJpeg(Data, Size, context) != JpegStatusComplete)
+        return nullptr;
+    std::unique_ptr<TZpBitmap> bitmap = JpegContextToBitmap(context);
+    FreeJpegContext(context);
+    return bitmap;
+}

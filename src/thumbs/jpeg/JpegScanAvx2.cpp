@@ -1,0 +1,14 @@
+// The scan routines for processors with AVX2, FMA and BMI2; this file is built with those instructions
+// and only called after the processor was checked.
+#include "thumbs/jpeg/JpegInternal.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jpegdec_avx2 {
+#include "thumbs/jpeg/JpegScan.inc"
+} // namespace jpegdec_avx2
+
+bool jpegdec::DecodeMcusAvx2(TJpegDecoder& D, std::int64_t Count) {
+    return jpegdec_avx2::DecodeMcus(D, Count);
+}

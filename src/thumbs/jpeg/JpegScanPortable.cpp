@@ -1,0 +1,16 @@
+// The scan routines for any x86-64 (or other) processor.
+#include "thumbs/jpeg/JpegInternal.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The 32-byte vectors are passed between functions of this file only, so their ABI does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace jpegdec_portable {
+#include "thumbs/jpeg/JpegScan.inc"
+} // namespace jpegdec_portable
+
+bool jpegdec::DecodeMcusPortable(TJpegDecoder& D, std::int64_t Count) {
+    return jpegdec_portable::DecodeMcus(D, Count);
+}
