@@ -1,0 +1,34 @@
+// Geometry of one cell of the thumbnail grid: the thumbnail box at the top left, up to nine keyword
+// columns to its right, and the file-name line under both, all separated by the gap.
+#pragma once
+
+#include <QRect>
+
+#include <array>
+
+// The settings a cell layout follows, in pixels.
+struct TCellMetrics {
+    int GAP = 5;
+    int BMP_WIDTH = 200;
+    int BMP_HEIGHT = 200;
+    int TEXT_COL_WIDTH = 100;
+    int TEXT_COL_COUNT = 1;
+    int TEXT_HEIGHT = 13; // line height of the thumbnail font
+};
+
+// The rectangles of one cell. QRect keeps left, top, width and height: the right edge in the
+// exclusive sense is x() + width(), which is what these rectangles are built from.
+struct TCellLayout {
+    QRect BmpRect;                  // the thumbnail box (the thumbnail is centred in it)
+    std::array<QRect, 10> TextRect; // keyword columns 1 to 9; entry 0 is unused, unused columns empty
+    QRect LabelRect;                // the file-name line
+    int RowCount = 1;               // keyword lines that fit in one column, at least 1
+};
+
+// Cell size: a gap, the thumbnail box, a gap and a column per keyword column, a closing gap across;
+// a gap, the box, a gap, the file-name line and a closing gap down.
+int CellWidth(const TCellMetrics& m);
+int CellHeight(const TCellMetrics& m);
+
+// The layout of the cell whose top left corner is that of cell; its size plays no part.
+TCellLayout ComputeCellLayout(const TCellMetrics& m, const QRect& cell);

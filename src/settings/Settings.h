@@ -1,0 +1,191 @@
+// TSettings: every user setting of the program, mirrored in an INI file in DataFolder.
+//
+// Reading a setting reads a field. Every setter clamps the value, stores it and saves the whole
+// file at once, so the file is current even if the program ends abnormally; a setter that leaves
+// the file's content as it was does not touch the file. The object is reached through Settings(),
+// which creates it on first use, after the start-up has chosen DataFolder.
+//
+// Thread use: created, changed and destroyed on the user-interface thread. Thumbnail workers read
+// BMP_WIDTH, BMP_HEIGHT, CreateThumbsMethod and the cache folders while nothing changes them.
+#pragma once
+
+#include "settings/CellLayout.h"
+#include "settings/MemIniFile.h"
+
+#include <QColor>
+#include <QFont>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// The folder of the settings file, with a trailing "/", set once at start-up before the first
+// Settings() call. While it is empty the settings live in memory only and no file is read or written.
+extern QString DataFolder;
+
+// The thumbnail sizes offered and cached: entry k is 50·(k+1) square; entry 3 (200×200) is the default.
+inline constexpr std::array<QSize, 16> StandardThumbSizes = {
+    QSize(50, 50),   QSize(100, 100), QSize(150, 150), QSize(200, 200), QSize(250, 250), QSize(300, 300),
+    QSize(350, 350), QSize(400, 400), QSize(450, 450), QSize(500, 500), QSize(550, 550), QSize(600, 600),
+    QSize(650, 650), QSize(700, 700), QSize(750, 750), QSize(800, 800),
+};
+
+// The colour value of COLOR: red in the lowest byte, then green, then blue (12632256 is silver).
+QColor ColorFromValue(int value);
+int ColorToValue(const QColor& color);
+
+// A font as it is stored: the upper-case hexadecimal text of the UTF-8 bytes of QFont::toString().
+QString FontToHex(const QFont& font);
+// False (font untouched) for text that is not such a value.
+bool FontFromHex(const QString& hex, QFont& font);
+
+class TSettings {
+public:
+    TSettings();
+    // A last flush of the file.
+    ~TSettings();
+    TSettings(const TSettings&) = delete;
+    TSettings& operator=(const TSettings&) = delete;
+
+    const QString& IniFileName() const { return fIniFileName; }
+    const QString& IniFileNameBackup() const { return fIniFileNameBackup; }
+
+    int GAP() const { return fGAP; }
+    void SetGAP(int value);
+    int BMP_WIDTH() const { return fBMP_WIDTH; }
+    void SetBMP_WIDTH(int value);
+    int BMP_HEIGHT() const { return fBMP_HEIGHT; }
+    void SetBMP_HEIGHT(int value);
+    int TEXT_COL_WIDTH() const { return fTEXT_COL_WIDTH; }
+    void SetTEXT_COL_WIDTH(int value);
+    int TEXT_COL_COUNT() const { return fTEXT_COL_COUNT; }
+    void SetTEXT_COL_COUNT(int value);
+    const QFont& TEXT_FONT() const { return fTEXT_FONT; }
+    void SetTEXT_FONT(const QFont& font);
+    int COLOR() const { return fCOLOR; }
+    void SetCOLOR(int value);
+    // Height in pixels of a line of text in TEXT_FONT.
+    int TEXT_HEIGHT() const { return fTEXT_HEIGHT; }
+    int GridColWidth() const { return fGridColWidth; }
+    int GridRowHeight() const { return fGridRowHeight; }
+
+    // 1 always confirm keyword deletion, 2 never, 3 only when more than one file is involved.
+    int ConfirmKeywordDel() const { return fConfirmKeywordDel; }
+    void SetConfirmKeywordDel(int value);
+    // The thumbnail cache lies in the per-user cache folder rather than FolderThumbsRootPlace.
+    bool UseWinTmpFolder() const { return fUseWinTmpFolder; }
+    void SetUseWinTmpFolder(bool value);
+    bool ShowKeywordsOnPreview() const { return fShowKeywordsOnPreview; }
+    void SetShowKeywordsOnPreview(bool value);
+    bool Transparent() const { return fTransparent; }
+    void SetTransparent(bool value);
+    bool PreserveFileDateTime() const { return fPreserveFileDateTime; }
+    void SetPreserveFileDateTime(bool value);
+    int CreateThumbsMethod() const { return fCreateThumbsMethod; }
+    void SetCreateThumbsMethod(int value);
+    bool ShowSimilarKeywordsOnAdd() const { return fShowSimilarKeywordsOnAdd; }
+    void SetShowSimilarKeywordsOnAdd(bool value);
+    const QFont& KeywordListFont() const { return fKeywordListFont; }
+    void SetKeywordListFont(const QFont& font);
+    const QString& StyleName() const { return fStyleName; }
+    void SetStyleName(const QString& value);
+    const QString& LastKeywordsFileFolder() const { return fLastKeywordsFileFolder; }
+    void SetLastKeywordsFileFolder(const QString& value);
+    int RecentCount() const { return fRecentCount; }
+    void SetRecentCount(int value);
+    int CascadeCount() const { return fCascadeCount; }
+    void SetCascadeCount(int value);
+    bool ShowThumbnailNumber() const { return fShowThumbnailNumber; }
+    void SetShowThumbnailNumber(bool value);
+    bool RotateImage() const { return fRotateImage; }
+    void SetRotateImage(bool value);
+    bool AutoFocusNextCascade() const { return fAutoFocusNextCascade; }
+    void SetAutoFocusNextCascade(bool value);
+
+    // The cache folders, each with a trailing "/". The place is the per-user cache folder
+    // ($XDG_CACHE_HOME, default ~/.cache) while UseWinTmpFolder is on, else the chosen folder.
+    QString FolderThumbsRootPlace() const;
+    // Stores the folder with a trailing "/" and creates it with its missing parents.
+    void SetFolderThumbsRootPlace(const QString& folder);
+    // FolderThumbsRootPlace + "ZP_CACHE/".
+    QString FolderThumbsRoot() const;
+    // FolderThumbsRoot + "T<width>_<height>/" for the current thumbnail size.
+    QString FolderThumbs() const;
+
+    // Recent folders, newest first, at most nine (keys MRU1 to MRU9).
+    // The folder stored under "MRU<index>", empty when absent.
+    QString GetMRU(int index) const;
+    // The non-empty entries MRU1 to MRU9 in key order.
+    QStringList GetMRUList() const;
+    // Puts folder at the head of the list, dropping an equal entry and the tenth. Folder names are
+    // compared exactly, since two names differing only in letter case are two folders here.
+    void AddToMRU(const QString& folder);
+
+    // The undo transaction of the Options dialog: BackupSettings when it opens, AbandonBackup on OK,
+    // RestoreBackup on any other close, which brings back the settings file byte for byte and every
+    // setting with it. Both return false when a copy or deletion failed; the object stays usable.
+    bool BackupSettings();
+    void AbandonBackup();
+    bool RestoreBackup();
+
+    // Lays out the cell whose top left corner is that of cell into BmpRect, TextRect, LabelRect and
+    // RowCount, which describe the last cell laid out until the next call.
+    void InitCellData(const QRect& cell);
+    QRect BmpRect;
+    std::array<QRect, 10> TextRect; // entries 1 to 9
+    QRect LabelRect;
+    int RowCount = 1;
+
+private:
+    void OpenIniFile();
+    void CloseIniFile();
+    void LoadSettings();
+    void SaveSettings();
+    // Writes the file when it changed; tells the user once when saving starts failing.
+    void Flush();
+    void ComputeGridSize();
+    TCellMetrics Metrics() const;
+    void MeasureTextHeight();
+
+    QString fWindowsTempFolder; // the per-user cache folder, see FolderThumbsRootPlace
+    std::unique_ptr<TMemIniFile> fIniFile;
+    QString fIniFileName;
+    QString fIniFileNameBackup;
+    std::optional<TMemIniFile> fMemoryBackup; // the backup when there is no file
+    bool fSaveFailureShown = false;
+
+    int fGAP = 5;
+    int fBMP_WIDTH = 200;
+    int fBMP_HEIGHT = 200;
+    int fTEXT_COL_WIDTH = 100;
+    int fTEXT_COL_COUNT = 1;
+    QFont fTEXT_FONT;
+    int fCOLOR = 12632256;
+    int fTEXT_HEIGHT = 13;
+    int fGridColWidth = 0;
+    int fGridRowHeight = 0;
+    int fConfirmKeywordDel = 3;
+    bool fUseWinTmpFolder = true;
+    bool fShowKeywordsOnPreview = true;
+    bool fTransparent = true;
+    bool fPreserveFileDateTime = true;
+    QString fFolderThumbsRootPlace;
+    int fCreateThumbsMethod = 1;
+    bool fShowSimilarKeywordsOnAdd = true;
+    QFont fKeywordListFont;
+    QString fStyleName = QStringLiteral("Iceberg Classico");
+    QString fLastKeywordsFileFolder;
+    int fRecentCount = 15;
+    int fCascadeCount = 4;
+    bool fShowThumbnailNumber = true;
+    bool fRotateImage = true;
+    bool fAutoFocusNextCascade = true;
+};
+
+// The single settings object, created on first use.
+TSettings& Settings();
+// Destroys it (a last flush of the file); the next Settings() creates it anew from DataFolder.
+void FreeSettings();
