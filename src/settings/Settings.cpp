@@ -178,6 +178,10 @@ void TSettings::LoadSettings() {
         fConfirmKeywordDel = 3;
     fUseWinTmpFolder = ini.ReadBool(kOptions, QStringLiteral("USE_WIN_TEMP"), true);
     fFolderThumbsRootPlace = ini.ReadString(kOptions, QStringLiteral("FOLDER_ROOT_PLACE"), QString());
+    // A hand-edited folder without its trailing "/" would put the cache beside the folder
+    // ("/dataZP_CACHE/") instead of in it.
+    if (!fFolderThumbsRootPlace.isEmpty())
+        fFolderThumbsRootPlace = WithTrailingSlash(fFolderThumbsRootPlace);
     // A chosen cache folder that is gone (an unplugged disk) sends the cache to the user's cache
     // folder; the file learns of it at the next save.
     if (fFolderThumbsRootPlace.isEmpty() || !QFileInfo(fFolderThumbsRootPlace).isDir())
@@ -241,9 +245,10 @@ void TSettings::MeasureTextHeight() {
         fTEXT_HEIGHT = QFontMetrics(fTEXT_FONT).height();
     } else {
         // Font metrics need a GUI application; a program without one (a command-line tool, a
-        // test of the core) gets an estimate of the line height at 96 dots per inch.
-        const qreal pixels =
-            fTEXT_FONT.pixelSize() > 0 ? fTEXT_FONT.pixelSize() : fTEXT_FONT.pointSizeF() * 96 / 72;
+        // test of the core) gets an estimate of the line height at 96 dots per inch, taking a
+        // font of unknown size as the usual 9 points.
+        const qreal points = fTEXT_FONT.pointSizeF() > 0 ? fTEXT_FONT.pointSizeF() : 9;
+        const qreal pixels = fTEXT_FONT.pixelSize() > 0 ? fTEXT_FONT.pixelSize() : points * 96 / 72;
         fTEXT_HEIGHT = qRound(pixels * 1.2);
     }
     fTEXT_HEIGHT = std::max(fTEXT_HEIGHT, 1);

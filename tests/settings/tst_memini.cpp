@@ -2,6 +2,7 @@
 #include "settings/TextFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,28 @@ private slots:
         QCOMPARE(ini.ReadString("S", "V", "?"), value);
         QCOMPARE(ini.ReadString("S", "After", "?"), QString("ok"));
         QCOMPARE(ini.ReadString("T", "Other", "?"), QString("fine"));
+    }
+
+    // Short values over the characters that matter to the format, each written and read back.
+    void randomValuesRoundTrip() {
+        const QString alphabet = QStringLiteral("a\\\"nr \t\n\r=[];\u00e9");
+        QRandomGenerator random(20240611);
+        TMemIniFile ini;
+        QStringList values;
+        for (int i = 0; i < 3000; ++i) {
+            QString value;
+            for (int n = random.bounded(9); n > 0; --n)
+                value += alphabet[random.bounded(int(alphabet.size()))];
+            values << value;
+            ini.WriteString(i % 2 ? "Odd" : "Even", QString::number(i), value);
+        }
+        QString text;
+        QVERIFY(DecodeUtf8Strict(ini.ToBytes(), text));
+        TMemIniFile read;
+        read.SetText(text);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(read.ReadString(i % 2 ? "Odd" : "Even", QString::number(i), "<absent>"), values[i]);
+        QCOMPARE(read.ToBytes(), ini.ToBytes());
     }
 
     // Files edited by hand.

@@ -253,6 +253,11 @@ private slots:
         Settings().SetUseWinTmpFolder(false);
         QCOMPARE(Settings().FolderThumbsRoot(), chosen + "/ZP_CACHE/");
 
+        // A hand-edited folder without its trailing "/" still holds the cache inside it.
+        FreeSettings();
+        WriteAll(fIni, ("[OPTIONS]\nUSE_WIN_TEMP=0\nFOLDER_ROOT_PLACE=" + chosen).toUtf8());
+        QCOMPARE(Settings().FolderThumbsRoot(), chosen + "/ZP_CACHE/");
+
         // The chosen folder is gone at the next start: back to the user cache folder.
         QVERIFY(QDir(fDir->filePath("a")).removeRecursively());
         Reload();
