@@ -1,6 +1,7 @@
 #include "catalogue/FileSet.h"
 
 #include "catalogue/KeywordFilter.h"
+#include "settings/Settings.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
@@ -187,6 +188,10 @@ TZpStringList TFileSet::GetKeywordsList(TKeywordSelection KS) const {
         if (KS == ksAll || (FI->Selected && FI->InFilter))
             result.AddStrings(FI->KeywordList);
     return result;
+}
+
+bool TFileSet::ConfirmDeletion() const {
+    return ConfirmDeletion(Settings().ConfirmKeywordDel());
 }
 
 bool TFileSet::ConfirmDeletion(int ConfirmKeywordDel) const {

@@ -70,8 +70,11 @@ public:
     void PopulateKeywords();
     // Applies KO to the keyword lists of the selected shown records and writes them into the files.
     void ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
-    // Asks whether keywords may be deleted from the selected files, as the confirmation policy
-    // requires: 1 always, 2 never, 3 (and any other value) only when two or more are selected.
+    // Asks whether keywords may be deleted from the selected files, as the ConfirmKeywordDel
+    // setting requires.
+    bool ConfirmDeletion() const;
+    // The same with the policy given: 1 always, 2 never, 3 (and any other value) only when two or
+    // more files are selected.
     bool ConfirmDeletion(int ConfirmKeywordDel) const;
 
     // Rebuilds the filtered view from the InFilter flags and renumbers it from 1.

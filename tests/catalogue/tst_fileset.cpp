@@ -1,4 +1,5 @@
 #include "catalogue/FileSet.h"
+#include "settings/Settings.h"
 #include "util/ZpUserInterface.h"
 
 #include <QDir>
@@ -60,6 +61,11 @@ void Touch(const QString& path) {
 class TestFileSet : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() {
+        // The settings file goes to a folder of the test's own.
+        QVERIFY(fSettingsFolder.isValid());
+        DataFolder = fSettingsFolder.path() + "/";
+    }
     void selectionCountsShownFilesOnly_data() {
         QTest::addColumn<QString>("inFilter");
         QTest::addColumn<QString>("selected");
@@ -190,6 +196,18 @@ private slots:
         QCOMPARE(set.ConfirmDeletion(policy), result);
         QCOMPARE(ui.Calls, asked.isEmpty() ? QStringList{} : QStringList{"ask " + asked});
     }
+    void confirmDeletionReadsTheSetting() {
+        TRecordingUI ui;
+        TInstallUI install(&ui);
+        TFileSet set;
+        Fill(set, "11", "11");
+        QCOMPARE(Settings().ConfirmKeywordDel(), 3); // the default: asks for two files
+        ui.Answer = false;
+        QCOMPARE(set.ConfirmDeletion(), false);
+        Settings().SetConfirmKeywordDel(2);
+        QCOMPARE(set.ConfirmDeletion(), true);
+        QCOMPARE(ui.Calls, QStringList{"ask Delete keywords from 2 files?"});
+    }
     void dealRoundRobin_data() {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("workers");
@@ -263,6 +281,9 @@ private slots:
         QCOMPARE(set.CountFiltered(), 0);
         QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 0 of 0 0"));
     }
+
+private:
+    QTemporaryDir fSettingsFolder;
 };
 
 QTEST_GUILESS_MAIN(TestFileSet)
