@@ -1,0 +1,34 @@
+// The user-interface side of the core's interface: progress window, message boxes, questions.
+#pragma once
+
+#include "util/ZpUserInterface.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QList>
+
+class TProgressForm;
+class QWidget;
+
+class TWidgetUserInterface : public QObject, public IZpUserInterface {
+    Q_OBJECT
+public:
+    TWidgetUserInterface();
+    ~TWidgetUserInterface() override;
+
+    void ShowProgress(const QString& title) override;
+    void UpdateProgress(const QString& text, int position) override;
+    void CloseProgress() override;
+    void ProcessEvents() override;
+    void ShowMessage(const QString& text, TMessageKind kind) override;
+    bool AskYesNo(const QString& question) override;
+    void BackgroundResult(const QString& text) override;
+
+    TProgressForm* ProgressForm() const { return fProgressForm; }
+
+private:
+    void ReEnableWindows();
+
+    QPointer<TProgressForm> fProgressForm;
+    QList<QPointer<QWidget>> fDisabledWindows;
+};
