@@ -1,10 +1,24 @@
 #include "ui/MainWindow.h"
+#include "ui/StartUp.h"
+#include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    TfmMain window;
-    window.showMaximized();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Zephlo"));
+    TWidgetUserInterface userInterface;
+    SetUserInterface(&userInterface);
+
+    if (!ChooseDataFolder())
+        return 0;
+
+    int result = 0;
+    {
+        TfmMain window(QApplication::arguments().mid(1));
+        window.showMaximized();
+        result = app.exec();
+    }
+    SetUserInterface(nullptr);
+    return result;
 }

@@ -1,5 +1,6 @@
 #include "ui/DrawGrid.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,6 +74,33 @@ bool TDrawGrid::MouseToCell(const QPoint& pos, int& col, int& row) const {
     col = x / (fColWidth + GridLineWidth);
     row = TopRow() + y / (fRowHeight + GridLineWidth);
     return col < fColCount && row < fRowCount;
+}
+
+namespace {
+// Records the modifiers and buttons of an input event for the duration of its handling.
+class TInputScope {
+public:
+    TInputScope(bool& flag, Qt::KeyboardModifiers& modifiers, Qt::MouseButtons& buttons,
+                Qt::KeyboardModifiers m, Qt::MouseButtons b)
+        : fFlag(flag), fWasSet(flag) {
+        flag = true;
+        modifiers = m;
+        buttons = b;
+    }
+    ~TInputScope() { fFlag = fWasSet; }
+
+private:
+    bool& fFlag;
+    bool fWasSet;
+};
+} // namespace
+
+Qt::KeyboardModifiers TDrawGrid::InputModifiers() const {
+    return fInInputEvent ? fInputModifiers : QGuiApplication::queryKeyboardModifiers();
+}
+
+Qt::MouseButtons TDrawGrid::InputButtons() const {
+    return fInInputEvent ? fInputButtons : QGuiApplication::mouseButtons();
 }
 
 void TDrawGrid::Invalidate() { viewport()->update(); }
@@ -160,17 +188,20 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
+    TInputScope scope(fInInputEvent, fInputModifiers, fInputButtons, event->modifiers(), event->buttons());
     int col = 0, row = 0;
     if (MouseToCell(event->position().toPoint(), col, row))
         FocusCell(col, row);
 }
 
 void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    TInputScope scope(fInInputEvent, fInputModifiers, fInputButtons, event->modifiers(), event->buttons());
     if (event->button() == Qt::LeftButton)
         emit CellDoubleClicked();
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event) {
+    TInputScope scope(fInInputEvent, fInputModifiers, fInputButtons, event->modifiers(), Qt::NoButton);
     bool handled = false;
     emit GridKeyPressed(event, handled);
     if (handled)
@@ -217,7 +248,10 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
 
 void TDrawGrid::wheelEvent(QWheelEvent* event) {
     // One row per wheel step; the current cell and the selection stay.
-    const int steps = event->angleDelta().y() / 120;
+    // Fine-grained wheels send parts of a step; they add up to whole rows.
+    fWheelRemainder += event->angleDelta().y();
+    const int steps = fWheelRemainder / 120;
+    fWheelRemainder -= steps * 120;
     if (steps != 0)
         SetTopRow(TopRow() - steps);
     event->accept();

@@ -45,6 +45,11 @@ public:
     void Invalidate();
     void InvalidateCell(int col, int row);
 
+    // The modifiers and mouse buttons of the input event being handled; outside an event, those
+    // of the moment.
+    Qt::KeyboardModifiers InputModifiers() const;
+    Qt::MouseButtons InputButtons() const;
+
 signals:
     void CellDoubleClicked();
     void GridKeyPressed(QKeyEvent* event, bool& handled);
@@ -70,4 +75,8 @@ private:
     int fRowHeight = 24;
     int fCol = 0;
     int fRow = 0;
+    bool fInInputEvent = false;
+    Qt::KeyboardModifiers fInputModifiers;
+    Qt::MouseButtons fInputButtons;
+    int fWheelRemainder = 0;
 };

@@ -1,5 +1,190 @@
 #include "ui/MainWindow.h"
 
-TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+#include "catalogue/FileSet.h"
+#include "catalogue/KeywordFilter.h"
+#include "exiftool/ExifToolPath.h"
+#include "settings/Settings.h"
+#include "ui/KeywordDragState.h"
+#include "ui/ThumbGrid.h"
+#include "util/ZpLowUtils.h"
+#include "util/ZpUserInterface.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+
+TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), fArguments(arguments), fFileSet(std::make_unique<TFileSet>()),
+      fKeywordFilter(std::make_unique<TKeywordFilter>()) {
+    BuildLayout();
+    DrawGrid->SetFileSet(fFileSet.get());
+
+    ExifToolPath = FindExifTool();
+    if (ExifToolPath.isEmpty())
+        UserInterface().ShowMessage(QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
+                                        .arg(ExifToolProgramFolderPath()),
+                                    TMessageKind::Warning);
+
+    // The settings are first used here, after the start-up chose DataFolder.
+    ListBoxKeywordsDefaultFont = ListBoxKeywords->font();
+    ListBoxKeywords->setFont(Settings().KeywordListFont());
+    ListBoxRecent->setFont(Settings().KeywordListFont());
+    SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
+    KeywordDrag().Reset();
+    DrawGrid->IndexShiftStart = -1;
+    DrawGrid->IndexLastSelected = -1;
+    UpdateStatusBar();
+    QPalette splitterPalette = Splitter->palette();
+    splitterPalette.setColor(QPalette::Window, HalfColor(splitterPalette.color(QPalette::Window)));
+    Splitter->setPalette(splitterPalette);
+
+    connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
+    connect(PopupMenuMRU, &QMenu::aboutToShow, this, &TfmMain::btSelectFolderDropDownClick);
+    connect(cbIncludeSubfolders, &QCheckBox::clicked, this, &TfmMain::cbIncludeSubfoldersClick);
+    connect(DrawGrid, &TThumbGrid::CharacterTyped, this, [this](const QString& text) {
+        edFilter->setFocus(Qt::OtherFocusReason);
+        edFilter->setText(text);
+        edFilter->setCursorPosition(static_cast<int>(text.size()));
+    });
+    connect(DrawGrid, &TThumbGrid::FileActivated, this, [this](int position, bool alt) {
+        TFileInfo* fi = fFileSet->GetFilesFiltered(position);
+        if (alt) {
+            try {
+                ShellExecuteChecked(fi->JpgFullName);
+            } catch (const std::exception& e) {
+                QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+            }
+        }
+    });
+}
+
+TfmMain::~TfmMain() {
+    // The settings file is written one last time when the settings object goes.
+    FreeSettings();
+}
+
+void TfmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Some platforms (offscreen among them) never activate a window: open the folder anyway, once
+    // the window is on screen.
+    if (FirstRun)
+        QTimer::singleShot(0, this, &TfmMain::FormActivate);
+}
+
+void TfmMain::FormActivate() {
+    if (!FirstRun)
+        return;
+    FirstRun = false;
+    if (!fArguments.isEmpty()) {
+        edFolder->setText(fArguments.first());
+        OpenFolder(edFolder->text(), false);
+    }
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+}
+
+void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    edFolder->setText(folder);
+    SetCurrentFolder(folder);
+    Settings().AddToMRU(folder);
+    fFileSet->Clear();
+    DrawGrid->ImageCache().Clear();
+    DrawGrid->SetColCount(1);
+    DrawGrid->SetRowCount(1);
+    fFileSet->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
+    DrawGrid->ArrangeGrid();
+    DrawGrid->Invalidate();
+    fGlobalKeywordList = fFileSet->GetKeywordsList(ksAll);
+    FillKeywordListBox();
+}
+
+void TfmMain::SetCurrentFolder(const QString& folder) {
+    fCurrentFolderName = folder;
+    if (folder.isEmpty()) {
+        setWindowTitle(QStringLiteral("Zephlo"));
+        return;
+    }
+    QString name = folder;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && name.size() > 1)
+        name = name.mid(slash + 1);
+    // The window's title is what the desktop shows for the program.
+    setWindowTitle(name);
+}
+
+void TfmMain::UpdateStatusBar() {
+    StatusPanelKeywords->setText(QStringLiteral("Keywords: ") + QString::number(ListBoxKeywords->count()));
+    StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(fFileSet->CountFiltered()));
+}
+
+void TfmMain::FillKeywordListBox() {
+    ListBoxKeywords->clear();
+    const QString filter = edFilter->text();
+    QStringList shown;
+    if (filter.isEmpty()) {
+        shown = fGlobalKeywordList.ToStringList();
+    } else {
+        const QString upperFilter = filter.toUpper();
+        for (const QString& keyword : fGlobalKeywordList)
+            if (keyword.toUpper().contains(upperFilter))
+                shown.append(keyword);
+    }
+    ListBoxKeywords->addItems(shown);
+    UpdateStatusBar();
+}
+
+void TfmMain::btSelectFolderClick() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder with JPG files"),
+                                                             Settings().GetMRU(1));
+    if (!chosen.isEmpty())
+        OpenFolder(chosen, false);
+    DrawGrid->setFocus();
+}
+
+void TfmMain::btSelectFolderDropDownClick() {
+    PopupMenuMRU->clear();
+    ArrayMRU = Settings().GetMRUList();
+    for (int i = 0; i < ArrayMRU.size(); ++i) {
+        QString caption = ArrayMRU[i];
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = PopupMenuMRU->addAction(QStringLiteral("%1 %2").arg(i + 1).arg(caption));
+        connect(entry, &QAction::triggered, this, [this, i] {
+            // Deferred, so that the menu has closed before the load shows its progress window.
+            const QString folder = ArrayMRU.value(i);
+            QTimer::singleShot(0, this, [this, folder] {
+                OpenFolder(folder, false);
+                DrawGrid->setFocus();
+            });
+        });
+    }
+}
+
+void TfmMain::cbIncludeSubfoldersClick() {
+    if (!fCurrentFolderName.isEmpty())
+        OpenFolder(fCurrentFolderName, false);
 }

@@ -164,6 +164,22 @@ void TfmMain::BuildLayout() {
     DrawGrid->setObjectName(QStringLiteral("DrawGrid"));
     gridLayout->addWidget(DrawGrid, 1);
 
+    // The grid's context menu. Its entries stand for the window's commands; three of them are
+    // enabled by where the menu opens, without touching the commands themselves.
+    DrawGrid->PopupMenuGrid = new QMenu(DrawGrid);
+    DrawGrid->PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
+    QMenu* menu = DrawGrid->PopupMenuGrid;
+    menu->addAction(QStringLiteral("Copy Keywords"));
+    menu->addAction(QStringLiteral("Paste Keywords"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select keywords directly from image"));
+    menu->addSeparator();
+    DrawGrid->MenuDeleteKeyword = menu->addAction(QStringLiteral("Delete Keyword(s)..."));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Copy file Path"));
+    DrawGrid->MenuOpenInEditor = menu->addAction(QStringLiteral("Open in default JPG editor"));
+    DrawGrid->MenuShowInFolder = menu->addAction(QStringLiteral("Show File In Folder"));
+
     Splitter->addWidget(PanelKeywords);
     Splitter->addWidget(panelGrid);
     Splitter->setStretchFactor(0, 0);

@@ -1,0 +1,238 @@
+#include "ui/ThumbGrid.h"
+
+#include "catalogue/FileSet.h"
+#include "settings/Settings.h"
+#include "ui/KeywordDragState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+
+TKeywordDragState& KeywordDrag() {
+    static TKeywordDragState state;
+    return state;
+}
+
+namespace {
+const QColor kDropTargetColor(0, 128, 0);
+constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignTop;
+} // namespace
+
+TThumbGrid::TThumbGrid(QWidget* parent) : TDrawGrid(parent) {
+    OnDrawCell = [this](QPainter& painter, int col, int row, const QRect& rect) {
+        DrawGridDrawCell(painter, col, row, rect);
+    };
+    OnSelectCell = [this](int col, int row) { return DrawGridSelectCell(col, row); };
+    connect(this, &TDrawGrid::CellDoubleClicked, this, &TThumbGrid::DrawGridDblClick);
+    connect(this, &TDrawGrid::GridKeyPressed, this, &TThumbGrid::OnKey);
+    connect(this, &TDrawGrid::GridContextMenu, this, [this](const QPoint& globalPos, const QPoint& pos) {
+        if (!PopupMenuGrid)
+            return;
+        PopupMenuGridPopup(pos);
+        PopupMenuGrid->exec(globalPos);
+    });
+}
+
+void TThumbGrid::ArrangeGrid() {
+    if (!fFileSet)
+        return;
+    TSettings& settings = Settings();
+    if (settings.GridColWidth() != DefaultColWidth())
+        SetDefaultColWidth(settings.GridColWidth());
+    if (settings.GridRowHeight() != DefaultRowHeight())
+        SetDefaultRowHeight(settings.GridRowHeight());
+    const int n = fFileSet->CountFiltered();
+    if (n > 0) {
+        const int cols = std::max(1, viewport()->width() / (settings.GridColWidth() + GridLineWidth));
+        SetColCount(cols);
+        SetRowCount(n / cols + (n % cols > 0 ? 1 : 0));
+    } else {
+        SetColCount(1);
+        SetRowCount(1);
+    }
+}
+
+TFileInfo* TThumbGrid::FileAtCell(int ACol, int ARow) const {
+    if (!fFileSet)
+        return nullptr;
+    const int position = ARow * ColCount() + ACol;
+    if (position < 0 || position >= fFileSet->CountFiltered())
+        return nullptr;
+    return fFileSet->GetFilesFiltered(position);
+}
+
+void TThumbGrid::MoveCurrentCellTo(int position) { SetCurrentCell(ColOfPosition(position), RowOfPosition(position)); }
+
+void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
+    TSettings& settings = Settings();
+    settings.InitCellData(rect);
+    const TFileInfo* fi = FileAtCell(ACol, ARow);
+    if (!fi) {
+        painter.fillRect(rect, palette().color(QPalette::Base));
+        return;
+    }
+    const TKeywordDragState& drag = KeywordDrag();
+    const int selectedCount = fFileSet->SelectedCount();
+    const QColor plain = ColorFromValue(settings.COLOR());
+    const QColor highlight = palette().color(QPalette::Highlight);
+    if (!drag.KeywordDragActive)
+        fCellColor = fi->Selected ? highlight : plain;
+    else if (selectedCount <= 1)
+        fCellColor = (drag.DragOverGrid && ACol == drag.DragTargetCol && ARow == drag.DragTargetRow)
+                         ? kDropTargetColor
+                         : plain;
+    else if (fi->Selected)
+        fCellColor = drag.DragOverGrid ? kDropTargetColor : highlight;
+    else
+        fCellColor = plain;
+
+    painter.setFont(settings.TEXT_FONT());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.fillRect(rect, fCellColor);
+    DrawThumbnail(painter, *fi);
+    DrawCellKeywords(painter, *fi);
+    DrawCellLabel(painter, *fi);
+}
+
+void TThumbGrid::DrawThumbnail(QPainter& painter, const TFileInfo& fi) {
+    TSettings& settings = Settings();
+    if (fi.BmpThumbFullName.isEmpty())
+        return;
+    const int turns = (settings.RotateImage() && fi.RotateAngle != rotNone) ? static_cast<int>(fi.RotateAngle) : 0;
+    const QImage image = fImageCache.Get(fi.BmpThumbFullName, turns);
+    if (image.isNull())
+        return;
+    const QRect& box = settings.BmpRect;
+    const int x = box.left() + (box.width() - image.width()) / 2;
+    const int y = box.top() + (box.height() - image.height()) / 2;
+    painter.drawImage(x, y, image);
+}
+
+void TThumbGrid::DrawCellKeywords(QPainter& painter, const TFileInfo& fi) {
+    TSettings& settings = Settings();
+    const int count = fi.KeywordList.Count();
+    const int lineHeight = settings.TEXT_HEIGHT();
+    int i = 0;
+    for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c) {
+        const QRect column = settings.TextRect[static_cast<std::size_t>(c)];
+        painter.fillRect(column, fCellColor);
+        QRect line(column.left(), column.top(), column.width(), lineHeight);
+        for (int r = 0; r < settings.RowCount; ++r) {
+            if (count == 0 && c == 1) {
+                painter.drawText(line, kTextFlags, QStringLiteral("< No Keywords >"));
+                break;
+            }
+            if (i >= count)
+                break;
+            painter.drawText(line, kTextFlags, fi.KeywordList[i]);
+            ++i;
+            line.translate(0, lineHeight);
+        }
+    }
+}
+
+void TThumbGrid::DrawCellLabel(QPainter& painter, const TFileInfo& fi) {
+    TSettings& settings = Settings();
+    const QRect& label = settings.LabelRect;
+    painter.fillRect(label, fCellColor);
+    const QString name = QFileInfo(fi.JpgFullName).fileName();
+    painter.save();
+    painter.setClipRect(label, Qt::IntersectClip);
+    if (settings.ShowThumbnailNumber()) {
+        painter.drawText(label, kTextFlags | Qt::AlignLeft, name);
+        const QString number = QStringLiteral("%1/%2").arg(fi.Number).arg(fFileSet->CountFiltered());
+        // The number sits on the cell colour, covering the end of a long name.
+        const QRect numberRect = painter.boundingRect(label, kTextFlags | Qt::AlignRight, number);
+        painter.fillRect(numberRect, fCellColor);
+        painter.drawText(label, kTextFlags | Qt::AlignRight, number);
+    } else {
+        painter.drawText(label, kTextFlags | Qt::AlignHCenter, name);
+    }
+    painter.restore();
+}
+
+bool TThumbGrid::DrawGridSelectCell(int ACol, int ARow) {
+    TFileInfo* fi = FileAtCell(ACol, ARow);
+    if (!fi) {
+        // The bottom-right cell stands for the last file, so that Ctrl+End reaches it.
+        const int shown = fFileSet ? fFileSet->CountFiltered() : 0;
+        if (ACol == ColCount() - 1 && ARow == RowCount() - 1 && shown > 0)
+            FocusCell(ColOfPosition(shown - 1), RowOfPosition(shown - 1));
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = InputModifiers();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool toggle = (modifiers & Qt::ControlModifier) && (InputButtons() & Qt::LeftButton);
+    if (!shift)
+        IndexShiftStart = -1;
+    const int p = PositionOfCell(ACol, ARow);
+    if (toggle) {
+        fi->Selected = !fi->Selected;
+        IndexLastSelected = p;
+        Invalidate();
+        return true;
+    }
+    if (shift) {
+        if (IndexShiftStart < 0)
+            IndexShiftStart = IndexLastSelected >= 0 ? IndexLastSelected : p;
+        const int from = std::min(p, IndexShiftStart);
+        const int to = std::max(p, IndexShiftStart);
+        const auto& shownFiles = fFileSet->FilesFiltered();
+        for (int i = 0; i < static_cast<int>(shownFiles.size()); ++i)
+            shownFiles[static_cast<std::size_t>(i)]->Selected = (i >= from && i <= to);
+        Invalidate();
+        return true;
+    }
+    fFileSet->SelectSingle(fi);
+    IndexLastSelected = p;
+    Invalidate();
+    return true;
+}
+
+void TThumbGrid::DrawGridDblClick() {
+    if (!FileAtCell(Col(), Row()))
+        return;
+    const bool alt = InputModifiers() & Qt::AltModifier;
+    emit FileActivated(PositionOfCell(Col(), Row()), alt);
+}
+
+void TThumbGrid::OnKey(QKeyEvent* event, bool& handled) {
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        emit DeleteKeyPressed();
+        handled = true;
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        DrawGridDblClick();
+        handled = true;
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).isLetterOrNumber() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        emit CharacterTyped(text);
+        handled = true;
+    }
+}
+
+void TThumbGrid::PopupMenuGridPopup(const QPoint& viewportPos) {
+    int col = -1, row = -1;
+    const TFileInfo* onFile = MouseToCell(viewportPos, col, row) ? FileAtCell(col, row) : nullptr;
+    const bool multi = fFileSet && fFileSet->SelectedCount() > 1;
+    if (onFile && !multi) {
+        fFileSet->SelectSingle(onFile);
+        Invalidate();
+    }
+    if (MenuDeleteKeyword)
+        MenuDeleteKeyword->setEnabled(multi || onFile);
+    if (MenuOpenInEditor)
+        MenuOpenInEditor->setEnabled(onFile && !multi);
+    if (MenuShowInFolder)
+        MenuShowInFolder->setEnabled(onFile && !multi);
+}

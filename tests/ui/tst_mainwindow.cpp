@@ -1,0 +1,233 @@
+#include "UiTestSupport.h"
+
+#include "catalogue/FileSet.h"
+#include "settings/Settings.h"
+#include "ui/MainWindow.h"
+#include "ui/ThumbGrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+// Gives the grid room for exactly `columns` cells side by side.
+void FitGridColumns(TfmMain& window, int columns) {
+    const int cell = window.DrawGrid->DefaultColWidth() + TDrawGrid::GridLineWidth;
+    const int wanted = columns * cell + cell / 2;
+    window.resize(window.width() + wanted - window.DrawGrid->viewport()->width(), window.height());
+    QCoreApplication::processEvents();
+    window.DrawGrid->ArrangeGrid();
+}
+
+QList<int> SelectedPositions(TfmMain& window) {
+    QList<int> out;
+    for (int i = 0; i < window.FileSet().CountFiltered(); ++i)
+        if (window.FileSet().GetFilesFiltered(i)->Selected)
+            out << i;
+    return out;
+}
+
+void ClickPosition(TfmMain& window, int position, Qt::KeyboardModifiers modifiers) {
+    TThumbGrid* grid = window.DrawGrid;
+    const QRect cell = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+QList<int> ParseList(const QString& text) {
+    QList<int> out;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << part.toInt();
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        fEnv = std::make_unique<TUiTestEnvironment>();
+        fTen = fEnv->MakePhotoFolder(QStringLiteral("Ten"), 10);
+    }
+    void cleanup() { fEnv.reset(); }
+
+    void titleAndStatusBarFollowTheFolder() {
+        const QString empty = fEnv->Root() + QStringLiteral("Empty/");
+        QDir().mkpath(empty);
+        TfmMain window;
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Zephlo"));
+        QCOMPARE(window.StatusPanelKeywords->text(), QStringLiteral("Keywords: 0"));
+        QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 0"));
+        window.OpenFolder(empty, false);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Empty"));
+        QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 0"));
+        QCOMPARE(window.DrawGrid->ColCount(), 1);
+        QCOMPARE(window.DrawGrid->RowCount(), 1);
+        window.OpenFolder(fTen, false);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Ten"));
+        QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 10"));
+        QCOMPARE(Settings().GetMRU(1), fTen);
+        QVERIFY(fEnv->UI.Messages.isEmpty());
+    }
+
+    void commandLineFolderOpensOnce() {
+        TfmMain window({fTen});
+        window.show();
+        QTRY_COMPARE(window.FileSet().CountAll(), 10);
+        QCOMPARE(window.edFolder->text(), fTen);
+        window.FileSet().SelectSingle(window.FileSet().GetFilesAll(4));
+        // A later activation does not load the folder again (a load would clear the selection).
+        window.activateWindow();
+        QEvent activation(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(&window, &activation);
+        QCoreApplication::processEvents();
+        QVERIFY(window.FileSet().GetFilesAll(4)->Selected);
+    }
+
+    void missingCommandLineFolderLeavesTheBoxFilled() {
+        const QString missing = fEnv->Root() + QStringLiteral("NoSuchFolder");
+        TfmMain window({missing});
+        window.show();
+        QTRY_COMPARE(window.edFolder->text(), missing);
+        QCOMPARE(window.FileSet().CountAll(), 0);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Zephlo"));
+        QVERIFY(fEnv->UI.Messages.isEmpty());
+    }
+
+    void selectionByClicks_data() {
+        QTest::addColumn<QString>("clicks"); // position, prefixed by S (Shift), C (Ctrl) or CS
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("shift ranges keep the first anchor") << "3;S9" << "3,4,5,6,7,8,9";
+        QTest::newRow("shift back past the anchor") << "3;S9;S1" << "1,2,3";
+        QTest::newRow("ctrl toggles one file") << "2;C5" << "2,5";
+        QTest::newRow("ctrl deselects a selected file") << "2;C5;C2" << "5";
+        QTest::newRow("shift without an anchor") << "S4" << "4";
+        QTest::newRow("shift without an anchor then shift") << "S4;S6" << "4,5,6";
+        QTest::newRow("ctrl shift toggles and keeps the anchor") << "2;S4;CS7;S0" << "0,1,2";
+        QTest::newRow("plain click after a range") << "2;S6;5" << "5";
+        QTest::newRow("shift after ctrl uses it as anchor") << "1;C6;S8" << "6,7,8";
+    }
+    void selectionByClicks() {
+        QFETCH(QString, clicks);
+        QFETCH(QString, expected);
+        TfmMain window;
+        window.show();
+        window.OpenFolder(fTen, false);
+        FitGridColumns(window, 4);
+        QCOMPARE(window.DrawGrid->ColCount(), 4);
+        for (QString click : clicks.split(QLatin1Char(';'))) {
+            Qt::KeyboardModifiers modifiers;
+            while (!click.isEmpty() && !click.at(0).isDigit()) {
+                modifiers |= click.at(0) == QLatin1Char('S') ? Qt::ShiftModifier : Qt::ControlModifier;
+                click.remove(0, 1);
+            }
+            ClickPosition(window, click.toInt(), modifiers);
+        }
+        QCOMPARE(SelectedPositions(window), ParseList(expected));
+    }
+
+    void keyboardMovesSelectLikeClicks() {
+        TfmMain window;
+        window.show();
+        window.OpenFolder(fTen, false);
+        FitGridColumns(window, 4);
+        TThumbGrid* grid = window.DrawGrid;
+        QCOMPARE(grid->RowCount(), 3);
+        ClickPosition(window, 2, {});
+        // Empty cells refuse clicks.
+        ClickPosition(window, 10, {});
+        QCOMPARE(SelectedPositions(window), QList<int>{2});
+        // Ctrl+End lands on the bottom-right empty cell, which stands for the last file.
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(SelectedPositions(window), QList<int>{9});
+        QCOMPARE(grid->Col(), 1);
+        QCOMPARE(grid->Row(), 2);
+        // A keyboard move with Ctrl does not toggle: it selects the one file it lands on.
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(SelectedPositions(window), QList<int>{0});
+        QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(SelectedPositions(window), (QList<int>{0, 1, 2, 3, 4, 5}));
+    }
+
+    void contextMenuEnabling_data() {
+        QTest::addColumn<QString>("selectedBefore");
+        QTest::addColumn<int>("clicked"); // -1: an empty cell
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::addColumn<bool>("deleteEnabled");
+        QTest::addColumn<bool>("singleEnabled"); // open in editor, show in folder
+        QTest::newRow("unselected file, one other selected") << "1" << 4 << "4" << true << true;
+        QTest::newRow("unselected file, three selected") << "1,2,3" << 6 << "1,2,3" << true << false;
+        QTest::newRow("empty cell, nothing selected") << "" << -1 << "" << false << false;
+        QTest::newRow("empty cell, one selected") << "5" << -1 << "5" << false << false;
+        QTest::newRow("empty cell, two selected") << "5,6" << -1 << "5,6" << true << false;
+    }
+    void contextMenuEnabling() {
+        QFETCH(QString, selectedBefore);
+        QFETCH(int, clicked);
+        QFETCH(QString, selectedAfter);
+        QFETCH(bool, deleteEnabled);
+        QFETCH(bool, singleEnabled);
+        TfmMain window;
+        window.show();
+        window.OpenFolder(fTen, false);
+        FitGridColumns(window, 4);
+        for (int p : ParseList(selectedBefore))
+            window.FileSet().GetFilesFiltered(p)->Selected = true;
+        TThumbGrid* grid = window.DrawGrid;
+        const int position = clicked < 0 ? 11 : clicked;
+        const QPoint point = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
+        grid->PopupMenuGridPopup(point);
+        QCOMPARE(SelectedPositions(window), ParseList(selectedAfter));
+        QCOMPARE(grid->MenuDeleteKeyword->isEnabled(), deleteEnabled);
+        QCOMPARE(grid->MenuOpenInEditor->isEnabled(), singleEnabled);
+        QCOMPARE(grid->MenuShowInFolder->isEnabled(), singleEnabled);
+    }
+
+    void wheelScrollsOneRowPerStep() {
+        const QString many = fEnv->MakePhotoFolder(QStringLiteral("Many"), 40);
+        TfmMain window;
+        window.resize(1200, 700);
+        window.show();
+        window.OpenFolder(many, false);
+        FitGridColumns(window, 2);
+        TThumbGrid* grid = window.DrawGrid;
+        ClickPosition(window, 0, {});
+        QCOMPARE(grid->TopRow(), 0);
+        const QPoint at = grid->viewport()->rect().center();
+        QWheelEvent down(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(grid->viewport(), &down);
+        QCOMPARE(grid->TopRow(), 2);
+        QWheelEvent up(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(grid->viewport(), &up);
+        QCOMPARE(grid->TopRow(), 1);
+        // The current cell and the selection stay.
+        QCOMPARE(grid->Row(), 0);
+        QCOMPARE(SelectedPositions(window), QList<int>{0});
+    }
+
+    void typedLetterGoesToTheFilterBox() {
+        TfmMain window;
+        window.show();
+        window.OpenFolder(fTen, false);
+        window.DrawGrid->setFocus();
+        QTest::keyClick(window.DrawGrid, Qt::Key_Minus);
+        QCOMPARE(window.edFilter->text(), QString());
+        QTest::keyClicks(window.DrawGrid, QStringLiteral("k"));
+        QCOMPARE(window.edFilter->text(), QStringLiteral("k"));
+        QCOMPARE(window.edFilter->cursorPosition(), 1);
+    }
+
+private:
+    std::unique_ptr<TUiTestEnvironment> fEnv;
+    QString fTen;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
