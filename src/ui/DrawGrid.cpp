@@ -196,8 +196,13 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event) {
 
 void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     TInputScope scope(fInInputEvent, fInputModifiers, fInputButtons, event->modifiers(), event->buttons());
-    if (event->button() == Qt::LeftButton)
-        emit CellDoubleClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The second press of a double click selects like any press, then the double click acts.
+    int col = 0, row = 0;
+    if (MouseToCell(event->position().toPoint(), col, row))
+        FocusCell(col, row);
+    emit CellDoubleClicked();
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event) {

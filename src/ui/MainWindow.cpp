@@ -2,7 +2,6 @@
 
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
-#include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
 #include "ui/ThumbGrid.h"
@@ -22,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 
@@ -31,10 +31,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     BuildLayout();
     DrawGrid->SetFileSet(fFileSet.get());
 
-    ExifToolPath = FindExifTool();
-    if (ExifToolPath.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
         UserInterface().ShowMessage(QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
-                                        .arg(ExifToolProgramFolderPath()),
+                                        .arg(GetProgramFolder() + QStringLiteral("exiftool")),
                                     TMessageKind::Warning);
 
     // The settings are first used here, after the start-up chose DataFolder.

@@ -4,10 +4,11 @@
 #include "util/ZpUserInterface.h"
 
 #include <QObject>
+
+#include "ui/ProgressForm.h"
 #include <QPointer>
 #include <QList>
 
-class TProgressForm;
 class QWidget;
 
 class TWidgetUserInterface : public QObject, public IZpUserInterface {

@@ -17,7 +17,7 @@ namespace {
 void FitGridColumns(TfmMain& window, int columns) {
     const int cell = window.DrawGrid->DefaultColWidth() + TDrawGrid::GridLineWidth;
     const int wanted = columns * cell + cell / 2;
-    window.resize(window.width() + wanted - window.DrawGrid->viewport()->width(), window.height());
+    window.resize(window.width() + wanted - window.DrawGrid->viewport()->width(), std::max(window.height(), 1000));
     QCoreApplication::processEvents();
     window.DrawGrid->ArrangeGrid();
 }
@@ -129,6 +129,7 @@ private slots:
         }
         QCOMPARE(SelectedPositions(window), ParseList(expected));
     }
+
 
     void keyboardMovesSelectLikeClicks() {
         TfmMain window;
