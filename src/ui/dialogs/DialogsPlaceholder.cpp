@@ -1,0 +1,1 @@
+// Keeps the dialogs list non-empty until the first dialog arrives.
