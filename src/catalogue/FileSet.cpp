@@ -6,7 +6,6 @@
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
-#include <QCollatorSortKey>
 #include <QDir>
 #include <QtGlobal>
 
@@ -56,7 +55,7 @@ TFileInfo* TFileSet::GetFilesFiltered(int Index) const {
 void SortPathsByCollation(QStringList& paths) {
     // One sort key per path makes each comparison a byte comparison instead of a collation run.
     struct TItem {
-        QCollatorSortKey Key;
+        TZpSortKey Key;
         qsizetype Index;
     };
     std::vector<TItem> items;

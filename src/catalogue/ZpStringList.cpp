@@ -1,30 +1,56 @@
 #include "catalogue/ZpStringList.h"
 
-#include <QCollator>
 #include <QLocale>
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
 
-QLocale CollationLocale() {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale;
+// The collation runs on ICU directly: Qt's own collator offers no access to the bytes of its sort
+// keys, and a key per entry with an inline prefix makes sorting and lookups several times faster.
+// The collator is set up as Qt sets up QCollator for the same locale with Qt::CaseInsensitive.
+class TCollator {
+public:
+    TCollator() {
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        const QByteArray name = locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1();
+        UErrorCode status = U_ZERO_ERROR;
+        fCollator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status) || !fCollator) {
+            status = U_ZERO_ERROR;
+            fCollator = ucol_open("", &status); // the root collation
+        }
+        if (!fCollator)
+            throw std::runtime_error("no collator available");
+        ucol_setAttribute(fCollator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        // Secondary strength: accents count, letter case does not.
+        ucol_setAttribute(fCollator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(fCollator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(fCollator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    }
+    ~TCollator() { ucol_close(fCollator); }
+    TCollator(const TCollator&) = delete;
+    TCollator& operator=(const TCollator&) = delete;
+    const UCollator* Get() const { return fCollator; }
+
+private:
+    UCollator* fCollator = nullptr;
+};
+
+// One collator per thread: worker threads compare paths too, and nothing is shared between them.
+const UCollator* ThreadCollator() {
+    thread_local TCollator collator;
+    return collator.Get();
 }
 
-// QCollator is not safe for concurrent use, and worker threads compare paths too: one per thread.
-QCollator& ThreadCollator() {
-    thread_local QCollator collator = [] {
-        QCollator c(CollationLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(false);
-        c.setIgnorePunctuation(false);
-        return c;
-    }();
-    return collator;
+const UChar* Chars(const QString& s) {
+    return reinterpret_cast<const UChar*>(s.utf16());
 }
 
 // Merges a handful of pending entries one by one; larger batches are sorted and merged in one pass.
@@ -38,15 +64,38 @@ void CheckIndex(int index, std::size_t size) {
 } // namespace
 
 int ZpCompareText(const QString& a, const QString& b) {
-    return ThreadCollator().compare(a, b);
+    return ucol_strcoll(ThreadCollator(), Chars(a), static_cast<int32_t>(a.size()), Chars(b),
+                        static_cast<int32_t>(b.size()));
 }
 
 bool ZpSameText(const QString& a, const QString& b) {
     return ZpCompareText(a, b) == 0;
 }
 
-QCollatorSortKey ZpSortKey(const QString& s) {
-    return ThreadCollator().sortKey(s);
+TZpSortKey ZpSortKey(const QString& s) {
+    TZpSortKey key;
+    const auto length = static_cast<int32_t>(s.size());
+    // Room for most keys at the first try: about one primary and one secondary byte per character.
+    key.fBytes.resize(2 * s.size() + 16);
+    int32_t size =
+        ucol_getSortKey(ThreadCollator(), Chars(s), length, reinterpret_cast<uint8_t*>(key.fBytes.data()),
+                        static_cast<int32_t>(key.fBytes.size()));
+    if (size > key.fBytes.size()) {
+        key.fBytes.resize(size);
+        size = ucol_getSortKey(ThreadCollator(), Chars(s), length,
+                               reinterpret_cast<uint8_t*>(key.fBytes.data()), size);
+    }
+    key.fBytes.truncate(size); // the terminating zero byte stays: it sorts a key before its extensions
+    for (int i = 0; i < 8; ++i)
+        key.fPrefix = (key.fPrefix << 8) | (i < size ? static_cast<uint8_t>(key.fBytes[i]) : 0u);
+    return key;
+}
+
+int TZpSortKey::CompareBytes(const TZpSortKey& other) const {
+    const qsizetype n = std::min(fBytes.size(), other.fBytes.size());
+    if (const int c = std::memcmp(fBytes.constData(), other.fBytes.constData(), static_cast<std::size_t>(n)))
+        return c;
+    return fBytes.size() < other.fBytes.size() ? -1 : fBytes.size() > other.fBytes.size() ? 1 : 0;
 }
 
 TZpStringList::TZpStringList(std::initializer_list<QString> items) {
@@ -84,10 +133,9 @@ void TZpStringList::AddStrings(const QStringList& list) {
         Add(s);
 }
 
-int TZpStringList::LowerBound(const QCollatorSortKey& key) const {
-    auto it =
-        std::lower_bound(fEntries.begin(), fEntries.end(), key,
-                         [](const TEntry& e, const QCollatorSortKey& k) { return e.Key.compare(k) < 0; });
+int TZpStringList::LowerBound(const TZpSortKey& key) const {
+    auto it = std::lower_bound(fEntries.begin(), fEntries.end(), key,
+                               [](const TEntry& e, const TZpSortKey& k) { return e.Key.compare(k) < 0; });
     return static_cast<int>(it - fEntries.begin());
 }
 
@@ -95,7 +143,7 @@ int TZpStringList::IndexOf(const QString& s) const {
     Flush();
     if (fEntries.empty())
         return -1;
-    const QCollatorSortKey key = ZpSortKey(s);
+    const TZpSortKey key = ZpSortKey(s);
     const int i = LowerBound(key);
     if (i < static_cast<int>(fEntries.size()) && fEntries[static_cast<std::size_t>(i)].Key.compare(key) == 0)
         return i;

@@ -8,18 +8,44 @@
 // reorganise the list; one list must not be read from two threads at once while it has pending adds.
 #pragma once
 
-#include <QCollatorSortKey>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
-// The collation of keywords and paths: the user locale's, ignoring case. Under the "C"/"POSIX"
-// locale (containers, CI) Qt does not collate, so English (United States) stands in.
+// A text's sort key under the collation: comparing two keys orders their texts as ZpCompareText
+// does, but costs a byte comparison instead of a collation run. Worth it when one text takes part
+// in many comparisons (sorting, binary search).
+class TZpSortKey {
+public:
+    // Negative, zero or positive as the first text sorts before, equal to or after the second.
+    int compare(const TZpSortKey& other) const {
+        if (fPrefix != other.fPrefix)
+            return fPrefix < other.fPrefix ? -1 : 1;
+        return CompareBytes(other);
+    }
+    bool operator<(const TZpSortKey& other) const { return compare(other) < 0; }
+    bool operator==(const TZpSortKey& other) const { return compare(other) == 0; }
+
+private:
+    friend TZpSortKey ZpSortKey(const QString& s);
+    int CompareBytes(const TZpSortKey& other) const;
+
+    // The first eight key bytes as a big-endian number: most comparisons end here, without
+    // touching the heap.
+    std::uint64_t fPrefix = 0;
+    QByteArray fBytes;
+};
+
+// The collation of keywords and paths: the user locale's, ignoring letter case but not accents.
+// Under the "C"/"POSIX" locale (containers, CI) English (United States) stands in, so that results
+// do not depend on how the machine was set up. Safe to call from any thread.
 int ZpCompareText(const QString& a, const QString& b);
 bool ZpSameText(const QString& a, const QString& b);
-QCollatorSortKey ZpSortKey(const QString& s);
+TZpSortKey ZpSortKey(const QString& s);
 
 class TZpStringList {
 public:
@@ -76,11 +102,11 @@ public:
 private:
     struct TEntry {
         QString Text;
-        QCollatorSortKey Key;
+        TZpSortKey Key;
     };
     void Flush() const;
     // Position of the first entry whose key is not less than key, in the flushed list.
-    int LowerBound(const QCollatorSortKey& key) const;
+    int LowerBound(const TZpSortKey& key) const;
 
     mutable std::vector<TEntry> fEntries; // sorted, no two equal
     mutable std::vector<TEntry> fPending; // added since the last read, in order of adding

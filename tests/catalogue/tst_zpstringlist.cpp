@@ -34,6 +34,39 @@ private slots:
         }
         QCOMPARE(single.ToStringList(), expected);
     }
+    void collationAndSortKeysAgree_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("case only") << "Paris"
+                                   << "pARIS" << 0;
+        QTest::newRow("accent after plain") << "e"
+                                            << "é" << -1;
+        QTest::newRow("accent before next letter") << "é"
+                                                   << "f" << -1;
+        QTest::newRow("z after accent") << "z"
+                                        << "É" << 1;
+        QTest::newRow("empty first") << ""
+                                     << "a" << -1;
+        QTest::newRow("dot before slash") << "A.jpg"
+                                          << "a/c.jpg" << -1;
+        QTest::newRow("past the key prefix") << "kalomiter-ab-1"
+                                             << "KALOMITER-AB-2" << -1;
+        QTest::newRow("prefix of the other") << "kalomiter-ab"
+                                             << "kalomiter-abc" << -1;
+        QTest::newRow("composed and decomposed") << "\u00e9"
+                                                 << "e\u0301" << 0;
+    }
+    void collationAndSortKeysAgree() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        auto sgn = [](int v) { return (v > 0) - (v < 0); };
+        QCOMPARE(sgn(ZpCompareText(a, b)), sign);
+        QCOMPARE(sgn(ZpCompareText(b, a)), -sign);
+        QCOMPARE(sgn(ZpSortKey(a).compare(ZpSortKey(b))), sign);
+        QCOMPARE(ZpSameText(a, b), sign == 0);
+    }
     void batchMergeKeepsPresentSpelling() {
         TZpStringList list{"Paris", "Rome"};
         QCOMPARE(list.Count(), 2);
