@@ -1,0 +1,11 @@
+// Turning a bitmap by quarter turns so that it shows upright. Plain C++ without Qt.
+#pragma once
+
+#include "thumbs/RotateAngle.h"
+
+struct TZpBitmap;
+
+// rotAngle90 turns a quarter turn clockwise, rotAngle180 a half turn, rotAngle270 a quarter turn
+// counter-clockwise. rotNone leaves the bitmap untouched (also its pixel depth); every other angle leaves
+// a 24-bit bitmap. Throws std::bad_alloc when the turned copy cannot be made.
+void RotateBitmap(TZpBitmap& Bitmap, TRotateAngle Angle);

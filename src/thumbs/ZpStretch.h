@@ -1,0 +1,43 @@
+// The three thumbnail scalers. Plain C++ without Qt.
+//
+//   1 StretchLowQuality    bilinear over the four nearest source pixels in single precision, no prefilter;
+//                          cost depends on the target size only; 24-bit result.
+//   2 StretchMediumQuality separable triangle (tent) filter whose support widens with the reduction, so
+//                          a strong reduction averages every source pixel; 32-bit result.
+//   3 StretchHighQuality   separable Lanczos-3, support widened with the reduction in the same way; the
+//                          slowest and the sharpest; also the preview's scaler; 32-bit result.
+//
+// Each routine replaces the bitmap by its scaled copy. Errors (a size of 0 or less, a source without
+// pixels, memory) are thrown as exceptions: std::invalid_argument, std::bad_alloc.
+//
+// The *From variants read any top-down buffer of 3- or 4-byte BGR(x) pixels, such as the decoder's pixel
+// buffer, without converting or copying it first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TZpBitmap;
+
+// Read-only pixels: Width x Height, rows Stride bytes apart, BytesPerPixel 3 or 4 (blue, green, red first).
+struct TZpPixelView {
+    const std::uint8_t* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    std::ptrdiff_t Stride = 0;
+    int BytesPerPixel = 3;
+};
+
+TZpPixelView PixelView(const TZpBitmap& bitmap);
+
+void StretchLowQuality(int NewWidth, int NewHeight, TZpBitmap& Bitmap);
+void StretchMediumQuality(int NewWidth, int NewHeight, TZpBitmap& Bitmap);
+void StretchHighQuality(int NewWidth, int NewHeight, TZpBitmap& Bitmap);
+
+// Scales Source into Target (resized; 24 bits for method 1, 32 bits for methods 2 and 3).
+void StretchLowQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
+void StretchMediumQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
+void StretchHighQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
+
+// Method 1, 2 or 3 as chosen in the settings; any other value is taken as method 1.
+void StretchByMethod(int Method, const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
