@@ -14,5 +14,10 @@ enum class TResampleKernel {
 void ResampleSeparable(const TZpPixelView& Source, int NewWidth, int NewHeight, TResampleKernel Kernel,
                        TZpBitmap& Target);
 
+// Whether the AVX2 routines may be used when the processor has them (the default). Switching them off
+// forces the portable routines, so that tests can compare both on the same machine.
+void ImagingAllowVectorInstructions(bool Allow);
+bool ImagingUsesVectorInstructions();
+
 // Throws std::invalid_argument for a target of 0 or fewer pixels a side, or a source without pixels.
 void CheckStretchArguments(const TZpPixelView& source, int newWidth, int newHeight);

@@ -1,5 +1,6 @@
 #include "thumbs/ZpBitmap.h"
 #include "thumbs/ZpBmpFile.h"
+#include "thumbs/ZpResample.h"
 #include "thumbs/ZpRotateBitmap.h"
 #include "thumbs/ZpStretch.h"
 
@@ -192,6 +193,30 @@ private slots:
         const double e3 = meanError(&StretchHighQuality);
         QVERIFY2(e3 * 4 < e1, qPrintable(QString("errors %1 %2 %3").arg(e1).arg(e2).arg(e3)));
         QVERIFY2(e2 * 4 < e1, qPrintable(QString("errors %1 %2 %3").arg(e1).arg(e2).arg(e3)));
+    }
+
+    // The AVX2 routines and the portable ones give the same pixels (up to float rounding), for both source
+    // depths, odd widths that end inside a vector, reductions and enlargements.
+    void vectorAndPortableAgree() {
+        if (!ImagingUsesVectorInstructions())
+            QSKIP("no AVX2 on this processor");
+        struct TCase {
+            int w, h, bits, tw, th;
+        };
+        for (const TCase& c :
+             {TCase{301, 97, 24, 23, 200}, TCase{299, 101, 32, 640, 7}, TCase{5, 3, 24, 2, 2}}) {
+            const TZpBitmap src = RandomBitmap(c.w, c.h, c.bits, unsigned(c.w));
+            for (TStretch stretch : {&StretchMediumQuality, &StretchHighQuality}) {
+                TZpBitmap vector = src, portable = src;
+                stretch(c.tw, c.th, vector);
+                ImagingAllowVectorInstructions(false);
+                stretch(c.tw, c.th, portable);
+                ImagingAllowVectorInstructions(true);
+                QCOMPARE(vector.Pixels.size(), portable.Pixels.size());
+                for (std::size_t i = 0; i < vector.Pixels.size(); ++i)
+                    QVERIFY(std::abs(int(vector.Pixels[i]) - int(portable.Pixels[i])) <= 1);
+            }
+        }
     }
 
     // Top row A B C, bottom row D E F.
