@@ -1,6 +1,10 @@
 #include "thumbs/CreateThumbsThread.h"
 
 #include "catalogue/FileInfo.h"
+#include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbLoadContext.h"
+#include "thumbs/Thumbnail.h"
+#include "util/ZpLowUtils.h"
 
 #include <system_error>
 
@@ -8,12 +12,19 @@ std::atomic<int> ThumbsProcessed{0};
 
 namespace {
 
-// Finds or makes the cached thumbnail of one record and sets its BmpThumbFullName.
-// Not built yet: the thumbnail cache and the decoder come later. Until then no thumbnail is made
-// and the record's BmpThumbFullName stays empty, which the grid draws as a cell without a picture.
-void CreateThumbForRecord(TFileInfo& FI, bool ForceRecreateThumbs) {
-    (void)FI;
-    (void)ForceRecreateThumbs;
+// Finds or makes the cached thumbnail of one record and sets its BmpThumbFullName. The record gets its
+// bitmap path and its index file even when the thumbnail could not be made; the grid then draws the
+// cell without a picture.
+void CreateThumbForRecord(TFileInfo& FI, const TThumbLoadContext& Context, TThumbCacheSession& Cache,
+                          bool ForceRecreateThumbs) {
+    QString path = Cache.FindCachedThumb(FI.JpgFullName);
+    if (path.isEmpty() || ForceRecreateThumbs) {
+        if (path.isEmpty())
+            path = Context.FolderThumbs + NewGuidString() + QStringLiteral(".bmp");
+        CreateThumbnail(FI.JpgFullName, path, Context.MaxWidth, Context.MaxHeight, Context.Method);
+        Cache.WriteThumbIndex(FI.JpgFullName, path);
+    }
+    FI.BmpThumbFullName = path;
 }
 
 } // namespace
@@ -25,6 +36,8 @@ TCreateThumbsThread::~TCreateThumbsThread() {
 void TCreateThumbsThread::Start() {
     if (fThread.joinable() || fFinished.load())
         return; // a worker runs once
+    if (!Context)
+        Context = CurrentThumbLoadContext();
     try {
         fThread = std::thread([this] { Execute(); });
     } catch (const std::system_error&) {
@@ -40,8 +53,9 @@ void TCreateThumbsThread::WaitFor() {
 
 void TCreateThumbsThread::Execute() {
     try {
+        TThumbCacheSession cache(Context->Listing, ForceRecreateThumbs);
         for (TFileInfo* FI : FileInfoList) {
-            CreateThumbForRecord(*FI, ForceRecreateThumbs);
+            CreateThumbForRecord(*FI, *Context, cache, ForceRecreateThumbs);
             ThumbsProcessed.fetch_add(1);
         }
     } catch (...) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TFileInfo;
+struct TThumbLoadContext;
 
 // Records the workers of the running folder load have finished; the load resets it to 0.
 extern std::atomic<int> ThumbsProcessed;
@@ -27,7 +28,11 @@ public:
     bool ForceRecreateThumbs = false;
     // The records this worker handles, in order. Not owned; nobody else touches them while it runs.
     std::vector<TFileInfo*> FileInfoList;
+    // The size folder, its listing, the box and the method, shared by the workers of one load. Left
+    // empty, the worker takes them from the settings when it starts.
+    std::shared_ptr<const TThumbLoadContext> Context;
 
+    // Takes the context from the settings unless one was given; call on the user-interface thread.
     void Start();
     bool Finished() const { return fFinished.load(); }
     void WaitFor();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -143,4 +144,14 @@ void StretchByMethod(int Method, const TZpPixelView& Source, int NewWidth, int N
         StretchLowQualityFrom(Source, NewWidth, NewHeight, Target);
         break;
     }
+}
+
+TZpSize ThumbTargetSize(int w, int h, int MaxWidth, int MaxHeight) {
+    if (w <= 0 || h <= 0 || MaxWidth <= 0 || MaxHeight <= 0)
+        return {};
+    const double s = std::min(static_cast<double>(MaxWidth) / w, static_cast<double>(MaxHeight) / h);
+    // nearbyint rounds in the default mode: to nearest, halves to even.
+    const int tw = static_cast<int>(std::nearbyint(w * s));
+    const int th = static_cast<int>(std::nearbyint(h * s));
+    return {std::max(1, tw), std::max(1, th)};
 }

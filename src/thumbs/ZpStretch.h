@@ -41,3 +41,12 @@ void StretchHighQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHei
 
 // Method 1, 2 or 3 as chosen in the settings; any other value is taken as method 1.
 void StretchByMethod(int Method, const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
+
+// The size of a w x h image scaled to fit MaxWidth x MaxHeight with its aspect ratio kept: the scale is
+// the smaller of the two ratios, and each side is rounded to the nearest integer (an exact half to the
+// even neighbour). Smaller images are enlarged. A side that would round to 0 becomes 1.
+struct TZpSize {
+    int Width = 0;
+    int Height = 0;
+};
+TZpSize ThumbTargetSize(int w, int h, int MaxWidth, int MaxHeight);

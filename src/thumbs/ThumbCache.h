@@ -1,0 +1,72 @@
+// The on-disk thumbnail cache: one folder per thumbnail size holding BMP files named by GUIDs and small
+// index files that tie a JPEG path to its bitmap.
+//
+// An index file is named after the JPEG's base name (its file name without the last extension) with a
+// four-digit suffix, IMG_0001.0000 to IMG_0001.9998, and holds two lines ended by CR LF: the JPEG's full
+// path exactly as the file record has it (UTF-8), and the bitmap's file name. Several index files may
+// share a base name (equal names in different folders, stale entries); the first line decides whom an
+// index file belongs to, and the first index file of a JPEG whose bitmap exists wins.
+//
+// Linux has no wildcard directory search, so a load reads the size folder once (TThumbCacheListing,
+// shared read-only by the workers) instead of searching it for every file. Each worker keeps its own
+// TThumbCacheSession, which knows which listed index files it deleted itself.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// Creates a folder and its missing parents, private to the user (the folders made, not those that were
+// there); false when it does not exist afterwards.
+bool EnsureThumbFolder(const QString& FolderThumbs);
+
+// The index files of one size folder, grouped by base name, as they were when it was read.
+class TThumbCacheListing {
+public:
+    // FolderThumbs ends with "/". A folder that cannot be read gives an empty listing.
+    explicit TThumbCacheListing(const QString& FolderThumbs);
+
+    const QString& Folder() const { return fFolder; }
+    // The folder as the file system names it (bytes, with the trailing "/").
+    const std::string& FolderBytes() const { return fFolderBytes; }
+    // The suffixes of the index files Base.NNNN, ascending; null when there are none.
+    const std::vector<int>* Suffixes(const std::string& Base) const;
+    int IndexFileCount() const { return fCount; }
+
+private:
+    QString fFolder;
+    std::string fFolderBytes;
+    std::unordered_map<std::string, std::vector<int>> fGroups;
+    int fCount = 0;
+};
+
+// The lookup and index writing of one worker.
+class TThumbCacheSession {
+public:
+    TThumbCacheSession(const TThumbCacheListing& Listing, bool ForceRecreateThumbs)
+        : fListing(Listing), fForceRecreateThumbs(ForceRecreateThumbs) {}
+
+    // The full path of the cached bitmap of JpgFullName, or an empty text. With ForceRecreateThumbs every
+    // index file of this JPEG that the lookup visits is deleted, up to and including the one that led to
+    // the bitmap. Index files that vanished or cannot be read are passed over.
+    QString FindCachedThumb(const QString& JpgFullName);
+    // Records a new index file for the pair, taking the first free suffix; the name is chosen and the file
+    // created in one step, so two workers never take the same name. False when all 9,999 names are taken
+    // or the file could not be written (the thumbnail then works for this load but is not found later).
+    bool WriteThumbIndex(const QString& JpgFullName, const QString& BmpFullName);
+
+private:
+    const TThumbCacheListing& fListing;
+    bool fForceRecreateThumbs;
+    std::unordered_set<std::string> fDeleted; // listed index files this worker deleted (full paths)
+};
+
+// The JPEG's file name without its last extension, as the file system names it ("photo.old.jpg" gives
+// "photo.old").
+std::string ThumbIndexBaseName(const QString& JpgFullName);
+
+// Index suffixes run from 0 to this value.
+constexpr int MaxThumbIndexSuffix = 9998;

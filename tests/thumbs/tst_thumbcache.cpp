@@ -1,0 +1,297 @@
+#include "catalogue/FileInfo.h"
+#include "catalogue/FileSet.h"
+#include "thumbs/CreateThumbsThread.h"
+#include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbLoadContext.h"
+#include "thumbs/Thumbnail.h"
+#include "thumbs/ZpBitmap.h"
+#include "thumbs/ZpBmpFile.h"
+#include "thumbs/ZpStretch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString Fixture = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/s420.jpg"); // 100 x 75
+
+void CopyFixture(const QString& path, const QString& fixture = Fixture) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixture, path));
+}
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The inode of a file: a bitmap that was made anew is a new file (written beside, then renamed).
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// One load's thumbnail phase over the given paths: records dealt to the workers, run to the end.
+struct TLoad {
+    std::vector<std::unique_ptr<TFileInfo>> Records;
+
+    TLoad(const QStringList& paths, const QString& folderThumbs, bool force, int method = 1, int workers = 2) {
+        for (const QString& p : paths)
+            Records.push_back(std::make_unique<TFileInfo>(p));
+        std::vector<TFileInfo*> raw;
+        for (auto& r : Records)
+            raw.push_back(r.get());
+        const auto context = TThumbLoadContext::Make(folderThumbs, 40, 40, method);
+        TCreateThumbsArr threads;
+        for (auto& share : DealRoundRobin(raw, workers)) {
+            threads.push_back(std::make_unique<TCreateThumbsThread>());
+            threads.back()->FileInfoList = std::move(share);
+            threads.back()->ForceRecreateThumbs = force;
+            threads.back()->Context = context;
+        }
+        ThumbsProcessed.store(0);
+        for (auto& t : threads)
+            t->Start();
+        for (auto& t : threads)
+            t->WaitFor();
+    }
+    QString Bmp(int i) const { return Records[static_cast<std::size_t>(i)]->BmpThumbFullName; }
+};
+
+QStringList IndexFiles(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names = names.filter(QRegularExpression("\\.\\d{4}$"));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestThumbCache : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> fDir;
+    QString fPhotos, fCache;
+
+private slots:
+    // Every test starts with no photographs and an empty cache.
+    void init() {
+        fDir = std::make_unique<QTemporaryDir>();
+        fPhotos = fDir->path() + "/photos/";
+        fCache = fDir->path() + "/cache/ZP_CACHE/T40_40/";
+    }
+
+    void targetSize_data() {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("reduced, width fills") << QSize(4000, 3000) << QSize(200, 200) << QSize(200, 150);
+        QTest::newRow("enlarged") << QSize(100, 50) << QSize(200, 200) << QSize(200, 100);
+        QTest::newRow("height fills") << QSize(3000, 3000) << QSize(150, 100) << QSize(100, 100);
+        QTest::newRow("half to even, down") << QSize(10, 5) << QSize(5, 5) << QSize(5, 2);
+        QTest::newRow("half to even, up") << QSize(10, 3) << QSize(5, 5) << QSize(5, 2);
+        QTest::newRow("side rounding to 0 becomes 1") << QSize(10000, 1) << QSize(200, 200) << QSize(200, 1);
+        QTest::newRow("tall") << QSize(1, 10000) << QSize(200, 200) << QSize(1, 200);
+    }
+    void targetSize() {
+        QFETCH(QSize, image);
+        QFETCH(QSize, box);
+        QFETCH(QSize, expected);
+        const TZpSize s = ThumbTargetSize(image.width(), image.height(), box.width(), box.height());
+        QCOMPARE(QSize(s.Width, s.Height), expected);
+    }
+
+    // The file holds the scaled image at the target size: 24 bits for method 1, 32 for methods 2 and 3.
+    void createThumbnailPerMethod_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("bits");
+        QTest::newRow("1") << 1 << 24;
+        QTest::newRow("2") << 2 << 32;
+        QTest::newRow("3") << 3 << 32;
+    }
+    void createThumbnailPerMethod() {
+        QFETCH(int, method);
+        QFETCH(int, bits);
+        const QString bmp = fDir->filePath("t.bmp");
+        QVERIFY(CreateThumbnail(Fixture, bmp, 60, 60, method));
+        TZpBitmap b;
+        QVERIFY(LoadBmpFile(QFile::encodeName(bmp).toStdString(), b));
+        QCOMPARE(b.Width, 60);
+        QCOMPARE(b.Height, 45);
+        QCOMPARE(b.BitsPerPixel, bits);
+        // Not a blank picture: the fixture is a colour photograph-like image.
+        QVERIFY(std::count(b.Pixels.begin(), b.Pixels.end(), b.Pixels[0]) < int(b.Pixels.size()) / 2);
+
+        const QString progressive = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/progressive.jpg");
+        QVERIFY(!CreateThumbnail(progressive, fDir->filePath("p.bmp"), 60, 60, method));
+        QVERIFY(!CreateThumbnail(fDir->filePath("missing.jpg"), fDir->filePath("m.bmp"), 60, 60, method));
+        QVERIFY(!QFile::exists(fDir->filePath("p.bmp")));
+        QVERIFY(!QFile::exists(fDir->filePath("m.bmp")));
+    }
+
+    // Equal names in different folders get two bitmaps and the index files IMG_1.0000 and IMG_1.0001;
+    // the next load finds both without making anything. Many workers indexing the same base name at once
+    // never share an index name.
+    void equalNamesInFoldersAndReuse() {
+        QStringList paths;
+        for (int i = 0; i < 8; ++i) {
+            paths << fPhotos + QString("D%1/IMG_1.JPG").arg(i);
+            CopyFixture(paths.last());
+        }
+        TLoad first(paths, fCache, false, 1, 4);
+        QCOMPARE(ThumbsProcessed.load(), 8);
+        QStringList expectedIndex;
+        for (int i = 0; i < 8; ++i)
+            expectedIndex << QString("IMG_1.%1").arg(i, 4, 10, QChar('0'));
+        QCOMPARE(IndexFiles(fCache), expectedIndex);
+        QSet<QString> owners, bitmaps;
+        for (const QString& name : expectedIndex) {
+            const QList<QByteArray> lines = ReadText(fCache + name).split('\n');
+            QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
+            QVERIFY(lines[0].endsWith('\r') && lines[1].endsWith('\r') && lines[2].isEmpty());
+            owners << QString::fromUtf8(lines[0].chopped(1));
+            bitmaps << fCache + QString::fromUtf8(lines[1].chopped(1));
+        }
+        QCOMPARE(owners, QSet<QString>(paths.begin(), paths.end()));
+        QSet<QString> recorded;
+        for (int i = 0; i < 8; ++i) {
+            QVERIFY(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}\\.bmp$")
+                        .match(QFileInfo(first.Bmp(i)).fileName())
+                        .hasMatch());
+            QVERIFY(QFile::exists(first.Bmp(i)));
+            recorded << first.Bmp(i);
+        }
+        QCOMPARE(recorded, bitmaps);
+
+        TLoad second(paths, fCache, false);
+        QCOMPARE(ThumbsProcessed.load(), 8);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(second.Bmp(i), first.Bmp(i));
+        }
+        QCOMPARE(IndexFiles(fCache), expectedIndex); // nothing written
+    }
+
+    // The key is the whole path: the same files under a renamed folder are made anew and the old entries
+    // stay. "photo.jpg" beside "photo.jpeg.jpg": each finds its own entry, never the other's.
+    void keyIsTheExactPath() {
+        const QStringList paths{fPhotos + "A/photo.jpg", fPhotos + "A/photo.jpeg.jpg"};
+        for (const QString& p : paths)
+            CopyFixture(p);
+        TLoad first(paths, fCache, false);
+        QCOMPARE(IndexFiles(fCache), (QStringList{"photo.0000", "photo.jpeg.0000"}));
+        QVERIFY(first.Bmp(0) != first.Bmp(1));
+        TLoad again(paths, fCache, false);
+        QCOMPARE(again.Bmp(0), first.Bmp(0));
+        QCOMPARE(again.Bmp(1), first.Bmp(1));
+
+        QVERIFY(QDir().rename(fPhotos + "A", fPhotos + "a"));
+        const QStringList renamed{fPhotos + "a/photo.jpg", fPhotos + "a/photo.jpeg.jpg"};
+        TLoad moved(renamed, fCache, false);
+        QVERIFY(moved.Bmp(0) != first.Bmp(0) && moved.Bmp(1) != first.Bmp(1));
+        QVERIFY(QFile::exists(moved.Bmp(0)) && QFile::exists(first.Bmp(0)));
+        QCOMPARE(IndexFiles(fCache), (QStringList{"photo.0000", "photo.0001", "photo.jpeg.0000", "photo.jpeg.0001"}));
+    }
+
+    // A forced refresh makes every thumbnail again under its old bitmap name; each JPEG ends with one
+    // index file, the freed suffix taken again.
+    void forcedRefreshKeepsBitmapNames() {
+        const QStringList paths{fPhotos + "x/a.jpg", fPhotos + "y/a.jpg", fPhotos + "b.jpg"};
+        for (const QString& p : paths)
+            CopyFixture(p);
+        TLoad first(paths, fCache, false);
+        const QStringList index = IndexFiles(fCache);
+        QCOMPARE(index, (QStringList{"a.0000", "a.0001", "b.0000"}));
+        std::vector<ino_t> inodes;
+        for (int i = 0; i < 3; ++i)
+            inodes.push_back(Inode(first.Bmp(i)));
+
+        TLoad forced(paths, fCache, true);
+        QCOMPARE(ThumbsProcessed.load(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(forced.Bmp(i), first.Bmp(i));
+            QVERIFY(Inode(forced.Bmp(i)) != 0);
+            QVERIFY(Inode(forced.Bmp(i)) != inodes[static_cast<std::size_t>(i)]);
+        }
+        QCOMPARE(IndexFiles(fCache), index);
+        QCOMPARE(QDir(fCache).entryList(QStringList{"*.bmp"}, QDir::Files).size(), 3); // no new bitmaps
+    }
+
+    // Another thumbnail size uses its own folder; coming back finds the old thumbnails untouched.
+    void switchingSizeAwayAndBack() {
+        const QStringList paths{fPhotos + "a.jpg"};
+        CopyFixture(paths[0]);
+        TLoad first(paths, fCache, false);
+        const ino_t inode = Inode(first.Bmp(0));
+        const QString other = fDir->path() + "/cache/ZP_CACHE/T250_250/";
+        TLoad away(paths, other, false);
+        QVERIFY(away.Bmp(0).startsWith(other));
+        QVERIFY(QFile::exists(away.Bmp(0)));
+        TLoad back(paths, fCache, false);
+        QCOMPARE(back.Bmp(0), first.Bmp(0));
+        QCOMPARE(Inode(back.Bmp(0)), inode);
+    }
+
+    // A file that cannot be decoded gets its path and index file but no bitmap; the others are made and
+    // the count reaches the number of records. A deleted bitmap is made anew under a new name.
+    void failuresAndDeletedBitmaps() {
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << fPhotos + QString("f%1.jpg").arg(i);
+            CopyFixture(paths.last());
+        }
+        WriteText(paths[2], "not a JPEG at all");
+        TLoad first(paths, fCache, false);
+        QCOMPARE(ThumbsProcessed.load(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!first.Bmp(i).isEmpty());
+            QCOMPARE(QFile::exists(first.Bmp(i)), i != 2);
+        }
+        QCOMPARE(IndexFiles(fCache).size(), 5);
+
+        QVERIFY(QFile::remove(first.Bmp(4)));
+        TLoad second(paths, fCache, false);
+        QCOMPARE(ThumbsProcessed.load(), 5);
+        QCOMPARE(second.Bmp(0), first.Bmp(0));
+        QVERIFY(second.Bmp(4) != first.Bmp(4));
+        QVERIFY(QFile::exists(second.Bmp(4)));
+        QVERIFY(IndexFiles(fCache).contains("f4.0001")); // the stale f4.0000 stays
+        QVERIFY(IndexFiles(fCache).contains("f4.0000"));
+    }
+
+    // Index files that are half written, belong to another JPEG, or name a file outside the size folder
+    // do not qualify: nothing outside the folder is read or overwritten, even by a forced refresh.
+    void foreignAndPlantedIndexFiles() {
+        const QString jpg = fPhotos + "x.jpg";
+        CopyFixture(jpg);
+        QVERIFY(QDir().mkpath(fCache));
+        const QString outside = fDir->path() + "/cache/ZP_CACHE/precious.bmp";
+        WriteText(outside, "keep me");
+        const QByteArray path = jpg.toUtf8();
+        WriteText(fCache + "x.0000", path);                                          // half written
+        WriteText(fCache + "x.0001", path + "\r\n../precious.bmp\r\n");              // leads outside
+        WriteText(fCache + "x.0002", fPhotos.toUtf8() + "X.jpg\r\n{A}.bmp\r\n");     // another file
+        WriteText(fCache + "{A}.bmp", "x");
+        for (bool force : {false, true}) {
+            TLoad load({jpg}, fCache, force);
+            QVERIFY(load.Bmp(0).startsWith(fCache));
+            QVERIFY(QFile::exists(load.Bmp(0)));
+            QVERIFY(!load.Bmp(0).endsWith("{A}.bmp"));
+            QCOMPARE(ReadText(outside), QByteArray("keep me"));
+        }
+        QVERIFY(QFile::exists(fCache + "x.0001"));
+        QVERIFY(QFile::exists(fCache + "x.0003")); // the first free suffix, then freed and taken again
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThumbCache)
+#include "tst_thumbcache.moc"
