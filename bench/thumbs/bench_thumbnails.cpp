@@ -26,9 +26,13 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double Since(TClock::time_point start) { return std::chrono::duration<double>(TClock::now() - start).count(); }
+double Since(TClock::time_point start) {
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
 
-int Workers() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Workers() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // The thumbnail phase of a load: one worker per processor, records dealt round-robin, run to the end.
 // Returns the seconds from the listing of the size folder to the last worker's end.
@@ -92,10 +96,12 @@ double RunVips(const QStringList& paths, const QString& outFolder, int processes
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZEPHLO_SOURCE_DIR "/bench/photos");
+    const QString source =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZEPHLO_SOURCE_DIR "/bench/photos");
     const QStringList photos = QDir(source).entryList(QStringList{"*.jpg", "*.JPG"}, QDir::Files, QDir::Name);
     if (photos.isEmpty()) {
-        std::fprintf(stderr, "No photographs in %s: run bench/jpeg/get-photos.sh first.\n", qPrintable(source));
+        std::fprintf(stderr, "No photographs in %s: run bench/jpeg/get-photos.sh first.\n",
+                     qPrintable(source));
         return 1;
     }
     QTemporaryDir work;
@@ -110,8 +116,9 @@ int main(int argc, char** argv) {
             paths << target;
         }
     const int P = Workers();
-    std::printf("%lld photographs (%lld distinct from %s), %d threads\n", static_cast<long long>(paths.size()),
-                static_cast<long long>(photos.size()), qPrintable(source), P);
+    std::printf("%lld photographs (%lld distinct from %s), %d threads\n",
+                static_cast<long long>(paths.size()), static_cast<long long>(photos.size()),
+                qPrintable(source), P);
 
     // Warm the page cache so that neither side pays for the first read.
     for (const QString& p : paths) {
@@ -123,8 +130,8 @@ int main(int argc, char** argv) {
     int made = 0;
     const double ours = RunThumbnailPhase(paths, work.path() + "/cache1/T200_200/", 1, false, &made);
     const double oursPerSecond = paths.size() / ours;
-    std::printf("method 1 (ours):  %7.2f s  %7.1f thumbnails/s  (%d of %lld made)\n", ours, oursPerSecond, made,
-                static_cast<long long>(paths.size()));
+    std::printf("method 1 (ours):  %7.2f s  %7.1f thumbnails/s  (%d of %lld made)\n", ours, oursPerSecond,
+                made, static_cast<long long>(paths.size()));
 
     // vips both ways: a process per thread, and one process with a thread pool of P; the faster is the
     // anchor.
@@ -136,12 +143,15 @@ int main(int argc, char** argv) {
     }
     const double vips = std::min(vipsProcesses, vipsPool);
     const double vipsPerSecond = paths.size() / vips;
-    std::printf("vipsthumbnail:    %7.2f s  %7.1f thumbnails/s  (%d processes: %.2f s, 1 process x %d threads: %.2f s)\n",
+    std::printf("vipsthumbnail:    %7.2f s  %7.1f thumbnails/s  (%d processes: %.2f s, 1 process x %d "
+                "threads: %.2f s)\n",
                 vips, vipsPerSecond, P, vipsProcesses, P, vipsPool);
-    std::printf("ratio ours / vips (throughput), method 1: %.2f   (goal 1.5)\n", oursPerSecond / vipsPerSecond);
+    std::printf("ratio ours / vips (throughput), method 1: %.2f   (goal 1.5)\n",
+                oursPerSecond / vipsPerSecond);
 
     for (int method = 2; method <= 3; ++method) {
-        const double s = RunThumbnailPhase(paths, work.path() + QString("/cache%1/T200_200/").arg(method), method, false);
+        const double s =
+            RunThumbnailPhase(paths, work.path() + QString("/cache%1/T200_200/").arg(method), method, false);
         std::printf("method %d (ours):  %7.2f s  %7.1f thumbnails/s  ratio ours / vips %.2f\n", method, s,
                     paths.size() / s, (paths.size() / s) / vipsPerSecond);
     }

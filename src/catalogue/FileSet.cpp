@@ -3,6 +3,7 @@
 #include "catalogue/KeywordFilter.h"
 #include "settings/Settings.h"
 #include "thumbs/CreateThumbsThread.h"
+#include "thumbs/ThumbLoadContext.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
@@ -113,12 +114,15 @@ void TFileSet::CreateThumbs(bool ForceRecreateThumbs) {
     for (const auto& FI : fFileListAll)
         records.push_back(FI.get());
 
+    // The size folder is read once for all workers, with the box and method of the settings.
+    const auto context = CurrentThumbLoadContext();
     // Declared before the guards: on any exit the workers are joined before anything else goes.
     TCreateThumbsArr threads;
     for (std::vector<TFileInfo*>& share : DealRoundRobin(records, P)) {
         threads.push_back(std::make_unique<TCreateThumbsThread>());
         threads.back()->FileInfoList = std::move(share);
         threads.back()->ForceRecreateThumbs = ForceRecreateThumbs;
+        threads.back()->Context = context;
     }
 
     fLoading = true;

@@ -1,5 +1,7 @@
 #include "thumbs/ThumbCache.h"
 
+#include "settings/Settings.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 
 namespace {
 
-std::string Bytes(const QString& s) { return QFile::encodeName(s).toStdString(); }
+std::string Bytes(const QString& s) {
+    return QFile::encodeName(s).toStdString();
+}
 
 // "Base.NNNN" with exactly four digits: the suffix, else -1.
 int IndexSuffix(const char* name, std::size_t length, std::size_t& baseLength) {
@@ -115,6 +119,14 @@ bool EnsureThumbFolder(const QString& Folder) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool CreateThumbFolders() {
+    const QString root = Settings().FolderThumbsRoot();
+    bool all = true;
+    for (const QSize& size : StandardThumbSizes)
+        all = EnsureThumbFolder(root + QStringLiteral("T%1_%2/").arg(size.width()).arg(size.height())) && all;
+    return all;
+}
+
 std::string ThumbIndexBaseName(const QString& JpgFullName) {
     const std::string path = Bytes(JpgFullName);
     const std::size_t slash = path.rfind('/');
@@ -179,7 +191,8 @@ QString TThumbCacheSession::FindCachedThumb(const QString& JpgFullName) {
 
 bool TThumbCacheSession::WriteThumbIndex(const QString& JpgFullName, const QString& BmpFullName) {
     const QString bmpName = BmpFullName.mid(BmpFullName.lastIndexOf(QLatin1Char('/')) + 1);
-    const std::string text = JpgFullName.toUtf8().toStdString() + "\r\n" + bmpName.toUtf8().toStdString() + "\r\n";
+    const std::string text =
+        JpgFullName.toUtf8().toStdString() + "\r\n" + bmpName.toUtf8().toStdString() + "\r\n";
     const std::string base = ThumbIndexBaseName(JpgFullName);
     const std::vector<int>* listed = fListing.Suffixes(base);
     const std::string& folder = fListing.FolderBytes();
@@ -189,7 +202,8 @@ bool TThumbCacheSession::WriteThumbIndex(const QString& JpgFullName, const QStri
         // Names known to be taken are not tried, unless this worker freed them.
         while (listed != nullptr && next < listed->size() && (*listed)[next] < suffix)
             ++next;
-        if (listed != nullptr && next < listed->size() && (*listed)[next] == suffix && fDeleted.count(index) == 0)
+        if (listed != nullptr && next < listed->size() && (*listed)[next] == suffix &&
+            fDeleted.count(index) == 0)
             continue;
         // O_EXCL: the name is taken and the file created in one step, whatever other workers do.
         const int fd = ::open(index.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

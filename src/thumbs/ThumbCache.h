@@ -19,6 +19,10 @@
 #include <unordered_set>
 #include <vector>
 
+// Creates, with missing parents, the size folder FolderThumbsRoot + "T<w>_<h>/" of every standard
+// thumbnail size (T50_50 to T800_800). False when one of them could not be made.
+bool CreateThumbFolders();
+
 // Creates a folder and its missing parents, private to the user (the folders made, not those that were
 // there); false when it does not exist afterwards.
 bool EnsureThumbFolder(const QString& FolderThumbs);

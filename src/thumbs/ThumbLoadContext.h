@@ -11,8 +11,8 @@
 struct TThumbLoadContext {
     // Makes the size folder when it is missing (for example a size typed into the settings file by hand,
     // which has no folder among the standard ones), then reads its listing.
-    static std::shared_ptr<const TThumbLoadContext> Make(const QString& folderThumbs, int maxWidth, int maxHeight,
-                                                         int method) {
+    static std::shared_ptr<const TThumbLoadContext> Make(const QString& folderThumbs, int maxWidth,
+                                                         int maxHeight, int method) {
         EnsureThumbFolder(folderThumbs);
         return std::make_shared<const TThumbLoadContext>(folderThumbs, maxWidth, maxHeight, method);
     }

@@ -1,5 +1,6 @@
 #include "thumbs/Thumbnail.h"
 
+#include "settings/Settings.h"
 #include "thumbs/ZpBitmap.h"
 #include "thumbs/ZpBmpFile.h"
 #include "thumbs/ZpStretch.h"
@@ -21,7 +22,8 @@ struct TContextDeleter {
 
 } // namespace
 
-bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight, int Method) {
+bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight,
+                     int Method) {
     try {
         std::vector<std::uint8_t> data;
         if (!ReadWholeFile(QFile::encodeName(JpgFile).toStdString(), data, MaxJpegFileSize))
@@ -50,4 +52,8 @@ bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidt
     } catch (...) {
         return false;
     }
+}
+
+bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight) {
+    return CreateThumbnail(JpgFile, BmpFile, MaxWidth, MaxHeight, Settings().CreateThumbsMethod());
 }

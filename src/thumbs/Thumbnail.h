@@ -7,3 +7,5 @@
 // writes it to BmpFile (replacing it). False, and no file, for a file that cannot be read or decoded or
 // a thumbnail that cannot be written; nothing is thrown.
 bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight, int Method);
+// The same by the scaling method chosen in the settings (CreateThumbsMethod).
+bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight);

@@ -65,6 +65,8 @@ private slots:
         // The settings file goes to a folder of the test's own.
         QVERIFY(fSettingsFolder.isValid());
         DataFolder = fSettingsFolder.path() + "/";
+        // The loads' thumbnails go to a cache of the test's own, never the user's.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(fCacheHome.path()));
     }
     void selectionCountsShownFilesOnly_data() {
         QTest::addColumn<QString>("inFilter");
@@ -284,6 +286,7 @@ private slots:
 
 private:
     QTemporaryDir fSettingsFolder;
+    QTemporaryDir fCacheHome;
 };
 
 QTEST_GUILESS_MAIN(TestFileSet)

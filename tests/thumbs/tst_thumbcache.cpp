@@ -46,7 +46,8 @@ ino_t Inode(const QString& path) {
 struct TLoad {
     std::vector<std::unique_ptr<TFileInfo>> Records;
 
-    TLoad(const QStringList& paths, const QString& folderThumbs, bool force, int method = 1, int workers = 2) {
+    TLoad(const QStringList& paths, const QString& folderThumbs, bool force, int method = 1,
+          int workers = 2) {
         for (const QString& p : paths)
             Records.push_back(std::make_unique<TFileInfo>(p));
         std::vector<TFileInfo*> raw;
@@ -199,7 +200,8 @@ private slots:
         TLoad moved(renamed, fCache, false);
         QVERIFY(moved.Bmp(0) != first.Bmp(0) && moved.Bmp(1) != first.Bmp(1));
         QVERIFY(QFile::exists(moved.Bmp(0)) && QFile::exists(first.Bmp(0)));
-        QCOMPARE(IndexFiles(fCache), (QStringList{"photo.0000", "photo.0001", "photo.jpeg.0000", "photo.jpeg.0001"}));
+        QCOMPARE(IndexFiles(fCache),
+                 (QStringList{"photo.0000", "photo.0001", "photo.jpeg.0000", "photo.jpeg.0001"}));
     }
 
     // A forced refresh makes every thumbnail again under its old bitmap name; each JPEG ends with one
@@ -277,9 +279,9 @@ private slots:
         const QString outside = fDir->path() + "/cache/ZP_CACHE/precious.bmp";
         WriteText(outside, "keep me");
         const QByteArray path = jpg.toUtf8();
-        WriteText(fCache + "x.0000", path);                                          // half written
-        WriteText(fCache + "x.0001", path + "\r\n../precious.bmp\r\n");              // leads outside
-        WriteText(fCache + "x.0002", fPhotos.toUtf8() + "X.jpg\r\n{A}.bmp\r\n");     // another file
+        WriteText(fCache + "x.0000", path);                                      // half written
+        WriteText(fCache + "x.0001", path + "\r\n../precious.bmp\r\n");          // leads outside
+        WriteText(fCache + "x.0002", fPhotos.toUtf8() + "X.jpg\r\n{A}.bmp\r\n"); // another file
         WriteText(fCache + "{A}.bmp", "x");
         for (bool force : {false, true}) {
             TLoad load({jpg}, fCache, force);

@@ -1,0 +1,132 @@
+#include "catalogue/FileSet.h"
+#include "settings/Settings.h"
+#include "thumbs/ThumbCache.h"
+#include "thumbs/ZpBitmap.h"
+#include "thumbs/ZpBmpFile.h"
+#include "util/ZpUserInterface.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct TRecordingUI : IZpUserInterface {
+    QStringList Calls;
+    void ShowProgress(const QString& title) override { Calls << "show " + title; }
+    void UpdateProgress(const QString& text, int position) override {
+        Calls << QString("update %1 %2").arg(text).arg(position);
+    }
+    void CloseProgress() override { Calls << "close"; }
+};
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QSize BmpSize(const QString& path, int* bits = nullptr) {
+    TZpBitmap b;
+    if (!LoadBmpFile(QFile::encodeName(path).toStdString(), b))
+        return {};
+    if (bits != nullptr)
+        *bits = b.BitsPerPixel;
+    return {b.Width, b.Height};
+}
+
+} // namespace
+
+// The thumbnail phase of a folder load, through the file set and the settings, as the program runs it.
+class TestThumbLoad : public QObject {
+    Q_OBJECT
+    QTemporaryDir fHome;
+    QString fPhotos;
+    TRecordingUI fUI;
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(fHome.filePath("cache")));
+        SetUserInterface(&fUI);
+        fPhotos = fHome.filePath("photos") + "/";
+        QDir().mkpath(fPhotos + "sub");
+        const QString data = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/");
+        QVERIFY(QFile::copy(data + "s420.jpg", fPhotos + "a.jpg"));
+        QVERIFY(QFile::copy(data + "s444.jpg", fPhotos + "B.JPG"));
+        QVERIFY(QFile::copy(data + "grey.jpg", fPhotos + "sub/a.jpg"));
+        QVERIFY(QFile::copy(data + "progressive.jpg", fPhotos + "c.jpg")); // not accepted by the decoder
+    }
+    void cleanupTestCase() { SetUserInterface(nullptr); }
+
+    void loadMakesThenReusesThumbnails() {
+        QVERIFY(Settings().FolderThumbs().startsWith(fHome.filePath("cache") + "/ZP_CACHE/T200_200/"));
+        TFileSet set;
+        fUI.Calls.clear();
+        set.LoadJpgFilesFromFolder(fPhotos, true, false);
+        QCOMPARE(set.CountAll(), 4);
+        QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
+        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 4 of 4 100"));
+        QCOMPARE(fUI.Calls.last(), QString("close"));
+
+        QStringList bitmaps;
+        std::vector<ino_t> inodes;
+        for (TFileInfo* FI : set.FilesAll()) {
+            QVERIFY(FI->BmpThumbFullName.startsWith(Settings().FolderThumbs()));
+            const bool decodable = !FI->JpgFullName.endsWith("c.jpg");
+            QCOMPARE(QFile::exists(FI->BmpThumbFullName), decodable);
+            if (decodable) {
+                int bits = 0;
+                QCOMPARE(BmpSize(FI->BmpThumbFullName, &bits), QSize(200, 150)); // 100 x 75 enlarged
+                QCOMPARE(bits, 24);
+            }
+            bitmaps << FI->BmpThumbFullName;
+            inodes.push_back(Inode(FI->BmpThumbFullName));
+        }
+
+        set.LoadJpgFilesFromFolder(fPhotos, true, false);
+        for (int i = 0; i < 4; ++i) {
+            if (i == 2) // c.jpg has no bitmap, so it is looked for and tried again under a new name
+                continue;
+            QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName, bitmaps[i]);
+            QCOMPARE(Inode(bitmaps[i]), inodes[static_cast<std::size_t>(i)]); // reused, not made again
+        }
+        // Refresh by the method now chosen: the same names, made anew, 32-bit for method 3. The file
+        // that has no bitmap gets a new name, as every time it is opened.
+        Settings().SetCreateThumbsMethod(3);
+        set.LoadJpgFilesFromFolder(fPhotos, true, true);
+        Settings().SetCreateThumbsMethod(1);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName == bitmaps[i], i != 2); // c.jpg is third
+        int bits = 0;
+        QCOMPARE(BmpSize(set.GetFilesAll(0)->BmpThumbFullName, &bits), QSize(200, 150));
+        QCOMPARE(bits, 32);
+    }
+
+    // A size outside the standard ones (typed into the settings file by hand) has no folder among those
+    // CreateThumbFolders makes; the load makes it, and the thumbnails fit the box.
+    void standardFoldersAndOtherSizes() {
+        QVERIFY(CreateThumbFolders());
+        const QString root = Settings().FolderThumbsRoot();
+        for (const QSize& s : StandardThumbSizes) {
+            const QString folder = root + QString("T%1_%2").arg(s.width()).arg(s.height());
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        }
+        QCOMPARE(QFileInfo(root).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QVERIFY(!QFileInfo(root + "T123_77").exists());
+
+        Settings().SetBMP_WIDTH(123);
+        Settings().SetBMP_HEIGHT(77);
+        TFileSet set;
+        set.LoadJpgFilesFromFolder(fPhotos, false, false);
+        Settings().SetBMP_WIDTH(200);
+        Settings().SetBMP_HEIGHT(200);
+        const QString bmp = set.GetFilesAll(0)->BmpThumbFullName;
+        QVERIFY(bmp.startsWith(root + "T123_77/"));
+        QCOMPARE(BmpSize(bmp), QSize(103, 77));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThumbLoad)
+#include "tst_thumbload.moc"
