@@ -1,0 +1,91 @@
+#include "exiftool/ArgumentFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString NewArgumentFileName(const QString& folder) {
+    return folder + QUuid::createUuid().toString(QUuid::WithBraces).toUpper() + QStringLiteral(".txt");
+}
+
+bool HasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+bool WriteArgumentFile(const QString& path, const QStringList& lines) {
+    QByteArray bytes("\xEF\xBB\xBF");
+    qsizetype size = 3;
+    for (const QString& line : lines)
+        size += line.size() * 3 + 2;
+    bytes.reserve(size);
+    for (const QString& line : lines) {
+        if (HasLineBreak(line)) // callers leave such arguments out; never write one
+            return false;
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return false;
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok)
+        unlink(name.constData());
+    return ok;
+}
+
+bool IsUnsafeArgumentPath(const QString& path) {
+    if (HasLineBreak(path))
+        return true;
+    for (const QChar c : path) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+            continue;
+        return c == QLatin1Char('-');
+    }
+    return false;
+}
+
+namespace {
+QString gArgumentFolderOverride;
+}
+
+QString ArgumentFileFolder() {
+    if (!gArgumentFolderOverride.isEmpty())
+        return gArgumentFolderOverride;
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/ZP_CACHE/");
+}
+
+void SetArgumentFileFolder(const QString& folder) {
+    gArgumentFolderOverride = folder;
+}

@@ -1,0 +1,68 @@
+// One ExifTool run: a child process started from an argument vector (never through a shell), with
+// standard input on /dev/null and both output streams captured completely on their own threads.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// The first number n of the last complete progress marker "[n/m]" in bytes, or current when there is
+// none. A marker closes a line: "]" followed by LF or CR LF. A line whose bracket holds something else
+// (a warning tag, say) is passed over; an empty n gives -1.
+int ScanProgress(QByteArrayView bytes, int current);
+
+// Follows the progress markers of one output stream as it grows and counts the files ExifTool has
+// handled. A run of several commands (-execute) numbers the files of each command from 1 again, so a
+// marker that does not go forward starts a new command and the count carries on from the previous one.
+class TProgressFollower {
+public:
+    // Scans the complete lines of all that arrived since the last call; all must grow by appending.
+    void Feed(QByteArrayView all);
+    int Count() const { return fDone + fLast; }
+
+private:
+    qsizetype fScanned = 0; // all lines before this position are scanned
+    int fDone = 0;          // files of the commands already finished
+    int fLast = 0;          // n of the last marker of the current command
+};
+
+// Text lines of captured output: UTF-8, a leading byte-order mark skipped, lines ended by CR LF, a lone
+// CR or a lone LF; a last line without an end is kept; empty output gives no lines.
+QStringList DecodeOutputLines(const QByteArray& bytes);
+
+class TExifToolCommand {
+public:
+    // aETcmd: the program path followed by its arguments. aArgumentFile: deleted when the run ends
+    // (empty: nothing to delete).
+    TExifToolCommand(QStringList aETcmd, QString aArgumentFile);
+    TExifToolCommand(const TExifToolCommand&) = delete;
+    TExifToolCommand& operator=(const TExifToolCommand&) = delete;
+
+    // Runs the process to its end; blocks. Called once, on a worker thread.
+    void Execute();
+
+    // Files ExifTool has reported as handled so far; may be read from any thread during Execute.
+    int Number() const;
+
+    const QStringList ETcmd;
+    const QString& ArgumentFile() const { return fArgumentFile; }
+
+    // Filled by Execute.
+    bool ExecuteResult = false; // the process was started
+    int ExitCode = -1;          // its exit status; -1 when it did not start or was killed by a signal
+    QString StartError;         // why it could not start
+    QByteArray OutputBytes;     // standard output, every byte in order
+    QByteArray ErrorBytes;      // standard error
+    QStringList ExifToolOutput; // the same as text lines
+    QStringList ExifToolErrOutput;
+
+private:
+    void Run();
+
+    QString fArgumentFile;
+    std::atomic<int> fOutputNumber{0};
+    std::atomic<int> fErrorNumber{0};
+};

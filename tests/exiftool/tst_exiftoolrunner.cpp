@@ -1,0 +1,206 @@
+#include "RecordingUI.h"
+#include "exiftool/ExifToolCommand.h"
+#include "exiftool/ExifToolRunner.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList Sh(const QString& script) {
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
+}
+
+} // namespace
+
+class TestExifToolRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void scanProgress_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected"); // the count before is 5
+        QTest::newRow("nothing read") << QByteArray() << 5;
+        QTest::newRow("LF") << QByteArray("======== /a.jpg [1/3]\n") << 1;
+        QTest::newRow("CR LF") << QByteArray("======== /a.jpg [1/3]\r\n") << 1;
+        QTest::newRow("last marker counts") << QByteArray("== a [1/3]\n== b [2/3]\r\n") << 2;
+        QTest::newRow("bracketed warning word passed over")
+            << QByteArray("== a [2/3]\nWarning: [minor] bad value [Keywords]\n") << 2;
+        QTest::newRow("missing first number") << QByteArray("== a [1/7]\n== b [/7]\n") << -1;
+        QTest::newRow("line without end not yet counted") << QByteArray("== a [4/7]\n== b [5/7]") << 4;
+        QTest::newRow("blank after the bracket") << QByteArray("== a [4/7] \n") << 5;
+        QTest::newRow("marker at the very start") << QByteArray("[12/30]\n") << 12;
+        QTest::newRow("no slash") << QByteArray("== a [12]\n") << 5;
+    }
+    void scanProgress() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        QCOMPARE(ScanProgress(bytes, 5), expected);
+    }
+
+    // Writing runs number the files of every -execute command from 1 again; the count goes on.
+    void followProgress_data() {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("reading run") << QByteArrayList{"== a [1/3]\n== b [2/3]\n", "== c [3/3]\n"} << 3;
+        QTest::newRow("writing run") << QByteArrayList{"== a [1/1]\n== b [1/1]\r\n", "== c [1/1]\n"} << 3;
+        QTest::newRow("marker split between reads") << QByteArrayList{"== a [1/", "3]", "\n== b [2/3"} << 1;
+        QTest::newRow("missing number counts nothing") << QByteArrayList{"== a [/7]\n"} << 0;
+        QTest::newRow("summary lines between")
+            << QByteArrayList{"== a [1/1]\n    1 image files updated\n", "== b [1/1]\n"} << 2;
+    }
+    void followProgress() {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(int, expected);
+        TProgressFollower follower;
+        QByteArray all;
+        for (const QByteArray& c : chunks) {
+            all += c;
+            follower.Feed(all);
+        }
+        QCOMPARE(follower.Count(), expected);
+    }
+
+    void decodeLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("CR LF, last without end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+        QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+        QTest::newRow("mark skipped, empty line kept")
+            << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\n\n") << QStringList{QStringLiteral("été"), ""};
+    }
+    void decodeLines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(DecodeOutputLines(bytes), lines);
+    }
+
+    void progressPercent_data() {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("half to even, down") << 1 << 8 << 12;
+        QTest::newRow("half to even, up") << 3 << 8 << 38;
+        QTest::newRow("nearest") << 2 << 3 << 67;
+        QTest::newRow("all") << 17 << 17 << 100;
+        QTest::newRow("no files") << 0 << 0 << 0;
+    }
+    void progressPercent() {
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(int, percent);
+        QCOMPARE(ProgressPercent(done, total), percent);
+    }
+
+    // Both streams are read to their end at once (a child blocked on a full pipe would hang here),
+    // standard input is empty, and the child holds no descriptor but its own three.
+    void executeCapturesBothStreams() {
+        const int leaked = dup(STDOUT_FILENO); // inheritable, as descriptors from a parent may be
+        QVERIFY(leaked > 2);
+        TExifToolCommand c(Sh(QStringLiteral("cat; i=0; while [ $i -lt 3000 ]; do "
+                                             "echo \"out line $i of a long output\"; echo \"err $i\" >&2; "
+                                             "i=$((i+1)); done; ls /proc/self/fd >&2; exit 3")),
+                           QString());
+        c.Execute();
+        close(leaked);
+        QVERIFY(c.ExecuteResult);
+        QCOMPARE(c.ExitCode, 3);
+        QCOMPARE(c.ExifToolOutput.size(), 3000);
+        QCOMPARE(c.ExifToolOutput.last(), QStringLiteral("out line 2999 of a long output"));
+        QStringList err = c.ExifToolErrOutput;
+        QCOMPARE(err.mid(0, 3000).last(), QStringLiteral("err 2999"));
+        // ls itself opens one descriptor (3) to list the folder
+        QCOMPARE(err.mid(3000), (QStringList{"0", "1", "2", "3"}));
+    }
+
+    void missingProgram() {
+        QTemporaryDir dir;
+        const QString argumentFile = dir.filePath(QStringLiteral("{GUID}.txt"));
+        QFile f(argumentFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        TExifToolCommand c({dir.filePath(QStringLiteral("exiftool")), QStringLiteral("-@"), argumentFile},
+                           argumentFile);
+        c.Execute();
+        QVERIFY(!c.ExecuteResult);
+        QVERIFY(!c.StartError.isEmpty());
+        QVERIFY(c.ExifToolOutput.isEmpty() && c.ExifToolErrOutput.isEmpty());
+        QCOMPARE(c.Number(), 0);
+        QVERIFY(!QFile::exists(argumentFile));
+    }
+
+    // A short group shows no progress window; a long one shows it after 1500 ms and closes it.
+    void groupProgressWindow_data() {
+        QTest::addColumn<QString>("pause");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("short") << "0" << false;
+        QTest::newRow("long") << "1.8" << true;
+    }
+    void groupProgressWindow() {
+        QFETCH(QString, pause);
+        QFETCH(bool, window);
+        TRecordingUI ui;
+        TExifToolCommand a(Sh(QStringLiteral("sleep %1; echo '== a [1/2]'; echo '== b [2/2]'").arg(pause)),
+                           QString());
+        TExifToolCommand b(Sh(QStringLiteral("echo '== c [1/1]' >&2")), QString());
+        QVERIFY(RunExifToolCommands({&a, &b}, 3, QStringLiteral("Load keywords from files...")));
+        if (!window) {
+            QVERIFY(ui.Shown.isEmpty() && ui.Updates.isEmpty());
+            QCOMPARE(ui.Closed, 0);
+            return;
+        }
+        QCOMPARE(ui.Shown, QStringList{QStringLiteral("Load keywords from files...")});
+        QCOMPARE(ui.Updates.last(), QStringLiteral("File 3 of 3|100"));
+        QCOMPARE(ui.Closed, 1);
+        QVERIFY(ui.EventRuns > 5); // the window stayed live while it waited
+    }
+
+    void groupWithMissingProgramFails() {
+        TRecordingUI ui;
+        TExifToolCommand a(Sh(QStringLiteral("true")), QString());
+        TExifToolCommand b({QStringLiteral("/nonexistent/exiftool")}, QString());
+        QVERIFY(!RunExifToolCommands({&a, &b}, 2, QStringLiteral("t")));
+        QVERIFY(RunExifToolCommands({}, 0, QStringLiteral("t")));
+    }
+
+    // Background jobs run one after the other in the order they were queued, and a group waits for
+    // them, with events running meanwhile.
+    void queueKeepsOrder() {
+        TRecordingUI ui;
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("log"));
+        QStringList doneOrder;
+        for (const char* step : {"1", "2", "3"}) {
+            const QString pause = QLatin1String(step) == QLatin1String("1") ? QStringLiteral("0.4") : "0";
+            RunExifToolInBackground(
+                std::make_unique<TExifToolCommand>(
+                    Sh(QStringLiteral("sleep %1; echo %2 >> '%3'").arg(pause, QLatin1String(step), log)),
+                    QString()),
+                [&doneOrder, step](TExifToolCommand& c) {
+                    if (c.ExitCode == 0)
+                        doneOrder << QLatin1String(step);
+                });
+        }
+        QVERIFY(ExifToolBusy());
+        TExifToolCommand reader(Sh(QStringLiteral("cat '%1'").arg(log)), QString());
+        QVERIFY(RunExifToolCommands({&reader}, 1, QStringLiteral("t")));
+        QCOMPARE(reader.ExifToolOutput, (QStringList{"1", "2", "3"}));
+        QCOMPARE(doneOrder, (QStringList{"1", "2", "3"}));
+        QVERIFY(ui.EventRuns > 0);
+
+        RunExifToolInBackground(
+            std::make_unique<TExifToolCommand>(Sh(QStringLiteral("sleep 0.3")), QString()));
+        const int before = ui.EventRuns;
+        WaitForExifToolIdle();
+        QVERIFY(!ExifToolBusy());
+        QVERIFY(ui.EventRuns > before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExifToolRunner)
+#include "tst_exiftoolrunner.moc"
