@@ -1,6 +1,7 @@
 #include "catalogue/FileSet.h"
 
 #include "catalogue/KeywordFilter.h"
+#include "exiftool/WriteLedger.h"
 #include "settings/Settings.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/ThumbLoadContext.h"
@@ -25,7 +26,8 @@ struct TProgressGuard {
 
 } // namespace
 
-TFileSet::~TFileSet() = default;
+// Keyword writes still in the queue must not bring their results to a file set that is gone.
+TFileSet::~TFileSet() { WriteLedgerForget(this); }
 
 TFileInfo* TFileSet::Add(const QString& JpgFullName) {
     if (fLoading) { // the workers hold the records; changing the list now would pull it from under them

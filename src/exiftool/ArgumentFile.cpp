@@ -1,17 +1,18 @@
 #include "exiftool/ArgumentFile.h"
 
+#include "util/ZpLowUtils.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 QString NewArgumentFileName(const QString& folder) {
-    return folder + QUuid::createUuid().toString(QUuid::WithBraces).toUpper() + QStringLiteral(".txt");
+    return folder + NewGuidString() + QStringLiteral(".txt");
 }
 
 bool HasLineBreak(const QString& s) {

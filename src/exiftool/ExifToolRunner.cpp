@@ -1,5 +1,6 @@
 #include "exiftool/ExifToolRunner.h"
 
+#include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
 #include <algorithm>
@@ -114,17 +115,6 @@ void ExecuteAll(const std::vector<TExifToolCommand*>& commands) {
 
 } // namespace
 
-int ProgressPercent(int done, int total) {
-    if (total <= 0)
-        return 0;
-    const long long scaled = static_cast<long long>(done) * 100;
-    long long q = scaled / total;
-    const long long twiceRest = (scaled % total) * 2;
-    if (twiceRest > total || (twiceRest == total && (q & 1)))
-        ++q;
-    return static_cast<int>(q);
-}
-
 bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
                          std::function<void()> afterRun) {
     if (TExifToolQueue::Instance().OnWorker()) { // inside a job already: run in it
@@ -156,7 +146,7 @@ bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int Tot
         }
         if (shown)
             ui.UpdateProgress(QString::asprintf("File %d of %d", sum, TotalFiles),
-                              ProgressPercent(sum, TotalFiles));
+                              PercentHalfEven(sum, TotalFiles));
         if (finished)
             break;
         done->WaitFor(100ms); // wakes at once when the job ends

@@ -31,7 +31,3 @@ bool ExifToolBusy();
 // Waits until every job queued so far has ended, keeping events running. Returns at once when called on
 // the worker thread itself.
 void WaitForExifToolIdle();
-
-// The percentage of done in total, rounded to the nearest integer with a half going to the even
-// neighbour; 0 when total is not positive.
-int ProgressPercent(int done, int total);

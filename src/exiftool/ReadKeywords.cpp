@@ -132,24 +132,32 @@ QString ParseCsvLine(const QString& Line, bool& EncodeFlagMissing, int& Orientat
         const int value = cells[2].toInt(&ok, 10);
         Orientation = ok ? value : -1;
     }
-    QString k = cells.size() >= 4 ? cells[3] : QString();
-    if (k == QStringLiteral("-"))
-        k.clear();
-
-    // The keyword cell becomes a quoted cell whose separators are turned into cell boundaries, so that
-    // a keyword may hold commas and quotes.
-    QString quoted = k;
-    quoted.replace(kQuote, QStringLiteral("\"\""));
-    quoted = kQuote + quoted + kQuote;
-    quoted.replace(QLatin1String(KeywordSeparator), QStringLiteral("\",\""), Qt::CaseInsensitive);
-    for (const QString& piece : SplitCsvCells(quoted))
-        if (!IsBlank(piece))
-            Keywords << piece;
+    Keywords = SplitKeywordCell(cells.size() >= 4 ? cells[3] : QString());
     return fileName;
 }
 
+QStringList SplitKeywordCell(const QString& cell) {
+    if (cell == QStringLiteral("-"))
+        return {};
+    // The cell becomes a quoted cell whose separators are turned into cell boundaries, so that a
+    // keyword may hold commas and quotes.
+    QString quoted = cell;
+    quoted.replace(kQuote, QStringLiteral("\"\""));
+    quoted = kQuote + quoted + kQuote;
+    quoted.replace(QLatin1String(KeywordSeparator), QStringLiteral("\",\""), Qt::CaseInsensitive);
+    QStringList keywords;
+    for (const QString& piece : SplitCsvCells(quoted))
+        if (!IsBlank(piece))
+            keywords << piece;
+    return keywords;
+}
+
 QStringList ReadCommandLine(const QString& argumentFile) {
-    return {ExifToolPath,
+    return ReadCommandLine(argumentFile, ExifToolPath);
+}
+
+QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
+    return {program,
             QStringLiteral("-n"),
             QStringLiteral("-f"),
             QStringLiteral("-progress"),

@@ -25,8 +25,14 @@ QStringList SplitCsvRows(const QByteArray& output);
 // receives, emptied first, every piece that is not blank; pieces are kept as they are.
 QString ParseCsvLine(const QString& Line, bool& EncodeFlagMissing, int& Orientation, QStringList& Keywords);
 
-// The read command line for an argument file of paths: program and tokens, in order.
+// The keywords of a keyword cell: the value split at the separator (matched without regard to case),
+// blank pieces dropped, the others kept as they are; "-" gives none. ExifTool splits a written value
+// the same way.
+QStringList SplitKeywordCell(const QString& cell);
+
+// The read command line for an argument file of paths: program (ExifToolPath unless given) and tokens.
 QStringList ReadCommandLine(const QString& argumentFile);
+QStringList ReadCommandLine(const QString& argumentFile, const QString& program);
 
 // Runs ExifTool over the paths (one batch up to 16 files, else one per logical processor, dealt
 // round-robin) and returns the CSV data rows of all batches in batch order, headers dropped. Waits,

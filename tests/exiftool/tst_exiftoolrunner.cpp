@@ -80,23 +80,6 @@ private slots:
         QCOMPARE(DecodeOutputLines(bytes), lines);
     }
 
-    void progressPercent_data() {
-        QTest::addColumn<int>("done");
-        QTest::addColumn<int>("total");
-        QTest::addColumn<int>("percent");
-        QTest::newRow("half to even, down") << 1 << 8 << 12;
-        QTest::newRow("half to even, up") << 3 << 8 << 38;
-        QTest::newRow("nearest") << 2 << 3 << 67;
-        QTest::newRow("all") << 17 << 17 << 100;
-        QTest::newRow("no files") << 0 << 0 << 0;
-    }
-    void progressPercent() {
-        QFETCH(int, done);
-        QFETCH(int, total);
-        QFETCH(int, percent);
-        QCOMPARE(ProgressPercent(done, total), percent);
-    }
-
     // Both streams are read to their end at once (a child blocked on a full pipe would hang here),
     // standard input is empty, and the child holds no descriptor but its own three.
     void executeCapturesBothStreams() {

@@ -1,0 +1,131 @@
+// A scratch world for the ExifTool tests: a photo folder with copies of the fixtures, a private
+// argument-file folder, and the real ExifTool behind a small wrapper that logs every run (its arguments
+// and a copy of its argument file) before it hands over.
+#pragma once
+
+#include "exiftool/ArgumentFile.h"
+#include "exiftool/ExifToolPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+struct TFileTags {
+    QStringList Keywords;
+    QString CodedCharacterSet;
+};
+
+class TExifToolTestEnv {
+public:
+    TExifToolTestEnv() {
+        QDir root(fDir.path());
+        root.mkpath(QStringLiteral("photos"));
+        root.mkpath(QStringLiteral("args"));
+        root.mkpath(QStringLiteral("log"));
+        fReal = FindExifTool();
+        const QString wrapper = root.filePath(QStringLiteral("exiftool"));
+        QFile w(wrapper);
+        if (w.open(QIODevice::WriteOnly)) {
+            w.write(QStringLiteral(
+                        "#!/bin/sh\n"
+                        "log='%1'\n"
+                        "if [ -e \"$log/slow\" ]; then rm -f \"$log/slow\"; sleep 0.6; fi\n"
+                        "f=$(mktemp \"$log/run.XXXXXX\")\n"
+                        "printf '%s\\n' \"$@\" > \"$f\"\n"
+                        "prev=\n"
+                        "for a in \"$@\"; do [ \"$prev\" = -@ ] && cp \"$a\" \"$f.args\"; prev=$a; done\n"
+                        "exec '%2' \"$@\"\n")
+                        .arg(Log(), fReal)
+                        .toUtf8());
+            w.close();
+            w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        ExifToolPath = wrapper;
+        SetArgumentFileFolder(Args());
+    }
+    ~TExifToolTestEnv() {
+        ExifToolPath.clear();
+        SetArgumentFileFolder(QString());
+    }
+
+    bool HasExifTool() const { return !fReal.isEmpty(); }
+    QString Photos() const { return fDir.path() + QStringLiteral("/photos/"); }
+    QString Args() const { return fDir.path() + QStringLiteral("/args/"); }
+    QString Log() const { return fDir.path() + QStringLiteral("/log"); }
+
+    // Copies a fixture into the photo folder under name; returns its path.
+    QString Copy(const QString& fixture, const QString& name) const {
+        const QString to = Photos() + name;
+        QFile::copy(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/") + fixture, to);
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return to;
+    }
+
+    // The next ExifTool run sleeps a moment before it starts.
+    void SlowDownNextRun() const {
+        QFile f(Log() + QStringLiteral("/slow"));
+        f.open(QIODevice::WriteOnly);
+    }
+
+    // The logged runs, oldest first: each run's argument vector (program left out).
+    QList<QStringList> Runs() const {
+        QList<QStringList> runs;
+        QDir log(Log());
+        const QFileInfoList files =
+            log.entryInfoList({QStringLiteral("run.??????")}, QDir::Files, QDir::Time | QDir::Reversed);
+        for (const QFileInfo& fi : files) {
+            QFile f(fi.filePath());
+            f.open(QIODevice::ReadOnly);
+            runs << QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        return runs;
+    }
+    // The argument files of the logged runs, byte for byte.
+    QList<QByteArray> ArgumentFiles() const {
+        QList<QByteArray> files;
+        QDir log(Log());
+        for (const QFileInfo& fi :
+             log.entryInfoList({QStringLiteral("run.*.args")}, QDir::Files, QDir::Name)) {
+            QFile f(fi.filePath());
+            f.open(QIODevice::ReadOnly);
+            files << f.readAll();
+        }
+        return files;
+    }
+    void ClearLog() const {
+        QDir log(Log());
+        for (const QString& name : log.entryList(QDir::Files))
+            log.remove(name);
+    }
+    QStringList LeftInArgs() const { return QDir(Args()).entryList(QDir::Files); }
+
+    // The IPTC keywords and coded character set of the files, read by ExifTool itself as JSON.
+    QHash<QString, TFileTags> Tags(const QStringList& paths) const {
+        QProcess p;
+        p.start(fReal, QStringList{"-j", "-charset", "IPTC=utf8", "-charset", "filename=utf8",
+                                   "-IPTC:Keywords", "-IPTC:CodedCharacterSet", "-sep", "\x1F"} +
+                           paths);
+        p.waitForFinished(30000);
+        QHash<QString, TFileTags> tags;
+        for (const QJsonValue v : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+            const QJsonObject o = v.toObject();
+            TFileTags t;
+            const QString k = o.value(QStringLiteral("Keywords")).toVariant().toString();
+            if (!k.isEmpty())
+                t.Keywords = k.split(QChar(0x1F));
+            t.CodedCharacterSet = o.value(QStringLiteral("CodedCharacterSet")).toString();
+            tags.insert(o.value(QStringLiteral("SourceFile")).toString(), t);
+        }
+        return tags;
+    }
+    QStringList KeywordsOf(const QString& path) const { return Tags({path}).value(path).Keywords; }
+
+private:
+    QTemporaryDir fDir;
+    QString fReal;
+};
