@@ -6,6 +6,7 @@
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
 #include "exiftool/WriteLedger.h"
+#include "settings/Settings.h"
 
 #include <QHash>
 
@@ -25,9 +26,7 @@ TRotateAngle RotateAngleOf(int orientation) {
 }
 
 TKeywordWriteSettings CurrentWriteSettings() {
-    TKeywordWriteSettings s;
-    s.ArgumentFolder = ArgumentFileFolder();
-    return s;
+    return {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "exiftool/ArgumentFile.h"
 
+#include "settings/Settings.h"
 #include "util/ZpLowUtils.h"
 
 #include <QByteArray>
@@ -74,19 +75,6 @@ bool IsUnsafeArgumentPath(const QString& path) {
     return false;
 }
 
-namespace {
-QString gArgumentFolderOverride;
-}
-
 QString ArgumentFileFolder() {
-    if (!gArgumentFolderOverride.isEmpty())
-        return gArgumentFolderOverride;
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/ZP_CACHE/");
-}
-
-void SetArgumentFileFolder(const QString& folder) {
-    gArgumentFolderOverride = folder;
+    return Settings().FolderThumbsRoot();
 }

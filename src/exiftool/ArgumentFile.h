@@ -20,7 +20,5 @@ bool HasLineBreak(const QString& s);
 // the blanks ExifTool strips) with "-", which it would read as an option.
 bool IsUnsafeArgumentPath(const QString& path);
 
-// The folder the argument files go to (ending with "/"): the thumbnail cache root.
+// The folder the argument files go to (ending with "/"): the thumbnail cache root of the settings.
 QString ArgumentFileFolder();
-// Overrides that folder (tests, tools); an empty folder restores the default.
-void SetArgumentFileFolder(const QString& folder);

@@ -15,6 +15,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// Completion of one job that a UI-thread caller waits for.
+struct TJobDone {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Done = false;
+
+    void Set() {
+        std::lock_guard lock(Mutex);
+        Done = true;
+        Changed.notify_all();
+    }
+    bool WaitFor(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(Mutex);
+        return Changed.wait_for(lock, timeout, [this] { return Done; });
+    }
+};
+
 // The one queue of ExifTool jobs with its worker thread, started on first use. Its destructor (at
 // program exit) lets the jobs already queued finish, so no keyword write is dropped.
 class TExifToolQueue {
@@ -24,9 +41,10 @@ public:
         return queue;
     }
 
-    void Post(std::function<void()> job) {
+    // done, when given, is set once the job has ended and no longer counts as pending.
+    void Post(std::function<void()> job, std::shared_ptr<TJobDone> done = nullptr) {
         std::lock_guard lock(fMutex);
-        fJobs.push_back(std::move(job));
+        fJobs.push_back({std::move(job), std::move(done)});
         ++fPending;
         if (!fWorker.joinable())
             fWorker = std::thread([this] { Work(); });
@@ -66,41 +84,33 @@ private:
             fChanged.wait(lock, [this] { return fStop || !fJobs.empty(); });
             if (fJobs.empty())
                 return; // stopping, and nothing left to do
-            std::function<void()> job = std::move(fJobs.front());
+            TJob job = std::move(fJobs.front());
             fJobs.pop_front();
             lock.unlock();
-            job();
-            job = nullptr; // free what the job holds before it counts as done
+            job.Run();
+            job.Run = nullptr; // free what the job holds before it counts as done
             lock.lock();
             --fPending;
             fChanged.notify_all();
+            if (job.Done) {
+                lock.unlock();
+                job.Done->Set();
+                lock.lock();
+            }
         }
     }
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    std::deque<std::function<void()>> fJobs;
+    struct TJob {
+        std::function<void()> Run;
+        std::shared_ptr<TJobDone> Done;
+    };
+    std::deque<TJob> fJobs;
     int fPending = 0; // queued or running
     bool fStop = false;
     std::thread fWorker;
     std::atomic<std::thread::id> fWorkerId{};
-};
-
-// Completion of one job that a UI-thread caller waits for.
-struct TJobDone {
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Done = false;
-
-    void Set() {
-        std::lock_guard lock(Mutex);
-        Done = true;
-        Changed.notify_all();
-    }
-    bool WaitFor(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(Mutex);
-        return Changed.wait_for(lock, timeout, [this] { return Done; });
-    }
 };
 
 void ExecuteAll(const std::vector<TExifToolCommand*>& commands) {
@@ -125,12 +135,13 @@ bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int Tot
     }
     auto done = std::make_shared<TJobDone>();
     const Clock::time_point start = Clock::now();
-    TExifToolQueue::Instance().Post([commands, afterRun = std::move(afterRun), done] {
-        ExecuteAll(commands);
-        if (afterRun)
-            afterRun();
-        done->Set();
-    });
+    TExifToolQueue::Instance().Post(
+        [commands, afterRun = std::move(afterRun)] {
+            ExecuteAll(commands);
+            if (afterRun)
+                afterRun();
+        },
+        done);
 
     IZpUserInterface& ui = UserInterface();
     bool shown = false;
@@ -149,8 +160,9 @@ bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int Tot
                               PercentHalfEven(sum, TotalFiles));
         if (finished)
             break;
-        done->WaitFor(100ms); // wakes at once when the job ends
-        ui.ProcessEvents();
+        // Wakes at once when the job ends; events run after every 100 ms of waiting.
+        if (!done->WaitFor(100ms))
+            ui.ProcessEvents();
     }
     if (shown)
         ui.CloseProgress();

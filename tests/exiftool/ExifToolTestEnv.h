@@ -5,6 +5,7 @@
 
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,6 @@ public:
     TExifToolTestEnv() {
         QDir root(fDir.path());
         root.mkpath(QStringLiteral("photos"));
-        root.mkpath(QStringLiteral("args"));
         root.mkpath(QStringLiteral("log"));
         fReal = FindExifTool();
         const QString wrapper = root.filePath(QStringLiteral("exiftool"));
@@ -46,16 +46,15 @@ public:
             w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         ExifToolPath = wrapper;
-        SetArgumentFileFolder(Args());
+        Settings().SetUseWinTmpFolder(false);
+        Settings().SetFolderThumbsRootPlace(fDir.path());
     }
-    ~TExifToolTestEnv() {
-        ExifToolPath.clear();
-        SetArgumentFileFolder(QString());
-    }
+    ~TExifToolTestEnv() { ExifToolPath.clear(); }
 
     bool HasExifTool() const { return !fReal.isEmpty(); }
     QString Photos() const { return fDir.path() + QStringLiteral("/photos/"); }
-    QString Args() const { return fDir.path() + QStringLiteral("/args/"); }
+    // The argument files' folder: the thumbnail cache root.
+    QString Args() const { return fDir.path() + QStringLiteral("/ZP_CACHE/"); }
     QString Log() const { return fDir.path() + QStringLiteral("/log"); }
 
     // Copies a fixture into the photo folder under name; returns its path.
@@ -72,29 +71,32 @@ public:
         f.open(QIODevice::WriteOnly);
     }
 
-    // The logged runs, oldest first: each run's argument vector (program left out).
-    QList<QStringList> Runs() const {
-        QList<QStringList> runs;
+    struct TRun {
+        QStringList Arguments;   // the argument vector, program left out
+        QByteArray ArgumentFile; // the argument file, byte for byte
+    };
+    // The logged runs, oldest first.
+    QList<TRun> Runs() const {
+        QList<TRun> runs;
         QDir log(Log());
         const QFileInfoList files =
             log.entryInfoList({QStringLiteral("run.??????")}, QDir::Files, QDir::Time | QDir::Reversed);
         for (const QFileInfo& fi : files) {
+            TRun run;
             QFile f(fi.filePath());
             f.open(QIODevice::ReadOnly);
-            runs << QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            run.Arguments = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QFile a(fi.filePath() + QStringLiteral(".args"));
+            if (a.open(QIODevice::ReadOnly))
+                run.ArgumentFile = a.readAll();
+            runs << run;
         }
         return runs;
     }
-    // The argument files of the logged runs, byte for byte.
     QList<QByteArray> ArgumentFiles() const {
         QList<QByteArray> files;
-        QDir log(Log());
-        for (const QFileInfo& fi :
-             log.entryInfoList({QStringLiteral("run.*.args")}, QDir::Files, QDir::Name)) {
-            QFile f(fi.filePath());
-            f.open(QIODevice::ReadOnly);
-            files << f.readAll();
-        }
+        for (const TRun& r : Runs())
+            files << r.ArgumentFile;
         return files;
     }
     void ClearLog() const {

@@ -1,0 +1,72 @@
+#include "ExifToolTestEnv.h"
+#include "RecordingUI.h"
+#include "catalogue/FileSet.h"
+
+#include <QTest>
+
+// Reading the files' keywords, orientation and character-set flag into the records of a file set.
+class TestFileSetKeywords : public QObject {
+    Q_OBJECT
+private slots:
+    void populateKeywords() {
+        TExifToolTestEnv env;
+        QVERIFY(env.HasExifTool());
+        TRecordingUI ui;
+        TFileSet set;
+        const QStringList paths{env.Copy("orient1.jpg", "o1.jpg"),
+                                env.Copy("orient3.jpg", "o3.jpg"),
+                                env.Copy("orient6.jpg", "o6.jpg"),
+                                env.Copy("orient8.jpg", "o8.jpg"),
+                                env.Copy("charset.jpg", QStringLiteral("Café 日本.jpg")),
+                                env.Copy("nocharset.jpg", "b.jpg")};
+        for (const QString& p : paths)
+            set.Add(p);
+        TFileInfo* twin = set.Add(paths[5]); // a second record of the same path
+        TFileInfo* missing = set.Add(env.Photos() + QStringLiteral("B.jpg")); // no such file
+        missing->KeywordList.Add(QStringLiteral("kept"));
+        missing->RotateAngle = rotAngle90;
+        set.PopulateKeywords();
+
+        const TRotateAngle expected[] = {rotNone, rotAngle180, rotAngle90, rotAngle270, rotNone, rotNone};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(set.GetFilesAll(i)->RotateAngle, expected[i]);
+        QCOMPARE(set.GetFilesAll(4)->KeywordList.ToStringList(),
+                 (QStringList{QStringLiteral("été"), "Paris"}));
+        QVERIFY(!set.GetFilesAll(4)->IsEncodeFlagMissing);
+        QCOMPARE(set.GetFilesAll(5)->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
+        QVERIFY(set.GetFilesAll(5)->IsEncodeFlagMissing && set.GetFilesAll(0)->IsEncodeFlagMissing);
+        QVERIFY(twin->KeywordList.IsEmpty()); // the first record with the path takes the row
+        QCOMPARE(missing->KeywordList.ToStringList(), QStringList{"kept"});
+        QCOMPARE(missing->RotateAngle, rotAngle90);
+        QCOMPARE(env.Runs().size(), 1);
+    }
+
+    void loadFolder() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString a = env.Copy("nocharset.jpg", "a.jpg");
+        const QString b = env.Copy("orient6.jpg", "b.JPG");
+        TFileSet set;
+        set.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QCOMPARE(set.CountFiltered(), 2);
+        QCOMPARE(set.GetFilesAll(0)->JpgFullName, a);
+        QCOMPARE(set.GetFilesAll(0)->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(set.GetFilesAll(1)->RotateAngle, rotAngle90);
+    }
+
+    void exifToolMissing() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        ExifToolPath = env.Photos() + QStringLiteral("no-exiftool");
+        TFileSet set;
+        TFileInfo* FI = set.Add(env.Copy("orient6.jpg", "a.jpg"));
+        set.PopulateKeywords();
+        QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});
+        QVERIFY(FI->KeywordList.IsEmpty());
+        QCOMPARE(FI->RotateAngle, rotNone);
+        QVERIFY(env.LeftInArgs().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSetKeywords)
+#include "tst_filesetkeywords.moc"
