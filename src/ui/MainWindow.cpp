@@ -2,6 +2,7 @@
 
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
+#include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
 #include "ui/ThumbGrid.h"
@@ -31,9 +32,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     BuildLayout();
     DrawGrid->SetFileSet(fFileSet.get());
 
-    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+    ExifToolPath = FindExifTool();
+    if (ExifToolPath.isEmpty())
         UserInterface().ShowMessage(QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
-                                        .arg(GetProgramFolder() + QStringLiteral("exiftool")),
+                                        .arg(ExifToolProgramFolderPath()),
                                     TMessageKind::Warning);
 
     // The settings are first used here, after the start-up chose DataFolder.
