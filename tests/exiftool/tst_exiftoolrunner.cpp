@@ -1,8 +1,10 @@
 #include "RecordingUI.h"
 #include "exiftool/ExifToolCommand.h"
+#include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +143,26 @@ private slots:
         QCOMPARE(ui.Updates.last(), QStringLiteral("File 3 of 3|100"));
         QCOMPARE(ui.Closed, 1);
         QVERIFY(ui.EventRuns > 5); // the window stayed live while it waited
+    }
+
+    // Without an exiftool beside the program, the one on PATH; none at all gives an empty path.
+    void findExifToolOnPath() {
+        QTemporaryDir dir;
+        const QString fake = dir.filePath(QStringLiteral("exiftool"));
+        QFile f(fake);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path() + QStringLiteral(":/nonexistent")));
+        const QString found = FindExifTool();
+        qputenv("PATH", QByteArray("/nonexistent"));
+        const QString none = FindExifTool();
+        qputenv("PATH", path);
+        QVERIFY(!QFileInfo::exists(ExifToolProgramFolderPath()));
+        QCOMPARE(found, fake);
+        QCOMPARE(none, QString());
     }
 
     void groupWithMissingProgramFails() {
