@@ -38,9 +38,10 @@ struct TLedger {
     }
 };
 
+// Never destroyed: writes still queued at program exit finish in the queue's destructor and report here.
 TLedger& Ledger() {
-    static TLedger ledger;
-    return ledger;
+    static TLedger* ledger = new TLedger;
+    return *ledger;
 }
 
 } // namespace
