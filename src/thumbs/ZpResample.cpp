@@ -50,64 +50,61 @@ TTaps MakeTaps(int srcSize, int dstSize, TResampleKernel kernel, int countMultip
     const double stretch = std::max(1.0, ratio);
     const double radius = KernelRadius(kernel) * stretch;
 
-    struct TWindow {
-        int Lo, Hi;
-    };
-    std::vector<TWindow> windows(dstSize);
-    std::vector<std::vector<double>> raw(dstSize);
+    // First pass: each output's window (zero taps at both ends dropped) and normalised weights, one
+    // after the other in a single array.
+    std::vector<int> lows(static_cast<std::size_t>(dstSize));
+    std::vector<int> sizes(static_cast<std::size_t>(dstSize));
+    std::vector<double> all;
+    all.reserve(static_cast<std::size_t>(dstSize) * static_cast<std::size_t>(2 * radius + 3));
     int count = 1;
     for (int i = 0; i < dstSize; ++i) {
         // Pixel j covers [j, j + 1): centres at j + 0.5 in both grids.
         const double center = (i + 0.5) * ratio;
         int lo = std::max(0, static_cast<int>(std::floor(center - radius)));
         int hi = std::min(srcSize, static_cast<int>(std::ceil(center + radius)) + 1);
-        std::vector<double> w;
-        w.reserve(static_cast<std::size_t>(std::max(0, hi - lo)));
+        auto weight = [&](int j) { return KernelValue(kernel, (j + 0.5 - center) / stretch); };
+        while (lo < hi && weight(lo) == 0.0)
+            ++lo;
+        while (hi > lo && weight(hi - 1) == 0.0)
+            --hi;
+        const std::size_t start = all.size();
         double sum = 0.0;
         for (int j = lo; j < hi; ++j) {
-            const double v = KernelValue(kernel, (j + 0.5 - center) / stretch);
-            w.push_back(v);
-            sum += v;
+            all.push_back(weight(j));
+            sum += all.back();
         }
-        // Drop the zero taps at both ends.
-        std::size_t b = 0, e = w.size();
-        while (b < e && w[b] == 0.0)
-            ++b;
-        while (e > b && w[e - 1] == 0.0)
-            --e;
-        if (b == e || sum == 0.0) {
+        if (hi == lo || sum == 0.0) {
             // Cannot happen for these kernels, but never divide by zero: take the nearest pixel.
+            all.resize(start);
             lo = std::clamp(static_cast<int>(center), 0, srcSize - 1);
             hi = lo + 1;
-            w.assign(1, 1.0);
+            all.push_back(1.0);
             sum = 1.0;
-        } else {
-            w = std::vector<double>(w.begin() + static_cast<std::ptrdiff_t>(b),
-                                    w.begin() + static_cast<std::ptrdiff_t>(e));
-            lo += static_cast<int>(b);
-            hi = lo + static_cast<int>(w.size());
         }
-        for (double& v : w)
-            v /= sum;
-        windows[i] = {lo, hi};
-        raw[i] = std::move(w);
+        for (std::size_t k = start; k < all.size(); ++k)
+            all[k] /= sum;
+        lows[static_cast<std::size_t>(i)] = lo;
+        sizes[static_cast<std::size_t>(i)] = hi - lo;
         count = std::max(count, hi - lo);
     }
 
+    // Second pass: the same number of taps for every output. Windows at the far edge are shifted left so
+    // that First + Count stays inside the source; padding the count for the vector loops may still reach
+    // past it, into slack the caller provides.
     TTaps taps;
-    // Windows at the far edge are shifted left so that First + Count stays inside the source; padding
-    // the count for the vector loops may still reach past it, into slack the caller provides.
     const int unpadded = count;
     count = (count + countMultiple - 1) / countMultiple * countMultiple;
     taps.Count = count;
-    taps.First.resize(dstSize);
-    taps.Weights.assign(static_cast<std::size_t>(dstSize) * count, 0.0f);
+    taps.First.resize(static_cast<std::size_t>(dstSize));
+    taps.Weights.assign(static_cast<std::size_t>(dstSize) * static_cast<std::size_t>(count), 0.0f);
+    std::size_t next = 0;
     for (int i = 0; i < dstSize; ++i) {
-        const int first = std::max(0, std::min(windows[i].Lo, srcSize - unpadded));
-        taps.First[i] = first;
-        float* w = &taps.Weights[static_cast<std::size_t>(i) * count];
-        for (std::size_t k = 0; k < raw[i].size(); ++k)
-            w[windows[i].Lo - first + static_cast<int>(k)] = static_cast<float>(raw[i][k]);
+        const int lo = lows[static_cast<std::size_t>(i)];
+        const int first = std::max(0, std::min(lo, srcSize - unpadded));
+        taps.First[static_cast<std::size_t>(i)] = first;
+        float* w = &taps.Weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(count)];
+        for (int k = 0; k < sizes[static_cast<std::size_t>(i)]; ++k)
+            w[lo - first + k] = static_cast<float>(all[next++]);
     }
     return taps;
 }
