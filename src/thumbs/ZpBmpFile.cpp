@@ -86,7 +86,10 @@ bool SaveBmpFile(const TZpBitmap& Bitmap, const std::string& Path) {
     // A reader never sees half a file: a crash or a full disk leaves at most the temporary name behind,
     // never a truncated bitmap under the name the cache will trust later.
     const std::string temporary = Path + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A leftover of an interrupted write is removed; O_EXCL | O_NOFOLLOW then never writes through a
+    // link somebody placed under that name.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool written = WriteAll(fd, file.data(), file.size());

@@ -281,8 +281,11 @@ private slots:
         QTemporaryDir dir;
         const TZpBitmap original = RandomBitmap(width, 3, bits, unsigned(bits + width));
         const std::string path = QFile::encodeName(dir.filePath("t.bmp")).toStdString();
+        // A link left under the temporary name is replaced, never written through.
+        QVERIFY(QFile::link(dir.filePath("target"), dir.filePath("t.bmp.part")));
         QVERIFY(SaveBmpFile(original, path));
         QVERIFY(!QFile::exists(dir.filePath("t.bmp.part")));
+        QVERIFY(!QFile::exists(dir.filePath("target")));
         std::vector<std::uint8_t> file;
         QVERIFY(ReadWholeFile(path, file, 1 << 20));
         QCOMPARE(file.size(), std::size_t(54 + TZpBitmap::RowBytes(width, bits) * 3));
