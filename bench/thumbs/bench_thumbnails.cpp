@@ -2,9 +2,10 @@
 // same files with the same number of threads, in the same run; then opening a folder of 10,000 files
 // whose thumbnails are all cached.
 //
-// Usage: bench_thumbnails [PHOTO_FOLDER]   (default: bench/photos of the source tree, filled by
+// Usage: bench_thumbnails [--quick] [PHOTO_FOLDER]   (default: bench/photos of the source tree, filled by
 // bench/jpeg/get-photos.sh). The folder's JPEG files are copied as often as needed to make at least
-// 100 files. Needs vipsthumbnail (Debian libvips-tools) for the anchor.
+// 100 files. Needs vipsthumbnail (Debian libvips-tools) for the anchor. --quick measures method 1 against
+// vips only.
 #include "catalogue/FileInfo.h"
 #include "catalogue/FileSet.h"
 #include "thumbs/CreateThumbsThread.h"
@@ -96,8 +97,9 @@ double RunVips(const QStringList& paths, const QString& outFolder, int processes
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString source =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZEPHLO_SOURCE_DIR "/bench/photos");
+    QStringList args = app.arguments().mid(1);
+    const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
+    const QString source = !args.isEmpty() ? args.first() : QStringLiteral(ZEPHLO_SOURCE_DIR "/bench/photos");
     const QStringList photos = QDir(source).entryList(QStringList{"*.jpg", "*.JPG"}, QDir::Files, QDir::Name);
     if (photos.isEmpty()) {
         std::fprintf(stderr, "No photographs in %s: run bench/jpeg/get-photos.sh first.\n",
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
     std::printf("ratio ours / vips (throughput), method 1: %.2f   (goal 1.5)\n",
                 oursPerSecond / vipsPerSecond);
 
+    if (quick)
+        return 0;
     for (int method = 2; method <= 3; ++method) {
         const double s =
             RunThumbnailPhase(paths, work.path() + QString("/cache%1/T200_200/").arg(method), method, false);
