@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 using namespace jpegdec;
 
 namespace {
@@ -112,6 +114,23 @@ bool ReadSegment(TJpegDecoder& d, const std::uint8_t*& begin, const std::uint8_t
     return true;
 }
 
+// The pixel buffer needs no zero fill: a context is handed out only after every MCU was written. It is
+// aligned to cache lines so that each 16-pixel row of an MCU is one line, and large buffers ask for huge
+// pages, which saves most of the page faults of a fresh 50 MB buffer.
+std::uint8_t* AllocatePixels(std::size_t bytes) {
+    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(64, (bytes + 63) & ~std::size_t(63)));
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge = 2u << 20;
+    if (p != nullptr && bytes >= 2 * huge) {
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+    return p;
+}
+
 void FreePixels(TJpegDecoder& d) {
     std::free(d.Pixels);
     d.Pixels = nullptr;
@@ -178,8 +197,7 @@ bool ReadFrame(TJpegDecoder& d) {
         static_cast<std::uint64_t>(d.Pitch) * static_cast<std::uint64_t>(d.BufferRows) * 4;
     if (bytes == 0 || bytes > 0xFFFFFFFFull)
         return Fail(d, JpegStatusUnsupported);
-    // calloc hands out fresh zero pages for large buffers, so rows are only paid for when written.
-    d.Pixels = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    d.Pixels = AllocatePixels(bytes);
     if (d.Pixels == nullptr)
         return Fail(d, JpegStatusNoMemory);
     d.FrameRead = true;
@@ -206,7 +224,8 @@ bool ReadQuantisationTables(TJpegDecoder& d) {
 }
 
 // Builds the lookup tables of a canonical Huffman code; false when the counts do not form a prefix code.
-bool BuildHuffmanTable(THuffmanTable& t, const std::uint8_t* counts, const std::uint8_t* symbols, int total) {
+bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, const std::uint8_t* symbols,
+                       int total) {
     std::memset(&t, 0, sizeof t);
     std::memcpy(t.Symbols, symbols, static_cast<std::size_t>(total));
     std::uint32_t code = 0;
@@ -235,16 +254,23 @@ bool BuildHuffmanTable(THuffmanTable& t, const std::uint8_t* counts, const std::
         if (fast == 0)
             continue;
         const int length = fast >> 8;
-        const int run = (fast >> 4) & 15;
-        const int size = fast & 15;
-        if (size == 0 || length + size > FastBits)
+        const int run = isAc ? (fast >> 4) & 15 : 0;
+        const int size = isAc ? fast & 15 : fast & 0xFF;
+        if (isAc && size == 0) {
+            if (run == 0)
+                t.FastValue[i] = FastEndOfBlock | length;
+            continue; // sixteen zeros take the general path
+        }
+        if (size > 16 || length + size > FastBits)
             continue;
-        int value = (i >> (FastBits - length - size)) & ((1 << size) - 1);
-        if (value < (1 << (size - 1)))
-            value -= (1 << size) - 1;
-        if (value < -128 || value > 127)
-            continue;
-        t.FastAc[i] = static_cast<std::int16_t>(value * 256 + (run << 4) + length + size);
+        int value = 0;
+        if (size > 0) {
+            value = (i >> (FastBits - length - size)) & ((1 << size) - 1);
+            if (value < (1 << (size - 1)))
+                value -= (1 << size) - 1;
+        }
+        t.FastValue[i] =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 16) | (run << 8) | (length + size);
     }
     t.Defined = true;
     return true;
@@ -268,7 +294,7 @@ bool ReadHuffmanTables(TJpegDecoder& d) {
         if (total > 256 || end - p < total)
             return Fail(d, JpegStatusUnsupported);
         THuffmanTable& t = tableClass == 0 ? d.Dc[table] : d.Ac[table];
-        if (!BuildHuffmanTable(t, counts, p, total))
+        if (!BuildHuffmanTable(t, tableClass == 1, counts, p, total))
             return Fail(d, JpegStatusUnsupported);
         p += total;
     }

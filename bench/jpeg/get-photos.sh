@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Fetches the benchmark photographs into bench/photos/ (ignored by git; never commit them): the JPEG
+# wallpapers of Debian's plasma-workspace-wallpapers, 5120x2880 (14.7 megapixels). Two photographs are
+# re-encoded with cjpeg at quality 90 in each sampling (-sample 2x2 = 4:2:0, 2x1 = 4:2:2, 1x1 = 4:4:4), so that
+# every sampling is measured on the same pictures. Needs apt-get, dpkg-deb, djpeg and cjpeg.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=bench/photos
+mkdir -p "$dir"
+cd "$dir"
+if ! ls plasma-workspace-wallpapers_*.deb >/dev/null 2>&1; then
+    apt-get download plasma-workspace-wallpapers
+fi
+rm -rf extract
+dpkg-deb -x plasma-workspace-wallpapers_*.deb extract
+walls=extract/usr/share/wallpapers
+for name in SafeLanding Volna; do
+    djpeg -pnm "$walls/$name/contents/images/5120x2880.jpg" > "$name.ppm"
+    cjpeg -quality 90 -sample 2x2 -outfile "$name-420.jpg" "$name.ppm"
+    cjpeg -quality 90 -sample 2x1 -outfile "$name-422.jpg" "$name.ppm"
+    cjpeg -quality 90 -sample 1x1 -outfile "$name-444.jpg" "$name.ppm"
+    rm "$name.ppm"
+done
+ls -l ./*.jpg
