@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace jpegdec_avx2 {
 #include "thumbs/jpeg/JpegScan.inc"
 } // namespace jpegdec_avx2

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // The 32-byte vectors are passed between functions of this file only, so their ABI does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
