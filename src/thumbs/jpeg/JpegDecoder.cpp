@@ -14,6 +14,10 @@
 
 using namespace jpegdec;
 
+// Besides the pixel buffer and the caller's data, a decoding holds only this context: no allocation per
+// block or MCU, and the memory it needs stays far below 1 MiB.
+static_assert(sizeof(TJpegDecoder) < 256 * 1024);
+
 namespace {
 
 std::atomic<bool> VectorInstructionsAllowed{true};
