@@ -7,10 +7,9 @@ cd "$(dirname "$0")/.."
 work=fuzz/corpus-work
 mkdir -p "$work/jpeg" "$work/bin"
 src=src/thumbs/jpeg
-flags=(-std=c++20 -O2 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
+flags=(-std=c++20 -O2 -g -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
 clang++ "${flags[@]}" -c "$src/JpegScanAvx2.cpp" -mavx2 -mfma -mbmi2 -ffp-contract=fast -o "$work/bin/avx2.o"
 clang++ "${flags[@]}" fuzz/fuzz_jpeg.cpp "$src/JpegDecoder.cpp" "$src/JpegScanPortable.cpp" "$work/bin/avx2.o" \
     -o "$work/bin/fuzz_jpeg"
-# Frames up to the decoder's 4 GiB limit are legal, and their zero pages cost nothing until written.
-exec "$work/bin/fuzz_jpeg" -dict=fuzz/jpeg.dict -malloc_limit_mb=4200 -rss_limit_mb=3000 \
+exec "$work/bin/fuzz_jpeg" -dict=fuzz/jpeg.dict \
     -artifact_prefix="$work/" "$work/jpeg" fuzz/corpus/jpeg "$@"

@@ -201,6 +201,12 @@ bool ReadFrame(TJpegDecoder& d) {
         static_cast<std::uint64_t>(d.Pitch) * static_cast<std::uint64_t>(d.BufferRows) * 4;
     if (bytes == 0 || bytes > 0xFFFFFFFFull)
         return Fail(d, JpegStatusUnsupported);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Under the sanitizers freeing a buffer of gigabytes takes minutes (its shadow is rewritten), which
+    // stalls the fuzzer; such frames count as too large for memory there. The program has no such limit.
+    if (bytes > (64u << 20))
+        return Fail(d, JpegStatusNoMemory);
+#endif
     d.Pixels = AllocatePixels(bytes);
     if (d.Pixels == nullptr)
         return Fail(d, JpegStatusNoMemory);
