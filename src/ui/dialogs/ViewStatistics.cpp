@@ -105,6 +105,7 @@ void TfmViewStatistics::BuildLayout() {
     outer->addWidget(lbTotals);
     LVHead = MakeListView(this, QStringLiteral("LVHead"), {QString(), QString()});
     LVHead->setHeaderHidden(true);
+    LVHead->setFocusPolicy(Qt::NoFocus); // four fixed lines: nothing to move through
     LVHead->setFixedHeight(kHeadHeight);
     outer->addWidget(LVHead);
     lbDetails = MakeHeading(this, QStringLiteral("Details"));
@@ -185,6 +186,7 @@ void TfmViewStatistics::showEvent(QShowEvent* event) {
             frame.moveCenter(s->geometry().center());
             move(frame.topLeft());
         }
+        LV->setFocus(Qt::OtherFocusReason);
     }
     QDialog::showEvent(event);
 }
