@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -219,9 +220,19 @@ void TfmFilterFiles::BuildLayout() {
     ListBoxContainPart = new QListWidget(body);
     ListBoxContainPart->setObjectName(QStringLiteral("ListBoxContainPart"));
     column->addWidget(ListBoxContainPart, 1);
-    cbUseCount = new QCheckBox(QStringLiteral("Use filter by keywords count"), body);
+    // A check box cannot wrap its caption, and the column may be narrow: the caption is a label
+    // beside the box that wraps and toggles the box when clicked.
+    auto* useCountRow = new QHBoxLayout;
+    cbUseCount = new QCheckBox(body);
     cbUseCount->setObjectName(QStringLiteral("cbUseCount"));
-    column->addWidget(cbUseCount);
+    cbUseCount->setAccessibleName(QStringLiteral("Use filter by keywords count"));
+    lbUseCount = new QLabel(QStringLiteral("Use filter by keywords count"), body);
+    lbUseCount->setObjectName(QStringLiteral("lbUseCount"));
+    lbUseCount->setWordWrap(true);
+    lbUseCount->setBuddy(cbUseCount);
+    useCountRow->addWidget(cbUseCount, 0, Qt::AlignTop);
+    useCountRow->addWidget(lbUseCount, 1);
+    column->addLayout(useCountRow);
     auto* range = new QGridLayout;
     lbFrom = new QLabel(QStringLiteral("From"), body);
     lbTo = new QLabel(QStringLiteral("To"), body);
@@ -400,6 +411,11 @@ void TfmFilterFiles::btClearFiltersClick() {
 }
 
 bool TfmFilterFiles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbUseCount && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        cbUseCount->click();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && KeyPreview(watched, static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);

@@ -54,6 +54,7 @@ public:
     QLineEdit* EditPartKeyword = nullptr;
     QPushButton* btAdd = nullptr;
     QCheckBox* cbUseCount = nullptr;
+    QLabel* lbUseCount = nullptr; // the check box's caption
     QLabel* lbFrom = nullptr;
     QLabel* lbTo = nullptr;
     QSpinBox* seFrom = nullptr;

@@ -105,8 +105,11 @@ private slots:
         QCOMPARE(fDialog->seFrom->value(), 2);
         QCOMPARE(fDialog->seTo->value(), 7);
 
-        QTest::mouseClick(fDialog->cbUseCount, Qt::LeftButton);
+        QTest::mouseClick(fDialog->lbUseCount, Qt::LeftButton);
         QVERIFY(fDialog->seFrom->isHidden() && fDialog->lbFrom->isHidden());
+        QTest::mouseClick(fDialog->cbUseCount, Qt::LeftButton);
+        QVERIFY(fDialog->seFrom->isVisible());
+        QTest::mouseClick(fDialog->cbUseCount, Qt::LeftButton);
         TKeywordFilter out;
         fDialog->WriteBack(out);
         QCOMPARE(out.ContainAll.ToStringList(), (QStringList{"Sea", "sky"}));
