@@ -1,1 +1,0 @@
-// Keeps the dialogs list non-empty until the first dialog arrives.
