@@ -16,7 +16,8 @@ constexpr int kPanelTopHeight = 88;
 } // namespace
 
 TfmAddKeyword::TfmAddKeyword(const TZpStringList& globalKeywordList, QWidget* parent)
-    : QDialog(parent), GlobalKeywordList(globalKeywordList) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      GlobalKeywordList(globalKeywordList) {
     setObjectName(QStringLiteral("fmAddKeyword"));
     setWindowTitle(QStringLiteral("Add new keyword to the list"));
 

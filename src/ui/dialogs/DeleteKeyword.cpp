@@ -22,10 +22,18 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) {
-            option->palette.setColor(QPalette::Text, Qt::red);
-            option->palette.setColor(QPalette::HighlightedText, Qt::red);
-        }
+        if (index.data(Qt::CheckStateRole).toInt() != Qt::Checked)
+            return;
+        option->palette.setColor(QPalette::Text, Qt::red);
+        option->palette.setColor(QPalette::HighlightedText, Qt::red);
+        // Red on a strong selection colour is hard to read: a checked entry is selected in a
+        // light tint of it instead.
+        const QColor highlight = option->palette.color(QPalette::Highlight);
+        const QColor base = option->palette.color(QPalette::Base);
+        option->palette.setColor(QPalette::Highlight,
+                                 QColor::fromRgbF(0.3f * highlight.redF() + 0.7f * base.redF(),
+                                                  0.3f * highlight.greenF() + 0.7f * base.greenF(),
+                                                  0.3f * highlight.blueF() + 0.7f * base.blueF()));
     }
 };
 
@@ -33,7 +41,8 @@ protected:
 
 TfmDeleteKeyword::TfmDeleteKeyword(const TZpStringList& keywords, int fileCount, const QString& fileName,
                                    QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fmDeleteKeyword"));
     setWindowTitle(fileCount == 1 ? QStringLiteral("Delete keywords from %1").arg(fileName)
                                   : QStringLiteral("Delete keywords from %1 files").arg(fileCount));

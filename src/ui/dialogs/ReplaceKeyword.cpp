@@ -15,13 +15,15 @@ void TPickComboBox::hidePopup() {
 
 TfmReplaceKeyword::TfmReplaceKeyword(const TZpStringList& keywords, const QString& fileName, int fileCount,
                                      QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fmReplaceKeyword"));
     setWindowTitle(fileCount == 1 ? QStringLiteral("Replace keyword in %1").arg(fileName)
                                   : QStringLiteral("Replace keyword in %1 files").arg(fileCount));
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(8, 10, 8, 4);
+    row->setContentsMargins(10, 12, 10, 4);
+    row->setSpacing(8);
     lbReplace = new QLabel(QStringLiteral("Replace:"), this);
     cbExistingKeywordList = new TPickComboBox(this);
     cbExistingKeywordList->setObjectName(QStringLiteral("cbExistingKeywordList"));
@@ -42,7 +44,7 @@ TfmReplaceKeyword::TfmReplaceKeyword(const TZpStringList& keywords, const QStrin
     row->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 4, 8, 8);
+    buttons->setContentsMargins(10, 4, 10, 10);
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));
     btCancel = new QPushButton(QStringLiteral("Cancel"), this);
