@@ -5,6 +5,7 @@
 #include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
+#include "ui/KeywordListBox.h"
 #include "ui/ThumbGrid.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
@@ -30,6 +31,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), fArguments(arguments), fFileSet(std::make_unique<TFileSet>()),
       fKeywordFilter(std::make_unique<TKeywordFilter>()) {
     BuildLayout();
+    BuildActions();
+    ConnectKeywordPanel();
+    ConnectCommands();
     DrawGrid->SetFileSet(fFileSet.get());
 
     ExifToolPath = FindExifTool();
@@ -60,6 +64,8 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         edFilter->setText(text);
         edFilter->setCursorPosition(static_cast<int>(text.size()));
     });
+    connect(DrawGrid, &TThumbGrid::KeywordsDropped, this,
+            [this](const QStringList& keywords, const QPoint& pos) { DrawGridDragDrop(TZpStringList(keywords), pos); });
     connect(DrawGrid, &TThumbGrid::FileActivated, this, [this](int position, bool alt) {
         TFileInfo* fi = fFileSet->GetFilesFiltered(position);
         if (alt) {
@@ -141,22 +147,6 @@ void TfmMain::SetCurrentFolder(const QString& folder) {
 void TfmMain::UpdateStatusBar() {
     StatusPanelKeywords->setText(QStringLiteral("Keywords: ") + QString::number(ListBoxKeywords->count()));
     StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(fFileSet->CountFiltered()));
-}
-
-void TfmMain::FillKeywordListBox() {
-    ListBoxKeywords->clear();
-    const QString filter = edFilter->text();
-    QStringList shown;
-    if (filter.isEmpty()) {
-        shown = fGlobalKeywordList.ToStringList();
-    } else {
-        const QString upperFilter = filter.toUpper();
-        for (const QString& keyword : fGlobalKeywordList)
-            if (keyword.toUpper().contains(upperFilter))
-                shown.append(keyword);
-    }
-    ListBoxKeywords->addItems(shown);
-    UpdateStatusBar();
 }
 
 void TfmMain::btSelectFolderClick() {

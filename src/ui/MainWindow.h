@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,6 +23,7 @@ class TFileSet;
 class TKeywordFilter;
 class TFileInfo;
 class TThumbGrid;
+class TKeywordListBox;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -50,9 +52,11 @@ public:
     QLabel* lbFilter = nullptr;
     QLineEdit* edFilter = nullptr;
     QToolButton* btContainsClear = nullptr;
-    QListWidget* ListBoxKeywords = nullptr;
+    TKeywordListBox* ListBoxKeywords = nullptr;
     QSplitter* SplitterRecent = nullptr;
-    QListWidget* ListBoxRecent = nullptr;
+    TKeywordListBox* ListBoxRecent = nullptr;
+    QMenu* PopupMenuKeywords = nullptr;
+    QMenu* PopupMenuRecent = nullptr;
     QToolButton* btFont = nullptr;
     QMenu* PopupMenuFont = nullptr;
     QComboBox* cbColumnCount = nullptr;
@@ -66,13 +70,87 @@ public:
     QLabel* StatusPanelKeywords = nullptr;
     QLabel* StatusPanelFiles = nullptr;
 
+    // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
+    QAction* aRefresh = nullptr;
+    QAction* aExit = nullptr;
+    QAction* aSelectAll = nullptr;
+    QAction* aDeleteKeyWord = nullptr;
+    QAction* aDeleteAllKeyWords = nullptr;
+    QAction* aOptions = nullptr;
+    QAction* aAddNewKeyword = nullptr;
+    QAction* aCopyKeywords = nullptr;
+    QAction* aPasteKeywords = nullptr;
+    QAction* aSaveKeywordsToFile = nullptr;
+    QAction* aLoadKeywordsFromFile = nullptr;
+    QAction* aAppendKeywordsFromFile = nullptr;
+    QAction* aAppendKeywordsFromJpgFolder = nullptr;
+    QAction* aFilterFiles = nullptr;
+    QAction* aFilterBySelected = nullptr;
+    QAction* aClearFilter = nullptr;
+    QAction* aRefreshFilter = nullptr;
+    QAction* aFilterBySelectedKeywords = nullptr;
+    QAction* aRepeatLastAdd = nullptr;
+    QAction* aSelectKeywordsFromFile = nullptr;
+    QAction* aResetFontToDefault = nullptr;
+    QAction* aReplaceKeyword = nullptr;
+    QAction* aRefreshKeywordsFromImages = nullptr;
+    QAction* aRemoveKeywordFromList = nullptr;
+    QAction* aAbout = nullptr;
+    QAction* aStyle = nullptr;
+    QAction* aViewStatistics = nullptr;
+    QAction* aClearRecentList = nullptr;
+    QAction* aCopyFilePath = nullptr;
+    QAction* aOpenInDefaultJPGEditor = nullptr;
+    QAction* aShowFileInFolder = nullptr;
+    QAction* aCascadeFilter = nullptr;
+
+    // The keywords of the last copy or paste, and of the last drop or paste into files.
+    TZpStringList CopyPasteKeywordList;
+    TZpStringList LastDragDropKeywordList;
+
+    // The recent list: keyword and score, shown alphabetically.
+    void AddToRecentList(const TZpStringList& dropped);
+    // The keywords a drop onto the grid gives, by the drop rules.
+    void DrawGridDragDrop(const TZpStringList& keywords, const QPoint& viewportPos);
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildLayout();
+    void BuildActions();
+    void ConnectKeywordPanel();
+    void ConnectCommands();
+    void RememberFirstSelected();
+    void ScrollToFirstSelected();
+    // Apply the filter, lay the grid out, repaint and count: after every change of the shown files.
+    void ShowFilteredFiles();
+    void ChangeKeywords(const QStringList& keywords, int operation);
+    QStringList SelectedEntries(const QListWidget* list) const;
+    void SetKeywordColumns(int columns);
+    void RemeasureListBox(QListWidget* list);
+    void aCopyKeywordsExecute();
+    void aPasteKeywordsExecute();
+    void aDeleteKeyWordExecute();
+    void aReplaceKeywordExecute();
+    void aSelectAllExecute();
+    void aCopyFilePathExecute();
+    void aShowFileInFolderExecute();
+    void aAddNewKeywordExecute();
+    void aRemoveKeywordFromListExecute();
+    void aRefreshKeywordsFromImagesExecute();
+    void aFilterBySelectedKeywordsExecute();
+    void aSelectKeywordsFromFileExecute();
+    // The select-from-file popup: shown or not, the entries a copy takes, select all.
+    bool IsSelectFromFileVisible() const;
+    QStringList SelectFromFileCopyEntries() const;
+    void SelectAllInSelectFromFile();
+    void ListBoxKeywordsStartDrag(TKeywordListBox* list);
+    void ListBoxKeywordsEndDrag();
     void FormActivate();
     void btSelectFolderClick();
     void btSelectFolderDropDownClick();
@@ -84,8 +162,8 @@ private:
     bool FirstRun = true;
     std::unique_ptr<TFileSet> fFileSet;
     std::unique_ptr<TKeywordFilter> fKeywordFilter;
-    TZpStringList CopyPasteKeywordList;
     TZpStringList fGlobalKeywordList;
-    TZpStringList LastDragDropKeywordList;
     QFont ListBoxKeywordsDefaultFont;
+    // The file to scroll back to after a filter change; compared by address only.
+    const TFileInfo* FirstSeleted = nullptr;
 };

@@ -1,5 +1,6 @@
 // The widgets of the main window and their places. Behaviour lives in the other TfmMain files.
 #include "ui/MainWindow.h"
+#include "ui/KeywordListBox.h"
 #include "ui/ThumbGrid.h"
 
 #include <QCheckBox>
@@ -92,12 +93,10 @@ void TfmMain::BuildLayout() {
     SplitterRecent->setObjectName(QStringLiteral("SplitterRecent"));
     SplitterRecent->setHandleWidth(5);
     SplitterRecent->setChildrenCollapsible(false);
-    ListBoxKeywords = new QListWidget(SplitterRecent);
+    ListBoxKeywords = new TKeywordListBox(SplitterRecent);
     ListBoxKeywords->setObjectName(QStringLiteral("ListBoxKeywords"));
-    ListBoxKeywords->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBoxRecent = new QListWidget(SplitterRecent);
+    ListBoxRecent = new TKeywordListBox(SplitterRecent);
     ListBoxRecent->setObjectName(QStringLiteral("ListBoxRecent"));
-    ListBoxRecent->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBoxRecent->setVisible(false);
     SplitterRecent->setStretchFactor(0, 1);
     SplitterRecent->setStretchFactor(1, 0);
@@ -163,22 +162,6 @@ void TfmMain::BuildLayout() {
     DrawGrid = new TThumbGrid(panelGrid);
     DrawGrid->setObjectName(QStringLiteral("DrawGrid"));
     gridLayout->addWidget(DrawGrid, 1);
-
-    // The grid's context menu. Its entries stand for the window's commands; three of them are
-    // enabled by where the menu opens, without touching the commands themselves.
-    DrawGrid->PopupMenuGrid = new QMenu(DrawGrid);
-    DrawGrid->PopupMenuGrid->setObjectName(QStringLiteral("PopupMenuGrid"));
-    QMenu* menu = DrawGrid->PopupMenuGrid;
-    menu->addAction(QStringLiteral("Copy Keywords"));
-    menu->addAction(QStringLiteral("Paste Keywords"));
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Select keywords directly from image"));
-    menu->addSeparator();
-    DrawGrid->MenuDeleteKeyword = menu->addAction(QStringLiteral("Delete Keyword(s)..."));
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Copy file Path"));
-    DrawGrid->MenuOpenInEditor = menu->addAction(QStringLiteral("Open in default JPG editor"));
-    DrawGrid->MenuShowInFolder = menu->addAction(QStringLiteral("Show File In Folder"));
 
     Splitter->addWidget(PanelKeywords);
     Splitter->addWidget(panelGrid);

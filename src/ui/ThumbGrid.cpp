@@ -2,10 +2,13 @@
 
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
+#include "ui/TextDragObject.h"
 #include "ui/KeywordDragState.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,6 +25,8 @@ constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignTop;
 } // namespace
 
 TThumbGrid::TThumbGrid(QWidget* parent) : TDrawGrid(parent) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     OnDrawCell = [this](QPainter& painter, int col, int row, const QRect& rect) {
         DrawGridDrawCell(painter, col, row, rect);
     };
@@ -235,4 +240,51 @@ void TThumbGrid::PopupMenuGridPopup(const QPoint& viewportPos) {
         MenuOpenInEditor->setEnabled(onFile && !multi);
     if (MenuShowInFolder)
         MenuShowInFolder->setEnabled(onFile && !multi);
+}
+
+void TThumbGrid::DrawGridDragOver(const QPoint& viewportPos, bool over) {
+    TKeywordDragState& drag = KeywordDrag();
+    drag.DragOverGrid = over;
+    int col = -1, row = -1;
+    if (!over || !MouseToCell(viewportPos, col, row)) {
+        col = -1;
+        row = -1;
+    }
+    drag.DragTargetCol = col;
+    drag.DragTargetRow = row;
+    Invalidate();
+}
+
+// Only keyword drags are accepted; anything else is refused and changes nothing.
+void TThumbGrid::dragEnterEvent(QDragEnterEvent* event) {
+    if (!IsKeywordDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DrawGridDragOver(event->position().toPoint(), true);
+}
+
+void TThumbGrid::dragMoveEvent(QDragMoveEvent* event) {
+    if (!IsKeywordDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DrawGridDragOver(event->position().toPoint(), true);
+}
+
+void TThumbGrid::dragLeaveEvent(QDragLeaveEvent* event) {
+    event->accept();
+    if (KeywordDrag().KeywordDragActive)
+        DrawGridDragOver(QPoint(), false);
+}
+
+void TThumbGrid::dropEvent(QDropEvent* event) {
+    if (!IsKeywordDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit KeywordsDropped(KeywordsFromMimeData(event->mimeData()), event->position().toPoint());
 }

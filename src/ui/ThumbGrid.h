@@ -47,6 +47,14 @@ signals:
     void FileActivated(int position, bool alt);
     // A letter or digit typed on the grid.
     void CharacterTyped(const QString& text);
+    // Keywords of a keyword drag dropped at a viewport point.
+    void KeywordsDropped(const QStringList& keywords, const QPoint& viewportPos);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
@@ -56,6 +64,7 @@ private:
     void DrawCellLabel(QPainter& painter, const TFileInfo& fi);
     void DrawGridDblClick();
     void OnKey(QKeyEvent* event, bool& handled);
+    void DrawGridDragOver(const QPoint& viewportPos, bool over);
 
     TFileSet* fFileSet = nullptr;
     TThumbImageCache fImageCache;

@@ -1,0 +1,217 @@
+// The window's commands: clipboard, keyword edits, filters, folders, selection and files.
+#include "catalogue/FileSet.h"
+#include "catalogue/KeywordFilter.h"
+#include "settings/Settings.h"
+#include "ui/KeywordListBox.h"
+#include "ui/MainWindow.h"
+#include "ui/ThumbGrid.h"
+#include "util/ZpLowUtils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+// One keyword per line, each line ended by CR LF, the last one too.
+QString KeywordListToClipboardText(const TZpStringList& list) {
+    QString text;
+    for (const QString& keyword : list)
+        text += keyword + QStringLiteral("\r\n");
+    return text;
+}
+
+// Lines end at CR, LF or CR LF; a final line break adds no empty entry.
+QStringList ClipboardTextToLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+QStringList TfmMain::SelectedEntries(const QListWidget* list) const {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            out.append(list->item(i)->text());
+    return out;
+}
+
+void TfmMain::ChangeKeywords(const QStringList& keywords, int operation) {
+    fFileSet->ChangeKeywordsInSelectedFiles(keywords, static_cast<TKeywordOperation>(operation));
+    DrawGrid->Invalidate();
+}
+
+void TfmMain::ConnectCommands() {
+    connect(aExit, &QAction::triggered, this, &QWidget::close);
+    connect(aRefresh, &QAction::triggered, this, [this] {
+        if (!fCurrentFolderName.isEmpty())
+            OpenFolder(fCurrentFolderName, true);
+    });
+    connect(aCopyKeywords, &QAction::triggered, this, &TfmMain::aCopyKeywordsExecute);
+    connect(aPasteKeywords, &QAction::triggered, this, &TfmMain::aPasteKeywordsExecute);
+    connect(aDeleteKeyWord, &QAction::triggered, this, &TfmMain::aDeleteKeyWordExecute);
+    connect(DrawGrid, &TThumbGrid::DeleteKeyPressed, aDeleteKeyWord, &QAction::trigger);
+    connect(aDeleteAllKeyWords, &QAction::triggered, this, [this] { ChangeKeywords({}, koDeleteAll); });
+    connect(aReplaceKeyword, &QAction::triggered, this, &TfmMain::aReplaceKeywordExecute);
+    connect(aRepeatLastAdd, &QAction::triggered, this,
+            [this] { ChangeKeywords(LastDragDropKeywordList.ToStringList(), koAddAppend); });
+    connect(aSelectAll, &QAction::triggered, this, &TfmMain::aSelectAllExecute);
+    connect(aCopyFilePath, &QAction::triggered, this, &TfmMain::aCopyFilePathExecute);
+    connect(aOpenInDefaultJPGEditor, &QAction::triggered, this, [this] {
+        if (const TFileInfo* fi = fFileSet->GetIfSingleSelected()) {
+            try {
+                ShellExecuteChecked(fi->JpgFullName);
+            } catch (const std::exception& e) {
+                QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+            }
+        }
+    });
+    connect(aShowFileInFolder, &QAction::triggered, this, &TfmMain::aShowFileInFolderExecute);
+
+    connect(aRefreshFilter, &QAction::triggered, this, [this] {
+        RememberFirstSelected();
+        fFileSet->ApplyFilter(*fKeywordFilter);
+        ShowFilteredFiles();
+        DrawGrid->setFocus();
+        ScrollToFirstSelected();
+    });
+    connect(aClearFilter, &QAction::triggered, this, [this] {
+        RememberFirstSelected();
+        fFileSet->ClearFilter();
+        ShowFilteredFiles();
+        DrawGrid->setFocus();
+        ScrollToFirstSelected();
+    });
+    connect(aFilterBySelected, &QAction::triggered, this, [this] {
+        if (fFileSet->SelectedCount() == 0)
+            return;
+        RememberFirstSelected();
+        fFileSet->ApplyFilterBySelected();
+        ShowFilteredFiles();
+        DrawGrid->setFocus();
+        ScrollToFirstSelected();
+    });
+    connect(aFilterBySelectedKeywords, &QAction::triggered, this, &TfmMain::aFilterBySelectedKeywordsExecute);
+}
+
+void TfmMain::ShowFilteredFiles() {
+    DrawGrid->ArrangeGrid();
+    DrawGrid->Invalidate();
+    UpdateStatusBar();
+}
+
+void TfmMain::RememberFirstSelected() {
+    FirstSeleted = nullptr;
+    for (const TFileInfo* fi : fFileSet->FilesFiltered()) {
+        if (fi->Selected) {
+            FirstSeleted = fi;
+            return;
+        }
+    }
+    FirstSeleted = DrawGrid->FileAtCell(DrawGrid->Col(), DrawGrid->Row());
+}
+
+void TfmMain::ScrollToFirstSelected() {
+    const auto& shown = fFileSet->FilesFiltered();
+    for (std::size_t p = 0; FirstSeleted && p < shown.size(); ++p) {
+        if (shown[p] == FirstSeleted) {
+            DrawGrid->SetTopRow(DrawGrid->RowOfPosition(static_cast<int>(p)));
+            FirstSeleted = nullptr;
+            return;
+        }
+    }
+    DrawGrid->SetTopRow(0);
+    FirstSeleted = nullptr;
+}
+
+void TfmMain::aCopyKeywordsExecute() {
+    if (ListBoxKeywords->hasFocus())
+        CopyPasteKeywordList = TZpStringList(SelectedEntries(ListBoxKeywords));
+    else if (ListBoxRecent->hasFocus())
+        CopyPasteKeywordList = TZpStringList(SelectedEntries(ListBoxRecent));
+    else if (IsSelectFromFileVisible())
+        CopyPasteKeywordList = TZpStringList(SelectFromFileCopyEntries());
+    else
+        CopyPasteKeywordList = fFileSet->GetKeywordsList(ksSelectedOnly);
+    QApplication::clipboard()->setText(KeywordListToClipboardText(CopyPasteKeywordList));
+}
+
+void TfmMain::aPasteKeywordsExecute() {
+    CopyPasteKeywordList = TZpStringList(ClipboardTextToLines(QApplication::clipboard()->text()));
+    if (ListBoxKeywords->hasFocus()) {
+        fGlobalKeywordList.AddStrings(CopyPasteKeywordList);
+        FillKeywordListBox();
+        return;
+    }
+    ChangeKeywords(CopyPasteKeywordList.ToStringList(), koAddAppend);
+    LastDragDropKeywordList = CopyPasteKeywordList;
+}
+
+void TfmMain::aSelectAllExecute() {
+    if (ListBoxKeywords->hasFocus()) {
+        ListBoxKeywords->selectAll();
+    } else if (ListBoxRecent->hasFocus()) {
+        ListBoxRecent->selectAll();
+    } else if (IsSelectFromFileVisible()) {
+        SelectAllInSelectFromFile();
+    } else {
+        fFileSet->SelectAll();
+        DrawGrid->Invalidate();
+    }
+}
+
+void TfmMain::aCopyFilePathExecute() {
+    QStringList paths;
+    for (const TFileInfo* fi : fFileSet->FilesFiltered())
+        if (fi->Selected)
+            paths.append(fi->JpgFullName);
+    QApplication::clipboard()->setText(paths.join(QStringLiteral("\r\n")));
+}
+
+void TfmMain::aShowFileInFolderExecute() {
+    const TFileInfo* fi = fFileSet->GetIfSingleSelected();
+    if (!fi)
+        return;
+    // Ask the file manager to show the file selected; without one, open its folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(fi->JpgFullName).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fi->JpgFullName).absolutePath()));
+}
+
+void TfmMain::aFilterBySelectedKeywordsExecute() {
+    RememberFirstSelected();
+    const QStringList chosen = SelectedEntries(ListBoxKeywords);
+    if (!chosen.isEmpty()) {
+        fKeywordFilter->ClearFilter();
+        fKeywordFilter->ContainSome.AddStrings(chosen);
+        fFileSet->ApplyFilter(*fKeywordFilter);
+        DrawGrid->ArrangeGrid();
+        UpdateStatusBar();
+        DrawGrid->Invalidate();
+    }
+    ScrollToFirstSelected();
+}

@@ -1,0 +1,38 @@
+// Keyword drags from the keyword lists onto the grid.
+#include "catalogue/FileSet.h"
+#include "ui/KeywordDragState.h"
+#include "ui/KeywordListBox.h"
+#include "ui/MainWindow.h"
+#include "ui/TextDragObject.h"
+#include "ui/ThumbGrid.h"
+
+void TfmMain::ListBoxKeywordsStartDrag(TKeywordListBox* list) {
+    TKeywordDragState& drag = KeywordDrag();
+    if (drag.KeywordDragActive || list->count() == 0)
+        return;
+    const int selected = fFileSet->SelectedCount();
+    TZpStringList keywords(SelectedEntries(list));
+    const QString header = selected >= 2 ? QStringLiteral("Drop into (%1) files").arg(selected) : QStringLiteral(" ");
+    drag.KeywordDragActive = true;
+    drag.DragOverGrid = false;
+    ExecuteKeywordDrag(list, header, keywords);
+    ListBoxKeywordsEndDrag();
+}
+
+void TfmMain::ListBoxKeywordsEndDrag() {
+    KeywordDrag().Reset();
+    DrawGrid->Invalidate();
+}
+
+void TfmMain::DrawGridDragDrop(const TZpStringList& keywords, const QPoint& viewportPos) {
+    int col = -1, row = -1;
+    TFileInfo* target = DrawGrid->MouseToCell(viewportPos, col, row) ? DrawGrid->FileAtCell(col, row) : nullptr;
+    // With several files selected the drop point does not matter; otherwise the file under it
+    // becomes the one that receives the keywords.
+    if (fFileSet->SelectedCount() <= 1 && target)
+        fFileSet->SelectSingle(target);
+    ChangeKeywords(keywords.ToStringList(), koAddAppend);
+    DrawGrid->setFocus();
+    LastDragDropKeywordList = keywords;
+    AddToRecentList(keywords);
+}

@@ -1,0 +1,94 @@
+// The keyword commands that go through a dialog: add to the vocabulary, delete, replace, and the
+// select-from-file popup.
+#include "catalogue/FileSet.h"
+#include "settings/Settings.h"
+#include "ui/KeywordListBox.h"
+#include "ui/MainWindow.h"
+#include "ui/ThumbGrid.h"
+#include "ui/dialogs/AddKeyword.h"
+#include "ui/dialogs/DeleteKeyword.h"
+#include "ui/dialogs/ReplaceKeyword.h"
+#include "ui/dialogs/SelectFromFile.h"
+
+#include <QFileInfo>
+
+namespace {
+// The name of the one selected shown file, or empty when there are several.
+QString SingleSelectedName(const TFileSet& fileSet) {
+    const TFileInfo* fi = fileSet.GetIfSingleSelected();
+    return fi ? QFileInfo(fi->JpgFullName).fileName() : QString();
+}
+} // namespace
+
+void TfmMain::aAddNewKeywordExecute() {
+    QString keyword;
+    if (!ExecuteAddKeyword(keyword, fGlobalKeywordList))
+        return;
+    fGlobalKeywordList.Add(keyword);
+    bool listed = false;
+    for (int i = 0; i < ListBoxKeywords->count() && !listed; ++i)
+        listed = ZpSameText(ListBoxKeywords->item(i)->text(), keyword);
+    if (!listed)
+        ListBoxKeywords->InsertSorted(keyword);
+    for (int i = 0; i < ListBoxKeywords->count(); ++i) {
+        QListWidgetItem* item = ListBoxKeywords->item(i);
+        item->setSelected(ZpSameText(item->text(), keyword));
+    }
+    UpdateStatusBar();
+}
+
+void TfmMain::aDeleteKeyWordExecute() {
+    const TZpStringList keywords = fFileSet->GetKeywordsList(ksSelectedOnly);
+    if (keywords.IsEmpty())
+        return;
+    const TZpStringList chosen =
+        ExecuteDeleteKeyword(keywords, fFileSet->SelectedCount(), SingleSelectedName(*fFileSet));
+    if (!chosen.IsEmpty())
+        fFileSet->ChangeKeywordsInSelectedFiles(chosen.ToStringList(), koDeleteSome);
+    DrawGrid->Invalidate();
+}
+
+void TfmMain::aReplaceKeywordExecute() {
+    const TZpStringList keywords = fFileSet->GetKeywordsList(ksSelectedOnly);
+    if (keywords.IsEmpty())
+        return;
+    QString oldKeyword, newKeyword;
+    if (!ExecuteReplaceKeyword(keywords, oldKeyword, newKeyword, SingleSelectedName(*fFileSet),
+                               fFileSet->SelectedCount()))
+        return;
+    fFileSet->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, koReplace);
+    // The vocabulary and the list hold the new keyword once, in its new spelling, even when it
+    // does not match the filter text.
+    fGlobalKeywordList.DeleteString(newKeyword);
+    fGlobalKeywordList.Add(newKeyword);
+    for (int i = ListBoxKeywords->count() - 1; i >= 0; --i)
+        if (ZpSameText(ListBoxKeywords->item(i)->text(), newKeyword))
+            delete ListBoxKeywords->takeItem(i);
+    ListBoxKeywords->InsertSorted(newKeyword);
+    UpdateStatusBar();
+    DrawGrid->Invalidate();
+}
+
+void TfmMain::aSelectKeywordsFromFileExecute() {
+    if (IsSelectFromFileVisible()) {
+        HideSelectFromFile();
+        return;
+    }
+    if (fFileSet->SelectedCount() != 1)
+        return;
+    const TFileInfo* fi = fFileSet->GetIfSingleSelected();
+    const auto& shown = fFileSet->FilesFiltered();
+    const int position = static_cast<int>(std::find(shown.begin(), shown.end(), fi) - shown.begin());
+    const QRect cell = DrawGrid->CellRect(DrawGrid->ColOfPosition(position), DrawGrid->RowOfPosition(position));
+    if (fi->KeywordList.IsEmpty())
+        return;
+    const QPoint topLeft = DrawGrid->viewport()->mapToGlobal(cell.topLeft());
+    ShowSelectFromFile(fi->KeywordList, topLeft.x(), topLeft.y(), ListBoxKeywords->font(), cell.height(),
+                       cell.width());
+}
+
+bool TfmMain::IsSelectFromFileVisible() const { return ::IsSelectFromFileVisible(); }
+
+QStringList TfmMain::SelectFromFileCopyEntries() const { return SelectFromFileEntries(); }
+
+void TfmMain::SelectAllInSelectFromFile() { ::SelectAllInSelectFromFile(); }

@@ -1,0 +1,208 @@
+#include "UiTestSupport.h"
+
+#include "catalogue/FileSet.h"
+#include "settings/Settings.h"
+#include "ui/KeywordListBox.h"
+#include "ui/MainWindow.h"
+#include "ui/ThumbGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The keywords ExifTool reads from a file, sorted as the program sorts them.
+QStringList KeywordsInFile(const QString& path) {
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("\n"),
+                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"), path});
+    exiftool.waitForFinished(30000);
+    const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringList() : TZpStringList(out.split(QLatin1Char('\n'))).ToStringList();
+}
+
+void SelectPositions(TfmMain& window, const QList<int>& positions) {
+    window.FileSet().ClearSelection();
+    for (int p : positions)
+        window.FileSet().GetFilesFiltered(p)->Selected = true;
+}
+
+void SelectListEntries(QListWidget* list, const QStringList& entries) {
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setSelected(entries.contains(list->item(i)->text()));
+}
+
+QStringList ListTexts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// Drops keywords onto the grid at a position of the filtered view (-1: an empty cell).
+void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {
+    TThumbGrid* grid = window.DrawGrid;
+    const int p = position < 0 ? grid->ColCount() * grid->RowCount() - 1 : position;
+    const QPoint at = grid->CellRect(grid->ColOfPosition(p), grid->RowOfPosition(p)).center();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &drop);
+}
+
+} // namespace
+
+class TestTagging : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        fEnv = std::make_unique<TUiTestEnvironment>();
+        fFolder = fEnv->MakePhotoFolder(QStringLiteral("Photos"), 6);
+        fWindow = std::make_unique<TfmMain>();
+        fWindow->resize(1400, 1000);
+        fWindow->show();
+        fWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+        fWindow->OpenFolder(fFolder, false);
+    }
+    void cleanup() {
+        fWindow.reset();
+        fEnv.reset();
+    }
+
+    void copyTakesTheFocusedList() {
+        fWindow->GlobalKeywordList() = TZpStringList{"beach", "Sea", "sky"};
+        fWindow->FillKeywordListBox();
+        fWindow->ListBoxKeywords->setFocus();
+        SelectListEntries(fWindow->ListBoxKeywords, {"sky", "Sea"});
+        fWindow->aCopyKeywords->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Sea\r\nsky\r\n"));
+        // Without a focused list the selected files give the keywords; none selected gives nothing.
+        fWindow->DrawGrid->setFocus();
+        fWindow->FileSet().ClearSelection();
+        fWindow->aCopyKeywords->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString());
+    }
+
+    void pasteIntoTheVocabularyAddsNewEntriesOnly() {
+        fWindow->GlobalKeywordList() = TZpStringList{"a"};
+        fWindow->FillKeywordListBox();
+        QApplication::clipboard()->setText(QStringLiteral("b\r\nA\na"));
+        fWindow->ListBoxKeywords->setFocus();
+        fWindow->aPasteKeywords->trigger();
+        QCOMPARE(fWindow->GlobalKeywordList().ToStringList(), (QStringList{"a", "b"}));
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"a", "b"}));
+        QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 2"));
+    }
+
+    void shortcutsActFromTheFilterBox() {
+        fWindow->FileSet().GetFilesFiltered(1)->KeywordList = TZpStringList{"sea", "boat"};
+        SelectPositions(*fWindow, {1});
+        fWindow->edFilter->setFocus();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(fWindow->edFilter, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("boat\r\nsea\r\n"));
+    }
+
+    void recentListKeepsTheBestScores() {
+        Settings().SetRecentCount(2);
+        fWindow->AddToRecentList(TZpStringList{"a", "b"});
+        QCOMPARE(ListTexts(fWindow->ListBoxRecent), (QStringList{"a", "b"}));
+        fWindow->AddToRecentList(TZpStringList{"c"});
+        const QStringList afterC = ListTexts(fWindow->ListBoxRecent);
+        QCOMPARE(afterC.size(), 2);
+        QVERIFY(afterC.contains("c"));
+        // A keyword dropped again gains one point and stays ahead of a newcomer of equal score.
+        Settings().SetRecentCount(15);
+        fWindow->ListBoxRecent->clear();
+        for (int i = 0; i < 3; ++i)
+            fWindow->AddToRecentList(TZpStringList{"x", "y"});
+        fWindow->AddToRecentList(TZpStringList{"z"});
+        QCOMPARE(ListTexts(fWindow->ListBoxRecent), (QStringList{"x", "y", "z"}));
+        QCOMPARE(fWindow->ListBoxRecent->item(0)->data(Qt::UserRole + 1).toInt(), 3);
+        QCOMPARE(fWindow->ListBoxRecent->item(2)->data(Qt::UserRole + 1).toInt(), 4);
+        Settings().SetRecentCount(0);
+        fWindow->AddToRecentList(TZpStringList{"w"});
+        QCOMPARE(fWindow->ListBoxRecent->count(), 0);
+    }
+
+    void filterCommandsChangeTheFilesCount() {
+        fWindow->FileSet().GetFilesFiltered(0)->KeywordList = TZpStringList{"Sea"};
+        fWindow->FileSet().GetFilesFiltered(3)->KeywordList = TZpStringList{"sky"};
+        fWindow->FileSet().GetFilesFiltered(4)->KeywordList = TZpStringList{"boat"};
+        fWindow->aRefreshKeywordsFromImages->trigger();
+        // Nothing selected: Filter Only Selected changes nothing.
+        fWindow->aFilterBySelected->trigger();
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
+        SelectPositions(*fWindow, {1, 2, 5});
+        fWindow->btFilterBySelected->click();
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 3"));
+        fWindow->aClearFilter->trigger();
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
+        SelectListEntries(fWindow->ListBoxKeywords, {"Sea", "sky"});
+        QTest::keyClick(fWindow->ListBoxKeywords, Qt::Key_F3);
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2"));
+        fWindow->aClearFilter->trigger();
+        fWindow->aRefreshFilter->trigger();
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2"));
+    }
+
+    void filterBoxNarrowsTheVocabulary() {
+        fWindow->GlobalKeywordList() = TZpStringList{"beach", "Sea", "Sky"};
+        fWindow->FillKeywordListBox();
+        QTest::keyClicks(fWindow->edFilter, QStringLiteral("ea"));
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"beach", "Sea"}));
+        QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 2"));
+        QTest::keyClick(fWindow->edFilter, Qt::Key_Escape);
+        QCOMPARE(fWindow->edFilter->text(), QString());
+        QCOMPARE(fWindow->ListBoxKeywords->count(), 3);
+    }
+
+    void dropsGoToTheRightFiles_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("dropAt");
+        QTest::addColumn<QList<int>>("tagged");
+        QTest::newRow("onto one file, nothing selected") << QList<int>{} << 2 << QList<int>{2};
+        QTest::newRow("onto another file, one selected") << QList<int>{1} << 4 << QList<int>{4};
+        QTest::newRow("onto an unselected file, three selected") << QList<int>{0, 1, 3} << 5 << QList<int>{0, 1, 3};
+        QTest::newRow("onto an empty cell, one selected") << QList<int>{3} << -1 << QList<int>{3};
+    }
+    void dropsGoToTheRightFiles() {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, dropAt);
+        QFETCH(QList<int>, tagged);
+        SelectPositions(*fWindow, selected);
+        DropOnGrid(*fWindow, {"Sea", "Ünïcode 日本"}, dropAt);
+        QCOMPARE(fWindow->LastDragDropKeywordList.ToStringList(), (QStringList{"Sea", "Ünïcode 日本"}));
+        QVERIFY(fWindow->ListBoxRecent->count() == 2);
+        TFileSet& files = fWindow->FileSet();
+        for (int p = 0; p < files.CountFiltered(); ++p) {
+            const QStringList expected = tagged.contains(p) ? QStringList{"Sea", "Ünïcode 日本"} : QStringList{};
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
+        }
+        // What the window shows is in the files.
+        fWindow->OpenFolder(fFolder, false);
+        for (int p = 0; p < files.CountFiltered(); ++p)
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName),
+                     files.GetFilesFiltered(p)->KeywordList.ToStringList());
+    }
+
+private:
+    std::unique_ptr<TUiTestEnvironment> fEnv;
+    std::unique_ptr<TfmMain> fWindow;
+    QString fFolder;
+};
+
+QTEST_MAIN(TestTagging)
+#include "tst_tagging.moc"
