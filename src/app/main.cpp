@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
+#include "ui/ThumbGrid.h"
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
@@ -16,8 +17,13 @@ int main(int argc, char* argv[]) {
     int result = 0;
     {
         TfmMain window(QApplication::arguments().mid(1));
+        userInterface.OnBackgroundResult = [&window] {
+            window.DrawGrid->Invalidate();
+            window.UpdateStatusBar();
+        };
         window.showMaximized();
         result = app.exec();
+        userInterface.OnBackgroundResult = nullptr;
     }
     SetUserInterface(nullptr);
     return result;

@@ -3,6 +3,8 @@
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
+#include "exiftool/ExifToolRunner.h"
+#include "thumbs/ThumbCache.h"
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
@@ -48,6 +50,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ListBoxRecent->setFont(Settings().KeywordListFont());
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
+    CreateThumbFolders();
     KeywordDrag().Reset();
     DrawGrid->IndexShiftStart = -1;
     DrawGrid->IndexLastSelected = -1;
@@ -108,6 +111,12 @@ void TfmMain::FormActivate() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+    // Keyword writes still queued must reach the files before the program ends.
+    if (ExifToolBusy()) {
+        ShowProgress(QStringLiteral("Writing keywords..."));
+        WaitForExifToolIdle();
+        CloseProgress();
+    }
     QMainWindow::closeEvent(event);
 }
 

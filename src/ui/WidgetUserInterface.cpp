@@ -75,7 +75,9 @@ void TWidgetUserInterface::CloseProgress() {
 }
 
 void TWidgetUserInterface::ProcessEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Repaints and timers run while an operation waits, but the user's clicks and keys wait for
+    // it to end: a command must not start inside another (a folder load inside a keyword read).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TWidgetUserInterface::ShowMessage(const QString& text, TMessageKind kind) {
@@ -100,6 +102,13 @@ bool TWidgetUserInterface::AskYesNo(const QString& question) {
 
 void TWidgetUserInterface::BackgroundResult(const QString& text) {
     // Background work reports from its own thread; the box is shown by the UI thread.
+    // The records of the files concerned were set back just before this call: show them first.
     QMetaObject::invokeMethod(
-        this, [this, text] { ShowMessage(text, TMessageKind::Warning); }, Qt::QueuedConnection);
+        this,
+        [this, text] {
+            if (OnBackgroundResult)
+                OnBackgroundResult();
+            ShowMessage(text, TMessageKind::Warning);
+        },
+        Qt::QueuedConnection);
 }

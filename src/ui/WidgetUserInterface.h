@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QList>
 
+#include <functional>
+
 class QWidget;
 
 class TWidgetUserInterface : public QObject, public IZpUserInterface {
@@ -26,6 +28,8 @@ public:
     void BackgroundResult(const QString& text) override;
 
     TProgressForm* ProgressForm() const { return fProgressForm; }
+    // Runs on the UI thread before a background result is shown (the main window repaints).
+    std::function<void()> OnBackgroundResult;
 
 private:
     void ReEnableWindows();

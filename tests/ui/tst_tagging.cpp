@@ -22,11 +22,11 @@ namespace {
 QStringList KeywordsInFile(const QString& path) {
     QProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("\n"),
+                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"),
                     QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"), path});
     exiftool.waitForFinished(30000);
     const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList() : TZpStringList(out.split(QLatin1Char('\n'))).ToStringList();
+    return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
 }
 
 void SelectPositions(TfmMain& window, const QList<int>& positions) {
@@ -51,8 +51,9 @@ QStringList ListTexts(const QListWidget* list) {
 // Drops keywords onto the grid at a position of the filtered view (-1: an empty cell).
 void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {
     TThumbGrid* grid = window.DrawGrid;
-    const int p = position < 0 ? grid->ColCount() * grid->RowCount() - 1 : position;
-    const QPoint at = grid->CellRect(grid->ColOfPosition(p), grid->RowOfPosition(p)).center();
+    // Without a position, a point below the last row, where there is no cell.
+    const QPoint at = position < 0 ? grid->viewport()->rect().bottomLeft() + QPoint(10, -10)
+                                   : grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
     QMimeData data;
     data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
