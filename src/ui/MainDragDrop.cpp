@@ -7,21 +7,15 @@
 #include "ui/ThumbGrid.h"
 
 void TfmMain::ListBoxKeywordsStartDrag(TKeywordListBox* list) {
-    TKeywordDragState& drag = KeywordDrag();
-    if (drag.KeywordDragActive || list->count() == 0)
+    if (KeywordDrag().KeywordDragActive || list->count() == 0)
         return;
     const int selected = fFileSet->SelectedCount();
-    TZpStringList keywords(SelectedEntries(list));
-    const QString header = selected >= 2 ? QStringLiteral("Drop into (%1) files").arg(selected) : QStringLiteral(" ");
-    drag.KeywordDragActive = true;
-    drag.DragOverGrid = false;
-    ExecuteKeywordDrag(list, header, keywords);
-    ListBoxKeywordsEndDrag();
-}
-
-void TfmMain::ListBoxKeywordsEndDrag() {
-    KeywordDrag().Reset();
-    DrawGrid->Invalidate();
+    TTextDragObject dragObject(list);
+    dragObject.HeaderText =
+        selected >= 2 ? QStringLiteral("Drop into (%1) files").arg(selected) : QStringLiteral(" ");
+    dragObject.KeywordList = TZpStringList(SelectedEntries(list));
+    // Marks the drag state, runs the drag to its end and resets the state (the end handler repaints).
+    dragObject.Execute();
 }
 
 void TfmMain::DrawGridDragDrop(const TZpStringList& keywords, const QPoint& viewportPos) {

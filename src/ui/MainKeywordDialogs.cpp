@@ -8,6 +8,7 @@
 #include "ui/dialogs/AddKeyword.h"
 #include "ui/dialogs/DeleteKeyword.h"
 #include "ui/dialogs/ReplaceKeyword.h"
+#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/SelectFromFile.h"
 
 #include <QFileInfo>
@@ -22,7 +23,7 @@ QString SingleSelectedName(const TFileSet& fileSet) {
 
 void TfmMain::aAddNewKeywordExecute() {
     QString keyword;
-    if (!ExecuteAddKeyword(keyword, fGlobalKeywordList))
+    if (!ExecuteAddKeyword(keyword, fGlobalKeywordList, this))
         return;
     fGlobalKeywordList.Add(keyword);
     bool listed = false;
@@ -42,7 +43,7 @@ void TfmMain::aDeleteKeyWordExecute() {
     if (keywords.IsEmpty())
         return;
     const TZpStringList chosen =
-        ExecuteDeleteKeyword(keywords, fFileSet->SelectedCount(), SingleSelectedName(*fFileSet));
+        ExecuteDeleteKeyword(keywords, fFileSet->SelectedCount(), SingleSelectedName(*fFileSet), this);
     if (!chosen.IsEmpty())
         fFileSet->ChangeKeywordsInSelectedFiles(chosen.ToStringList(), koDeleteSome);
     DrawGrid->Invalidate();
@@ -54,7 +55,7 @@ void TfmMain::aReplaceKeywordExecute() {
         return;
     QString oldKeyword, newKeyword;
     if (!ExecuteReplaceKeyword(keywords, oldKeyword, newKeyword, SingleSelectedName(*fFileSet),
-                               fFileSet->SelectedCount()))
+                               fFileSet->SelectedCount(), this))
         return;
     fFileSet->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, koReplace);
     // The vocabulary and the list hold the new keyword once, in its new spelling, even when it
@@ -71,7 +72,7 @@ void TfmMain::aReplaceKeywordExecute() {
 
 void TfmMain::aSelectKeywordsFromFileExecute() {
     if (IsSelectFromFileVisible()) {
-        HideSelectFromFile();
+        CloseSelectFromFile();
         return;
     }
     if (fFileSet->SelectedCount() != 1)
@@ -89,6 +90,15 @@ void TfmMain::aSelectKeywordsFromFileExecute() {
 
 bool TfmMain::IsSelectFromFileVisible() const { return ::IsSelectFromFileVisible(); }
 
-QStringList TfmMain::SelectFromFileCopyEntries() const { return SelectFromFileEntries(); }
+QStringList TfmMain::SelectFromFileCopyEntries() const {
+    const TfmSelectFromFile* popup = fmSelectFromFile();
+    if (!popup)
+        return {};
+    const TZpStringList selected = popup->SelectedKeywords();
+    return (selected.IsEmpty() ? popup->AllKeywords() : selected).ToStringList();
+}
 
-void TfmMain::SelectAllInSelectFromFile() { ::SelectAllInSelectFromFile(); }
+void TfmMain::SelectAllInSelectFromFile() {
+    if (TfmSelectFromFile* popup = fmSelectFromFile())
+        popup->ListBoxKeywords->selectAll();
+}

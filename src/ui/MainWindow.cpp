@@ -8,7 +8,9 @@
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
+#include "ui/TextDragObject.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/SelectFromFile.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
@@ -51,6 +53,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
     CreateThumbFolders();
+    SetKeywordDragEndedHandler([this] { DrawGrid->Invalidate(); });
+    // The commands' shortcuts work while the select-from-file popup is the active window too.
+    SetSelectFromFileActions(actions());
     KeywordDrag().Reset();
     DrawGrid->IndexShiftStart = -1;
     DrawGrid->IndexLastSelected = -1;
@@ -82,6 +87,8 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+    SetKeywordDragEndedHandler({});
+    CloseSelectFromFile();
     // The settings file is written one last time when the settings object goes.
     FreeSettings();
 }

@@ -150,7 +150,6 @@ private:
     QStringList SelectFromFileCopyEntries() const;
     void SelectAllInSelectFromFile();
     void ListBoxKeywordsStartDrag(TKeywordListBox* list);
-    void ListBoxKeywordsEndDrag();
     void FormActivate();
     void btSelectFolderClick();
     void btSelectFolderDropDownClick();

@@ -257,7 +257,7 @@ void TThumbGrid::DrawGridDragOver(const QPoint& viewportPos, bool over) {
 
 // Only keyword drags are accepted; anything else is refused and changes nothing.
 void TThumbGrid::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsKeywordDrag(event->mimeData())) {
+    if (!HasDraggedKeywords(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -266,7 +266,7 @@ void TThumbGrid::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TThumbGrid::dragMoveEvent(QDragMoveEvent* event) {
-    if (!IsKeywordDrag(event->mimeData())) {
+    if (!HasDraggedKeywords(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -281,10 +281,10 @@ void TThumbGrid::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void TThumbGrid::dropEvent(QDropEvent* event) {
-    if (!IsKeywordDrag(event->mimeData())) {
+    if (!HasDraggedKeywords(event->mimeData())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    emit KeywordsDropped(KeywordsFromMimeData(event->mimeData()), event->position().toPoint());
+    emit KeywordsDropped(DraggedKeywords(event->mimeData()).ToStringList(), event->position().toPoint());
 }
