@@ -5,6 +5,9 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/CascadeFilter.h"
+#include "ui/dialogs/FilterFiles.h"
+#include "ui/dialogs/ViewStatistics.h"
 #include "util/ZpLowUtils.h"
 
 #include <QAction>
@@ -112,6 +115,30 @@ void TfmMain::ConnectCommands() {
         ScrollToFirstSelected();
     });
     connect(aFilterBySelectedKeywords, &QAction::triggered, this, &TfmMain::aFilterBySelectedKeywordsExecute);
+    connect(aFilterFiles, &QAction::triggered, this, [this] {
+        if (ExecuteFilterFiles(fGlobalKeywordList, *fKeywordFilter, this)) {
+            RememberFirstSelected();
+            fFileSet->ApplyFilter(*fKeywordFilter);
+            ShowFilteredFiles();
+            ScrollToFirstSelected();
+        }
+        DrawGrid->setFocus();
+    });
+    connect(aCascadeFilter, &QAction::triggered, this, [this] {
+        if (ExecuteCascadeFilter(fGlobalKeywordList, *fKeywordFilter, *fFileSet, this)) {
+            RememberFirstSelected();
+            fFileSet->ApplyFilter(*fKeywordFilter);
+            ShowFilteredFiles();
+            ScrollToFirstSelected();
+        }
+        DrawGrid->setFocus();
+    });
+    connect(aViewStatistics, &QAction::triggered, this, [this] {
+        if (ExecuteViewStatistics(*fFileSet, edFolder->text(), *fKeywordFilter, this)) {
+            fFileSet->ApplyFilter(*fKeywordFilter);
+            ShowFilteredFiles();
+        }
+    });
 }
 
 void TfmMain::ShowFilteredFiles() {
