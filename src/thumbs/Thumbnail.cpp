@@ -25,14 +25,14 @@ struct TContextDeleter {
 bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight,
                      int Method) {
     try {
-        std::vector<std::uint8_t> data;
+        TZpFileBytes data;
         if (!ReadWholeFile(QFile::encodeName(JpgFile).toStdString(), data, MaxJpegFileSize))
             return false;
         TJpegDecodeContext* raw = nullptr;
         if (DecodeJpeg(data.data(), data.size(), raw) != JpegStatusComplete || raw == nullptr)
             return false;
         const std::unique_ptr<TJpegDecodeContext, TContextDeleter> context(raw);
-        std::vector<std::uint8_t>().swap(data); // the compressed bytes are not needed any more
+        TZpFileBytes().swap(data); // the compressed bytes are not needed any more
 
         if (context->BitsPerPixel != 32 || context->Pixels == nullptr)
             return false;

@@ -148,7 +148,7 @@ bool DecodeBmp(const std::uint8_t* Data, std::size_t Size, TZpBitmap& Bitmap) {
     return true;
 }
 
-bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Data, std::size_t MaxSize) {
+bool ReadWholeFile(const std::string& Path, TZpFileBytes& Data, std::size_t MaxSize) {
     const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -175,7 +175,7 @@ bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Data, std
 }
 
 bool LoadBmpFile(const std::string& Path, TZpBitmap& Bitmap) {
-    std::vector<std::uint8_t> data;
+    TZpFileBytes data;
     // The largest bitmap the reader accepts, with headers.
     if (!ReadWholeFile(Path, data, static_cast<std::size_t>(4) * MaxSide * MaxSide + 4096))
         return false;

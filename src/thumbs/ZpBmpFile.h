@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TZpBitmap;
@@ -25,5 +27,18 @@ bool SaveBmpFile(const TZpBitmap& Bitmap, const std::string& Path);
 bool DecodeBmp(const std::uint8_t* Data, std::size_t Size, TZpBitmap& Bitmap);
 bool LoadBmpFile(const std::string& Path, TZpBitmap& Bitmap);
 
+// Bytes that a resize leaves uninitialised: a file read into them is not first filled with zeros (a
+// measurable part of making a thumbnail from a large JPEG file).
+template <class T> struct TZpNoInitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TZpNoInitAllocator<U>; };
+    TZpNoInitAllocator() = default;
+    template <class U> TZpNoInitAllocator(const TZpNoInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TZpFileBytes = std::vector<std::uint8_t, TZpNoInitAllocator<std::uint8_t>>;
+
 // Reads a whole file; false when it cannot be opened or read (or is larger than MaxSize bytes).
-bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Data, std::size_t MaxSize);
+bool ReadWholeFile(const std::string& Path, TZpFileBytes& Data, std::size_t MaxSize);

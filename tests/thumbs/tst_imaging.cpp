@@ -286,7 +286,7 @@ private slots:
         QVERIFY(SaveBmpFile(original, path));
         QVERIFY(!QFile::exists(dir.filePath("t.bmp.part")));
         QVERIFY(!QFile::exists(dir.filePath("target")));
-        std::vector<std::uint8_t> file;
+        TZpFileBytes file;
         QVERIFY(ReadWholeFile(path, file, 1 << 20));
         QCOMPARE(file.size(), std::size_t(54 + TZpBitmap::RowBytes(width, bits) * 3));
         QCOMPARE(int(file[28]), bits);
