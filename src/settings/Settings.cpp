@@ -393,6 +393,11 @@ QString TSettings::FolderThumbs() const {
     return FolderThumbsRoot() + QStringLiteral("T%1_%2/").arg(fBMP_WIDTH).arg(fBMP_HEIGHT);
 }
 
+QString TSettings::HomePage() const {
+    const QString page = fIniFile->ReadString(kMisc, QStringLiteral("HOMEPAGE"), QString()).trimmed();
+    return page.isEmpty() ? QString::fromLatin1(DefaultHomePage) : page;
+}
+
 QString TSettings::GetMRU(int index) const {
     // Blanks around a value in the file are dropped on reading; a name that really begins or ends
     // with one was written quoted and comes back whole.

@@ -115,6 +115,10 @@ public:
     // FolderThumbsRoot + "T<width>_<height>/" for the current thumbnail size.
     QString FolderThumbs() const;
 
+    // The program's homepage, shown and opened by the About box: "HOMEPAGE" in [MISC] when the file
+    // has one, else DefaultHomePage. Read only; it is never written.
+    QString HomePage() const;
+
     // Recent folders, newest first, at most nine (keys MRU1 to MRU9).
     // The folder stored under "MRU<index>", empty when absent.
     QString GetMRU(int index) const;
@@ -184,6 +188,8 @@ private:
     bool fRotateImage = true;
     bool fAutoFocusNextCascade = true;
 };
+
+inline constexpr const char* DefaultHomePage = "https://www.brenmoor.com/zephlo/";
 
 // The single settings object, created on first use.
 TSettings& Settings();
