@@ -1,0 +1,288 @@
+#include "ui/dialogs/PreviewImage.h"
+
+#include "thumbs/ZpBitmap.h"
+#include "thumbs/ZpRotateBitmap.h"
+#include "thumbs/ZpStretch.h"
+#include "thumbs/jpeg/JpegDecoder.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+TDecodedJpeg::~TDecodedJpeg() {
+    FreeJpegContext(fContext);
+}
+int TDecodedJpeg::Width() const {
+    return fContext->Width;
+}
+int TDecodedJpeg::Height() const {
+    return fContext->Height;
+}
+const std::uint8_t* TDecodedJpeg::Pixels() const {
+    return fContext->Pixels;
+}
+std::ptrdiff_t TDecodedJpeg::Stride() const {
+    return static_cast<std::ptrdiff_t>(fContext->Pitch) * 4;
+}
+std::size_t TDecodedJpeg::Bytes() const {
+    return static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(fContext->BufferRows);
+}
+
+namespace {
+
+TZpPixelView ViewOf(const TDecodedJpeg& image) {
+    TZpPixelView view;
+    view.Pixels = image.Pixels();
+    view.Width = image.Width();
+    view.Height = image.Height();
+    view.Stride = image.Stride();
+    view.BytesPerPixel = 4;
+    return view;
+}
+
+// The bitmap as an opaque 32-bit image. A 32-bit bitmap is handed over without a copy.
+QImage ToImage(TZpBitmap&& bitmap) {
+    if (bitmap.IsEmpty())
+        return {};
+    if (bitmap.BitsPerPixel == 32) {
+        auto* owned = new TZpBitmap(std::move(bitmap));
+        // RGB32 wants its fourth byte at 255.
+        for (int y = 0; y < owned->Height; ++y) {
+            std::uint8_t* row = owned->Row(y);
+            for (int x = 0; x < owned->Width; ++x)
+                row[4 * x + 3] = 0xFF;
+        }
+        return QImage(
+            owned->Pixels.data(), owned->Width, owned->Height, owned->Stride(), QImage::Format_RGB32,
+            [](void* info) { delete static_cast<TZpBitmap*>(info); }, owned);
+    }
+    QImage image(bitmap.Width, bitmap.Height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < bitmap.Height; ++y) {
+        const std::uint8_t* in = bitmap.Row(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.Width; ++x, in += 3)
+            out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    return image;
+}
+
+bool IsQuarterTurn(TRotateAngle angle) {
+    return angle == rotAngle90 || angle == rotAngle270;
+}
+
+} // namespace
+
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError || data.isEmpty())
+        return nullptr;
+    TJpegDecodeContext* context = nullptr;
+    if (DecodeJpeg(data.constData(), static_cast<std::size_t>(data.size()), context) != JpegStatusComplete ||
+        !context)
+        return nullptr;
+    try {
+        return std::make_shared<const TDecodedJpeg>(context);
+    } catch (...) {
+        FreeJpegContext(context);
+        return nullptr;
+    }
+}
+
+QImage MakeThumbnailImage(const TDecodedJpeg& image, int MaxWidth, int MaxHeight, int Method) {
+    try {
+        if (MaxWidth <= 0 || MaxHeight <= 0)
+            return {};
+        const TZpSize size = ThumbTargetSize(image.Width(), image.Height(), MaxWidth, MaxHeight);
+        TZpBitmap bitmap;
+        StretchByMethod(Method, ViewOf(image), size.Width, size.Height, bitmap);
+        return ToImage(std::move(bitmap));
+    } catch (...) {
+        return {};
+    }
+}
+
+TPreviewPlacement PlacePreview(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
+    TPreviewPlacement placement;
+    if (Width <= 0 || Height <= 0 || BoxWidth <= 0 || BoxHeight <= 0)
+        return placement;
+    const bool quarter = IsQuarterTurn(Angle);
+    // The turn comes after scaling, so a quarter-turned image is fitted into the box turned too.
+    const TZpSize size = quarter ? ThumbTargetSize(Width, Height, BoxHeight, BoxWidth)
+                                 : ThumbTargetSize(Width, Height, BoxWidth, BoxHeight);
+    placement.Scaled = QSize(size.Width, size.Height);
+    placement.Shown = quarter ? placement.Scaled.transposed() : placement.Scaled;
+    placement.TopLeft =
+        QPoint((BoxWidth - placement.Shown.width()) / 2, (BoxHeight - placement.Shown.height()) / 2);
+    return placement;
+}
+
+QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
+    const TPreviewPlacement placement =
+        PlacePreview(image.Width(), image.Height(), BoxWidth, BoxHeight, Angle);
+    if (placement.Scaled.isEmpty())
+        return {};
+    try {
+        TZpBitmap bitmap;
+        StretchHighQualityFrom(ViewOf(image), placement.Scaled.width(), placement.Scaled.height(), bitmap);
+        if (Angle != rotNone)
+            RotateBitmap(bitmap, Angle);
+        return ToImage(std::move(bitmap));
+    } catch (...) {
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TPreviewCache::TPreviewCache() : fWorker([this] { WorkerLoop(); }) {}
+
+TPreviewCache::~TPreviewCache() {
+    {
+        std::lock_guard lock(fMutex);
+        fStop = true;
+        fQueue.clear();
+    }
+    fChanged.notify_all();
+    fWorker.join();
+}
+
+const TPreviewCache::TPicture* TPreviewCache::FindPicture(const TPreviewRequest& request) const {
+    for (const TPicture& picture : fPictures)
+        if (picture.Request == request)
+            return &picture;
+    return nullptr;
+}
+
+std::shared_ptr<const TDecodedJpeg> TPreviewCache::FindDecoded(const QString& fileName, bool& found) {
+    for (auto it = fDecoded.begin(); it != fDecoded.end(); ++it) {
+        if (it->FileName == fileName) {
+            fDecoded.splice(fDecoded.begin(), fDecoded, it);
+            found = true;
+            return fDecoded.front().Image;
+        }
+    }
+    found = false;
+    return nullptr;
+}
+
+void TPreviewCache::StorePicture(const TPreviewRequest& request, const QImage& image) {
+    for (auto it = fPictures.begin(); it != fPictures.end(); ++it) {
+        if (it->Request == request) {
+            fPictures.erase(it);
+            break;
+        }
+    }
+    fPictures.push_front(TPicture{request, image});
+    while (fPictures.size() > MaxPictures)
+        fPictures.pop_back();
+}
+
+void TPreviewCache::StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image) {
+    for (auto it = fDecoded.begin(); it != fDecoded.end(); ++it) {
+        if (it->FileName == fileName) {
+            fDecoded.erase(it);
+            break;
+        }
+    }
+    fDecoded.push_front(TDecoded{fileName, image});
+    // The most recent one always stays; older ones leave when the images together are too large.
+    std::size_t bytes = 0;
+    auto it = fDecoded.begin();
+    for (std::size_t kept = 0; it != fDecoded.end(); ++it, ++kept) {
+        bytes += it->Image ? it->Image->Bytes() : 0;
+        if (kept > 0 && (bytes > MaxDecodedBytes || kept >= MaxPictures))
+            break;
+    }
+    fDecoded.erase(it, fDecoded.end());
+}
+
+QImage TPreviewCache::Make(const TPreviewRequest& request, std::shared_ptr<const TDecodedJpeg>& decoded,
+                           bool haveDecoded) {
+    if (!haveDecoded)
+        decoded = DecodeJpegFile(request.FileName);
+    if (!decoded)
+        return {};
+    return BuildPreviewImage(*decoded, request.Box.width(), request.Box.height(), request.Angle);
+}
+
+QImage TPreviewCache::Get(const TPreviewRequest& request) {
+    std::unique_lock lock(fMutex);
+    for (;;) {
+        if (const TPicture* picture = FindPicture(request)) {
+            QImage image = picture->Image;
+            StorePicture(request, image);
+            return image;
+        }
+        // The worker is on this file: what it makes (the decoded image at least) serves here too.
+        if (fBusy && fInProgress.FileName == request.FileName) {
+            fChanged.wait(lock);
+            continue;
+        }
+        break;
+    }
+    bool found = false;
+    std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request.FileName, found);
+    fForeground = request.FileName;
+    lock.unlock();
+    const QImage image = Make(request, decoded, found);
+    lock.lock();
+    if (!found)
+        StoreDecoded(request.FileName, decoded);
+    StorePicture(request, image);
+    fForeground.clear();
+    lock.unlock();
+    fChanged.notify_all();
+    return image;
+}
+
+void TPreviewCache::Prefetch(const std::vector<TPreviewRequest>& requests) {
+    {
+        std::lock_guard lock(fMutex);
+        fQueue.assign(requests.begin(), requests.end());
+    }
+    fChanged.notify_all();
+}
+
+void TPreviewCache::WaitIdle() {
+    std::unique_lock lock(fMutex);
+    fChanged.wait(lock, [this] { return fQueue.empty() && !fBusy; });
+}
+
+bool TPreviewCache::IsCached(const TPreviewRequest& request) const {
+    std::lock_guard lock(fMutex);
+    return FindPicture(request) != nullptr;
+}
+
+void TPreviewCache::WorkerLoop() {
+    std::unique_lock lock(fMutex);
+    for (;;) {
+        fChanged.wait(
+            lock, [this] { return fStop || (!fQueue.empty() && fQueue.front().FileName != fForeground); });
+        if (fStop)
+            return;
+        const TPreviewRequest request = fQueue.front();
+        fQueue.pop_front();
+        if (FindPicture(request)) {
+            fChanged.notify_all();
+            continue;
+        }
+        bool found = false;
+        std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request.FileName, found);
+        fBusy = true;
+        fInProgress = request;
+        lock.unlock();
+        const QImage image = Make(request, decoded, found);
+        lock.lock();
+        if (!found)
+            StoreDecoded(request.FileName, decoded);
+        StorePicture(request, image);
+        fBusy = false;
+        fInProgress = TPreviewRequest();
+        fChanged.notify_all();
+    }
+}

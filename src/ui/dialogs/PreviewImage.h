@@ -1,0 +1,131 @@
+// The pictures of the preview window and of the Options dialog's sample: decoding a JPEG file with our
+// decoder, fitting it into a box with the high-quality scaler, turning it, and a cache with a
+// background worker that keeps the preview's paging quick.
+//
+// A decoded 24-megapixel photograph takes about a quarter of a second to decode and scale on one core,
+// so the preview keeps what it made: the decoded image of the current file (a new window size only
+// scales again) and the scaled pictures of the current file and its neighbours, which the worker
+// prepares while the user looks at the current one.
+#pragma once
+
+#include "thumbs/RotateAngle.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct TJpegDecodeContext;
+
+// A decoded JPEG image: the decoder's own pixel buffer, read in place by the scalers.
+class TDecodedJpeg {
+public:
+    explicit TDecodedJpeg(TJpegDecodeContext* context) : fContext(context) {}
+    ~TDecodedJpeg();
+    TDecodedJpeg(const TDecodedJpeg&) = delete;
+    TDecodedJpeg& operator=(const TDecodedJpeg&) = delete;
+    int Width() const;
+    int Height() const;
+    const std::uint8_t* Pixels() const;
+    std::ptrdiff_t Stride() const; // bytes per buffer row; 4 bytes a pixel
+    std::size_t Bytes() const;
+
+private:
+    TJpegDecodeContext* fContext;
+};
+
+// Reads and decodes a whole JPEG file; null when it cannot be read or decoded.
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName);
+
+// The Options sample: the image fitted into MaxWidth x MaxHeight by scaling method Method (1 to 3), as the
+// thumbnails are made. A null image when it cannot be made.
+QImage MakeThumbnailImage(const TDecodedJpeg& image, int MaxWidth, int MaxHeight, int Method);
+
+// Where a picture of Width x Height goes in a box of BoxWidth x BoxHeight: the image is scaled to Scaled
+// (the aspect ratio kept, small images enlarged; for a quarter turn the box's sides are exchanged
+// first, since the turn comes after scaling), turned to Shown and drawn with its top-left corner at
+// TopLeft, centred.
+struct TPreviewPlacement {
+    QSize Scaled;
+    QSize Shown;
+    QPoint TopLeft;
+};
+TPreviewPlacement PlacePreview(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle);
+
+// The picture of the preview for a box: scaled with the high-quality scaler and turned by Angle (rotNone
+// when the image is not to be turned). A null image when it cannot be made.
+QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle);
+
+// One picture the preview needs: a file fitted into a box and turned.
+struct TPreviewRequest {
+    QString FileName;
+    QSize Box;
+    TRotateAngle Angle = rotNone;
+    bool operator==(const TPreviewRequest& o) const {
+        return Box == o.Box && Angle == o.Angle && FileName == o.FileName;
+    }
+};
+
+// The preview's pictures. Get runs on the user-interface thread; Prefetch hands a list of pictures that
+// will likely be wanted next to the worker thread, which makes them one after another (a new list
+// replaces the pending one). Nothing is thrown.
+class TPreviewCache {
+public:
+    TPreviewCache();
+    ~TPreviewCache();
+    TPreviewCache(const TPreviewCache&) = delete;
+    TPreviewCache& operator=(const TPreviewCache&) = delete;
+
+    // The picture for the request; a null image when the file cannot be read or decoded. Made at once
+    // unless it is cached, or the worker is making it already (then it waits for the worker).
+    QImage Get(const TPreviewRequest& request);
+    void Prefetch(const std::vector<TPreviewRequest>& requests);
+    // Waits until the worker has nothing more to do (for tests and benchmarks).
+    void WaitIdle();
+    // Whether the picture is cached (a failed file counts as cached).
+    bool IsCached(const TPreviewRequest& request) const;
+
+    // Limits: the decoded images kept (bytes, at least the most recent one), and the pictures kept.
+    static constexpr std::size_t MaxDecodedBytes = 320u * 1024 * 1024;
+    static constexpr std::size_t MaxPictures = 8;
+
+private:
+    struct TPicture {
+        TPreviewRequest Request;
+        QImage Image; // null for a file that could not be made
+    };
+    struct TDecoded {
+        QString FileName;
+        std::shared_ptr<const TDecodedJpeg> Image; // null for a file that could not be decoded
+    };
+
+    // Called with fMutex held.
+    const TPicture* FindPicture(const TPreviewRequest& request) const;
+    std::shared_ptr<const TDecodedJpeg> FindDecoded(const QString& fileName, bool& found);
+    void StorePicture(const TPreviewRequest& request, const QImage& image);
+    void StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image);
+    // Without the lock: decodes (unless a decoded image was given) and builds the picture.
+    static QImage Make(const TPreviewRequest& request, std::shared_ptr<const TDecodedJpeg>& decoded,
+                       bool haveDecoded);
+    void WorkerLoop();
+
+    mutable std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::list<TPicture> fPictures; // most recently used first
+    std::list<TDecoded> fDecoded;  // most recently used first
+    std::deque<TPreviewRequest> fQueue;
+    bool fBusy = false;
+    TPreviewRequest fInProgress;
+    QString fForeground; // the file Get is making on the user-interface thread
+    bool fStop = false;
+    std::thread fWorker;
+};
