@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
+#include "ui/Styles.h"
 #include "ui/ThumbGrid.h"
 #include "ui/WidgetUserInterface.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephlo"));
+    ApplyStartupStyle();
     TWidgetUserInterface userInterface;
     SetUserInterface(&userInterface);
 

@@ -5,8 +5,13 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/About.h"
 #include "ui/dialogs/CascadeFilter.h"
 #include "ui/dialogs/FilterFiles.h"
+#include "ui/dialogs/KeywordListCommands.h"
+#include "ui/dialogs/Preview.h"
+#include "ui/dialogs/Styles.h"
+#include "ui/dialogs/ThumbnailOptions.h"
 #include "ui/dialogs/ViewStatistics.h"
 #include "util/ZpLowUtils.h"
 
@@ -133,6 +138,32 @@ void TfmMain::ConnectCommands() {
         }
         DrawGrid->setFocus();
     });
+    connect(aOptions, &QAction::triggered, this, [this] {
+        bool sizeChanged = false;
+        if (!ExecuteOptions(sizeChanged, this))
+            return;
+        if (sizeChanged && !fCurrentFolderName.isEmpty()) {
+            OpenFolder(fCurrentFolderName, false);
+        } else {
+            DrawGrid->ArrangeGrid();
+            DrawGrid->Invalidate();
+        }
+    });
+    connect(aStyle, &QAction::triggered, this, [this] { ExecuteStyles(this); });
+    connect(aAbout, &QAction::triggered, this, [this] { ExecuteAbout(this); });
+    connect(aSaveKeywordsToFile, &QAction::triggered, this, [this] { SaveKeywordsToFile(fGlobalKeywordList, this); });
+    connect(aLoadKeywordsFromFile, &QAction::triggered, this, [this] {
+        if (LoadKeywordsFromFile(fGlobalKeywordList, this))
+            FillKeywordListBox();
+    });
+    connect(aAppendKeywordsFromFile, &QAction::triggered, this, [this] {
+        if (AppendKeywordsFromFile(fGlobalKeywordList, this))
+            FillKeywordListBox();
+    });
+    connect(aAppendKeywordsFromJpgFolder, &QAction::triggered, this, [this] {
+        if (AppendKeywordsFromJpgFolder(fGlobalKeywordList, this))
+            FillKeywordListBox();
+    });
     connect(aViewStatistics, &QAction::triggered, this, [this] {
         if (ExecuteViewStatistics(*fFileSet, edFolder->text(), *fKeywordFilter, this)) {
             fFileSet->ApplyFilter(*fKeywordFilter);
@@ -241,4 +272,16 @@ void TfmMain::aFilterBySelectedKeywordsExecute() {
         DrawGrid->Invalidate();
     }
     ScrollToFirstSelected();
+}
+
+void TfmMain::ShowPreview(int position) {
+    // After the preview the grid marks and shows the file shown last.
+    const int last = ExecutePreview(*fFileSet, position, this);
+    if (last < 0 || last >= fFileSet->CountFiltered())
+        return;
+    fFileSet->SelectSingle(fFileSet->GetFilesFiltered(last));
+    DrawGrid->MoveCurrentCellTo(last);
+    DrawGrid->IndexLastSelected = last;
+    DrawGrid->Invalidate();
+    UpdateStatusBar();
 }

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
+#include "ui/Styles.h"
 #include "ui/TextDragObject.h"
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/SelectFromFile.h"
@@ -53,6 +54,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
     CreateThumbFolders();
+    ApplyStoredStyle();
     SetKeywordDragEndedHandler([this] { DrawGrid->Invalidate(); });
     // The commands' shortcuts work while the select-from-file popup is the active window too.
     SetSelectFromFileActions(actions());
@@ -76,12 +78,14 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
             [this](const QStringList& keywords, const QPoint& pos) { DrawGridDragDrop(TZpStringList(keywords), pos); });
     connect(DrawGrid, &TThumbGrid::FileActivated, this, [this](int position, bool alt) {
         TFileInfo* fi = fFileSet->GetFilesFiltered(position);
-        if (alt) {
-            try {
-                ShellExecuteChecked(fi->JpgFullName);
-            } catch (const std::exception& e) {
-                QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
-            }
+        if (!alt) {
+            ShowPreview(position);
+            return;
+        }
+        try {
+            ShellExecuteChecked(fi->JpgFullName);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
         }
     });
 }

@@ -129,6 +129,7 @@ private:
     void ScrollToFirstSelected();
     // Apply the filter, lay the grid out, repaint and count: after every change of the shown files.
     void ShowFilteredFiles();
+    void ShowPreview(int position);
     void ChangeKeywords(const QStringList& keywords, int operation);
     QStringList SelectedEntries(const QListWidget* list) const;
     void SetKeywordColumns(int columns);

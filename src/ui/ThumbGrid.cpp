@@ -4,6 +4,7 @@
 #include "settings/Settings.h"
 #include "ui/TextDragObject.h"
 #include "ui/KeywordDragState.h"
+#include "ui/Styles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,7 +96,8 @@ void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const Q
         fCellColor = plain;
 
     painter.setFont(settings.TEXT_FONT());
-    painter.setPen(palette().color(QPalette::Text));
+    // The cell colour comes from the settings, the text colour from the style: keep them apart.
+    painter.setPen(TextColorOn(fCellColor, palette().color(QPalette::Text)));
     painter.fillRect(rect, fCellColor);
     DrawThumbnail(painter, *fi);
     DrawCellKeywords(painter, *fi);

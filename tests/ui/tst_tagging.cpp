@@ -5,6 +5,9 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/Preview.h"
+#include "ui/dialogs/ReplaceKeyword.h"
+#include "ui/dialogs/SelectFromFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -60,6 +64,13 @@ void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {
     QCoreApplication::sendEvent(grid->viewport(), &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(grid->viewport(), &drop);
+}
+
+// Gives the selected files keywords the way a user does: paste with the grid focused.
+void PasteIntoSelected(TfmMain& window, const QStringList& keywords) {
+    QApplication::clipboard()->setText(keywords.join(QStringLiteral("\r\n")));
+    window.DrawGrid->setFocus();
+    window.aPasteKeywords->trigger();
 }
 
 } // namespace
@@ -197,6 +208,113 @@ private slots:
         for (int p = 0; p < files.CountFiltered(); ++p)
             QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName),
                      files.GetFilesFiltered(p)->KeywordList.ToStringList());
+    }
+
+    void replaceRespellsInFilesAndVocabulary() {
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, {0, 2});
+        PasteIntoSelected(*fWindow, {"sea", "boat"});
+        fWindow->aRefreshKeywordsFromImages->trigger();
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"boat", "sea"}));
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TfmReplaceKeyword*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialogSeen = true;
+            dialog->cbExistingKeywordList->setCurrentIndex(dialog->cbExistingKeywordList->findText("sea"));
+            dialog->edNewKeyword->setText(QStringLiteral("Sea"));
+            QTest::mouseClick(dialog->btOK, Qt::LeftButton);
+        });
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(dialogSeen);
+        // The vocabulary holds the new spelling once.
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"boat", "Sea"}));
+        QCOMPARE(fWindow->GlobalKeywordList().ToStringList(), (QStringList{"boat", "Sea"}));
+        fWindow->OpenFolder(fFolder, false);
+        for (int p = 0; p < files.CountFiltered(); ++p) {
+            const QStringList expected = (p == 0 || p == 2) ? QStringList{"boat", "Sea"} : QStringList{};
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), expected);
+        }
+    }
+
+    void deletingAsksAsTheSettingsSay_data() {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("always, one file, yes") << 1 << QList<int>{1} << true << "Delete keywords?" << true;
+        QTest::newRow("always, three files, no") << 1 << QList<int>{1, 3, 4} << false << "Delete keywords from 3 files?" << false;
+        QTest::newRow("never, three files") << 2 << QList<int>{1, 3, 4} << false << QString() << true;
+        QTest::newRow("more than one, one file") << 3 << QList<int>{3} << false << QString() << true;
+        QTest::newRow("more than one, two files, yes") << 3 << QList<int>{1, 4} << true << "Delete keywords from 2 files?" << true;
+        QTest::newRow("more than one, two files, no") << 3 << QList<int>{1, 4} << false << "Delete keywords from 2 files?" << false;
+    }
+    void deletingAsksAsTheSettingsSay() {
+        QFETCH(int, policy);
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, deleted);
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, selected);
+        PasteIntoSelected(*fWindow, {"sea", "boat"});
+        Settings().SetConfirmKeywordDel(policy);
+        fEnv->UI.Questions.clear();
+        fEnv->UI.Answer = answer;
+        fWindow->aDeleteAllKeyWords->trigger();
+        QCOMPARE(fEnv->UI.Questions, question.isEmpty() ? QStringList() : QStringList{question});
+        fWindow->OpenFolder(fFolder, false);
+        for (int p : selected) {
+            const QStringList expected = deleted ? QStringList{} : QStringList{"boat", "sea"};
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), expected);
+        }
+    }
+
+    void f2TogglesThePopupOverOneTaggedFile() {
+        TFileSet& files = fWindow->FileSet();
+        files.GetFilesFiltered(1)->KeywordList = TZpStringList{"sea", "boat"};
+        // Two selected files, or one without keywords: nothing opens.
+        SelectPositions(*fWindow, {1, 2});
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F2);
+        QVERIFY(!IsSelectFromFileVisible());
+        SelectPositions(*fWindow, {2});
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F2);
+        QVERIFY(!IsSelectFromFileVisible());
+        SelectPositions(*fWindow, {1});
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F2);
+        QVERIFY(IsSelectFromFileVisible());
+        // The popup lies over the file's cell.
+        TThumbGrid* grid = fWindow->DrawGrid;
+        const QRect cell = grid->CellRect(grid->ColOfPosition(1), grid->RowOfPosition(1));
+        QCOMPARE(fmSelectFromFile()->geometry().topLeft(), grid->viewport()->mapToGlobal(cell.topLeft()));
+        // F2 pressed while the popup is the active window closes it.
+        QTest::keyClick(fmSelectFromFile(), Qt::Key_F2);
+        QVERIFY(!IsSelectFromFileVisible());
+    }
+
+    void previewLeavesTheLastShownFileSelected() {
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, {0, 1, 2});
+        fWindow->DrawGrid->MoveCurrentCellTo(1);
+        int shownFirst = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto* view = qobject_cast<TfmView*>(QApplication::activeModalWidget());
+            QVERIFY(view);
+            shownFirst = view->CurrentIndex();
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Escape);
+        });
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Return);
+        QCOMPARE(shownFirst, 1);
+        for (int p = 0; p < files.CountFiltered(); ++p)
+            QCOMPARE(files.GetFilesFiltered(p)->Selected, p == 4);
+        TThumbGrid* grid = fWindow->DrawGrid;
+        QCOMPARE(grid->Row() * grid->ColCount() + grid->Col(), 4);
     }
 
 private:
