@@ -51,8 +51,8 @@ void TfmMain::ConnectKeywordPanel() {
     connect(aRefreshKeywordsFromImages, &QAction::triggered, this, &TfmMain::aRefreshKeywordsFromImagesExecute);
     connect(aClearRecentList, &QAction::triggered, ListBoxRecent, &QListWidget::clear);
     connect(aSelectKeywordsFromFile, &QAction::triggered, this, &TfmMain::aSelectKeywordsFromFileExecute);
-    ListBoxKeywords->OnStartDrag = [this](TKeywordListBox* list) { ListBoxKeywordsStartDrag(list); };
-    ListBoxRecent->OnStartDrag = [this](TKeywordListBox* list) { ListBoxKeywordsStartDrag(list); };
+    ListBoxKeywords->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxKeywords); };
+    ListBoxRecent->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxRecent); };
 }
 
 void TfmMain::FillKeywordListBox() {
@@ -73,8 +73,8 @@ void TfmMain::FillKeywordListBox() {
 }
 
 void TfmMain::SetKeywordColumns(int columns) {
-    ListBoxKeywords->SetColumnCount(columns);
-    ListBoxRecent->SetColumnCount(columns);
+    ListBoxKeywords->SetColumns(columns);
+    ListBoxRecent->SetColumns(columns);
 }
 
 void TfmMain::RemeasureListBox(QListWidget* list) {
