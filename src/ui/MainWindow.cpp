@@ -62,9 +62,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     DrawGrid->IndexShiftStart = -1;
     DrawGrid->IndexLastSelected = -1;
     UpdateStatusBar();
-    QPalette splitterPalette = Splitter->palette();
-    splitterPalette.setColor(QPalette::Window, HalfColor(splitterPalette.color(QPalette::Window)));
-    Splitter->setPalette(splitterPalette);
+    ColorSplitter();
 
     connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
     connect(PopupMenuMRU, &QMenu::aboutToShow, this, &TfmMain::btSelectFolderDropDownClick);
@@ -101,6 +99,20 @@ void TfmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+    // A new style brings a new window colour: the splitter follows it.
+    if (event->type() == QEvent::PaletteChange && Splitter != nullptr)
+        ColorSplitter();
+}
+
+void TfmMain::ColorSplitter() {
+    // Only the bar between the panels is darkened; the panels keep the style's own colours.
+    for (int i = 0; i < Splitter->count(); ++i) {
+        QSplitterHandle* handle = Splitter->handle(i);
+        QPalette handlePalette = handle->palette();
+        handlePalette.setColor(QPalette::Window, HalfColor(palette().color(QPalette::Window)));
+        handle->setPalette(handlePalette);
+        handle->setAutoFillBackground(true);
+    }
 }
 
 void TfmMain::showEvent(QShowEvent* event) {

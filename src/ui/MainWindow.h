@@ -130,6 +130,7 @@ private:
     // Apply the filter, lay the grid out, repaint and count: after every change of the shown files.
     void ShowFilteredFiles();
     void ShowPreview(int position);
+    void ColorSplitter();
     void ChangeKeywords(const QStringList& keywords, int operation);
     QStringList SelectedEntries(const QListWidget* list) const;
     void SetKeywordColumns(int columns);

@@ -6,9 +6,11 @@
 #include "ui/ThumbGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 
 namespace {
@@ -223,6 +225,26 @@ private slots:
         QTest::keyClicks(window.DrawGrid, QStringLiteral("k"));
         QCOMPARE(window.edFilter->text(), QStringLiteral("k"));
         QCOMPARE(window.edFilter->cursorPosition(), 1);
+    }
+
+    void splitterFollowsTheStyle() {
+        const QPalette old = QApplication::palette();
+        TfmMain window;
+        window.show();
+        QSplitterHandle* bar = window.Splitter->handle(1);
+        QPalette light = old;
+        light.setColor(QPalette::Window, QColor(240, 200, 100));
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->palette().color(QPalette::Window), QColor(120, 100, 50));
+        QPalette dark = old;
+        dark.setColor(QPalette::Window, QColor(40, 41, 42));
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->palette().color(QPalette::Window), QColor(20, 20, 21));
+        // The panels keep the style's own colour.
+        QCOMPARE(window.PanelKeywords->palette().color(QPalette::Window), QColor(40, 41, 42));
+        QApplication::setPalette(old);
     }
 
 private:
