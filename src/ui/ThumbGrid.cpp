@@ -122,6 +122,11 @@ void TThumbGrid::DrawCellKeywords(QPainter& painter, const TFileInfo& fi) {
     TSettings& settings = Settings();
     const int count = fi.KeywordList.Count();
     const int lineHeight = settings.TEXT_HEIGHT();
+    // A keyword wider than its column ends in an ellipsis, so that a cut is seen as one.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const auto fitted = [&](const QString& text, int width) {
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    };
     int i = 0;
     for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c) {
         const QRect column = settings.TextRect[static_cast<std::size_t>(c)];
@@ -129,12 +134,12 @@ void TThumbGrid::DrawCellKeywords(QPainter& painter, const TFileInfo& fi) {
         QRect line(column.left(), column.top(), column.width(), lineHeight);
         for (int r = 0; r < settings.RowCount; ++r) {
             if (count == 0 && c == 1) {
-                painter.drawText(line, kTextFlags, QStringLiteral("< No Keywords >"));
+                painter.drawText(line, kTextFlags, fitted(QStringLiteral("< No Keywords >"), line.width()));
                 break;
             }
             if (i >= count)
                 break;
-            painter.drawText(line, kTextFlags, fi.KeywordList[i]);
+            painter.drawText(line, kTextFlags, fitted(fi.KeywordList[i], line.width()));
             ++i;
             line.translate(0, lineHeight);
         }
