@@ -1,11 +1,39 @@
 // Fuzz target of the JPEG decoder: any bytes must decode or be refused without touching memory outside the
-// decoder's buffers, and both routine sets must reach the same verdict.
+// decoder's buffers, both routine sets must reach the same verdict, and the sampled decoding (thumbnails)
+// must reach it too and give the full decoding's pixels.
 #include "thumbs/ZpBitmap.h"
 #include "thumbs/jpeg/JpegDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct TContextDeleter {
+    void operator()(TJpegDecodeContext* c) const { FreeJpegContext(c); }
+};
+
+// Columns and rows at steps taken from the input's last bytes, with the last column and row, so that the
+// choice varies from input to input.
+TJpegSampleChooser Chooser(const std::uint8_t* data, std::size_t size) {
+    const int stepX = size > 0 ? 1 + data[size - 1] % 23 : 1;
+    const int stepY = size > 1 ? 1 + data[size - 2] % 19 : 1;
+    return [stepX, stepY](TJpegSamples& s) {
+        for (int x = 0; x < s.Width; x += stepX)
+            s.Columns.push_back(x);
+        for (int y = 0; y < s.Height; y += stepY)
+            s.Rows.push_back(y);
+        if (s.Columns.back() != s.Width - 1)
+            s.Columns.push_back(s.Width - 1);
+        if (s.Rows.back() != s.Height - 1)
+            s.Rows.push_back(s.Height - 1);
+        return true;
+    };
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     int statuses[2];
@@ -13,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         JpegAllowVectorInstructions(vector == 1);
         TJpegDecodeContext* context = nullptr;
         statuses[vector] = DecodeJpeg(data, size, context);
+        const std::unique_ptr<TJpegDecodeContext, TContextDeleter> owner(context);
         if (statuses[vector] == JpegStatusComplete) {
             if (context == nullptr)
                 std::abort();
@@ -22,11 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (bitmap)
                 for (std::uint8_t b : bitmap->Pixels)
                     sum += b;
-            FreeJpegContext(context);
             if (sum == 0xFFFFFFFFu) // keeps the loop from being optimised away
                 std::abort();
         } else if (context != nullptr) {
             std::abort();
+        }
+
+        TJpegSamples samples;
+        const int sampled = DecodeJpegSampled(data, size, Chooser(data, size), samples);
+        // The fuzzing build caps the full decoding's buffer (status 1); the sampled one has none.
+        if (statuses[vector] != JpegStatusNoMemory && sampled != statuses[vector])
+            std::abort();
+        if (sampled != JpegStatusComplete) {
+            if (!samples.Pixels.empty() || !samples.Columns.empty() || !samples.Rows.empty())
+                std::abort();
+        } else if (context != nullptr) {
+            if (samples.Width != context->Width || samples.Height != context->Height)
+                std::abort();
+            for (std::size_t ri = 0; ri < samples.Rows.size(); ++ri)
+                for (std::size_t ci = 0; ci < samples.Columns.size(); ++ci)
+                    if (std::memcmp(samples.At(ci, ri),
+                                    context->Pixels +
+                                        (static_cast<std::size_t>(samples.Rows[ri]) * context->Pitch +
+                                         static_cast<std::size_t>(samples.Columns[ci])) *
+                                            4,
+                                    4) != 0)
+                        std::abort();
         }
     }
     if (statuses[0] != statuses[1])

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct TZpBitmap;
 
@@ -38,6 +39,26 @@ void StretchHighQuality(int NewWidth, int NewHeight, TZpBitmap& Bitmap);
 void StretchLowQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
 void StretchMediumQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
 void StretchHighQualityFrom(const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);
+
+// Method 1 from only the pixels it reads, for a sampled JPEG decoding: LowQualitySamplePositions gives the
+// source columns and rows (each ascending, without repeats) whose crossings method 1 reads to scale a
+// SourceWidth x SourceHeight image to NewWidth x NewHeight, and StretchLowQualityFromSamples makes from
+// those pixels exactly the bitmap StretchLowQualityFrom makes from the whole image.
+struct TZpSampledPixels {
+    int Width = 0; // the whole image's size
+    int Height = 0;
+    const int* Columns = nullptr;
+    int ColumnCount = 0;
+    const int* Rows = nullptr;
+    int RowCount = 0;
+    // RowCount x ColumnCount pixels, row by row, 4 bytes each (blue, green, red, a fourth byte).
+    const std::uint8_t* Pixels = nullptr;
+};
+void LowQualitySamplePositions(int SourceWidth, int SourceHeight, int NewWidth, int NewHeight,
+                               std::vector<int>& Columns, std::vector<int>& Rows);
+// Throws std::invalid_argument when a pixel it reads is not among the samples.
+void StretchLowQualityFromSamples(const TZpSampledPixels& Source, int NewWidth, int NewHeight,
+                                  TZpBitmap& Target);
 
 // Method 1, 2 or 3 as chosen in the settings; any other value is taken as method 1.
 void StretchByMethod(int Method, const TZpPixelView& Source, int NewWidth, int NewHeight, TZpBitmap& Target);

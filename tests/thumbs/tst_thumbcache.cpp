@@ -7,6 +7,7 @@
 #include "thumbs/ZpBitmap.h"
 #include "thumbs/ZpBmpFile.h"
 #include "thumbs/ZpStretch.h"
+#include "thumbs/jpeg/JpegDecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +133,17 @@ private slots:
         QCOMPARE(b.BitsPerPixel, bits);
         // Not a blank picture: the fixture is a colour photograph-like image.
         QVERIFY(std::count(b.Pixels.begin(), b.Pixels.end(), b.Pixels[0]) < int(b.Pixels.size()) / 2);
+        if (method == 1) {
+            // Made from the few pixels method 1 reads, yet the same as method 1 on the whole decoded image.
+            QFile file(Fixture);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray data = file.readAll();
+            const std::unique_ptr<TZpBitmap> full =
+                DecodeJpegToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
+            QVERIFY(full);
+            StretchLowQuality(60, 45, *full);
+            QVERIFY(full->Pixels == b.Pixels);
+        }
 
         const QString progressive = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/progressive.jpg");
         QVERIFY(!CreateThumbnail(progressive, fDir->filePath("p.bmp"), 60, 60, method));

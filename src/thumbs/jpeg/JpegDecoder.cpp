@@ -4,11 +4,13 @@
 #include "thumbs/ZpBitmap.h"
 #include "thumbs/jpeg/JpegInternal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -17,6 +19,14 @@ using namespace jpegdec;
 // Besides the pixel buffer and the caller's data, a decoding holds only this context: no allocation per
 // block or MCU, and the memory it needs stays far below 1 MiB.
 static_assert(sizeof(TJpegDecoder) < 256 * 1024);
+
+// A sampled decoding's request and the per-MCU tables made from it when the scan starts.
+struct jpegdec::TSampleRequest {
+    const TJpegSampleChooser* Choose = nullptr;
+    TJpegSamples* Samples = nullptr;
+    std::vector<std::int32_t> Starts;
+    std::vector<std::uint8_t> Strips;
+};
 
 namespace {
 
@@ -201,6 +211,10 @@ bool ReadFrame(TJpegDecoder& d) {
         static_cast<std::uint64_t>(d.Pitch) * static_cast<std::uint64_t>(d.BufferRows) * 4;
     if (bytes == 0 || bytes > 0xFFFFFFFFull)
         return Fail(d, JpegStatusUnsupported);
+    if (d.Sampled) { // only the wanted pixels are kept
+        d.FrameRead = true;
+        return true;
+    }
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // Under the sanitizers freeing a buffer of gigabytes takes minutes (its shadow is rewritten), which
     // stalls the fuzzer; such frames count as too large for memory there. The program has no such limit.
@@ -238,19 +252,12 @@ bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, 
                        int total) {
     std::memset(&t, 0, sizeof t);
     std::memcpy(t.Symbols, symbols, static_cast<std::size_t>(total));
+    t.IsAc = isAc;
     std::uint32_t code = 0;
     int index = 0;
     for (int length = 1; length <= 16; ++length) {
         const int n = counts[length - 1];
         t.Delta[length] = index - static_cast<std::int32_t>(code);
-        if (length <= FastBits) {
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t first = (code + i) << (FastBits - length);
-                const std::uint32_t last = (code + i + 1) << (FastBits - length);
-                for (std::uint32_t j = first; j < last && j < (1u << FastBits); ++j)
-                    t.Fast[j] = static_cast<std::uint16_t>((length << 8) | symbols[index + i]);
-            }
-        }
         code += n;
         index += n;
         if (code > (1u << length))
@@ -259,28 +266,27 @@ bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, 
         code <<= 1;
     }
     t.MaxCode[17] = 0xFFFFFFFFu;
-    for (int i = 0; i < (1 << FastBits); ++i) {
-        const int fast = t.Fast[i];
-        if (fast == 0)
-            continue;
-        const int length = fast >> 8;
-        const int run = isAc ? (fast >> 4) & 15 : 0;
-        const int size = isAc ? fast & 15 : fast & 0xFF;
-        if (isAc && size == 0) {
-            if (run == 0)
-                t.FastValue[i] = FastEndOfBlock | length;
-            continue; // sixteen zeros take the general path
+    // Every code of up to LookupBits bits fills the entries of all the bit patterns it begins.
+    code = 0;
+    index = 0;
+    for (int length = 1; length <= LookupBits; ++length) {
+        const int n = counts[length - 1];
+        for (int i = 0; i < n; ++i, ++code, ++index) {
+            const int symbol = symbols[index];
+            std::uint32_t entry;
+            if (!isAc) {
+                entry = symbol > 16 ? 0 : MakeEntry(length, symbol, 0);
+            } else if ((symbol & 15) == 0) { // sixteen zeros, or the end of the block
+                entry = MakeEntry(length, 0, (symbol >> 4) == 15 ? 16 : RunEndOfBlock);
+            } else {
+                entry = MakeEntry(length, symbol & 15, static_cast<std::uint32_t>((symbol >> 4) + 1));
+            }
+            const std::uint32_t first = code << (LookupBits - length);
+            const std::uint32_t last = (code + 1) << (LookupBits - length);
+            for (std::uint32_t j = first; j < last; ++j)
+                t.Lookup[j] = entry;
         }
-        if (size > 16 || length + size > FastBits)
-            continue;
-        int value = 0;
-        if (size > 0) {
-            value = (i >> (FastBits - length - size)) & ((1 << size) - 1);
-            if (value < (1 << (size - 1)))
-                value -= (1 << size) - 1;
-        }
-        t.FastValue[i] =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 16) | (run << 8) | (length + size);
+        code <<= 1;
     }
     t.Defined = true;
     return true;
@@ -321,23 +327,128 @@ bool ReadRestartInterval(TJpegDecoder& d) {
     return true;
 }
 
+// Appends the next piece of the scan to the window at out, up to the window's end or the next marker (or the
+// end of the data), with 0xFF 0x00 turned into 0xFF. Behind the last piece come zero bytes.
+void FillWindow(TJpegDecoder& d, std::uint8_t* out) {
+    std::uint8_t* const end = d.Window + WindowBytes;
+    const std::uint8_t* p = d.ScanPos;
+    const std::uint8_t* const dataEnd = d.DataEnd;
+    bool last = false;
+    while (out < end) {
+        const std::size_t room =
+            std::min<std::size_t>(static_cast<std::size_t>(end - out), static_cast<std::size_t>(dataEnd - p));
+        const auto* ff = room != 0 ? static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, room)) : nullptr;
+        const std::size_t n = ff != nullptr ? static_cast<std::size_t>(ff - p) : room;
+        std::memcpy(out, p, n);
+        out += n;
+        p += n;
+        if (ff == nullptr) {
+            if (p == dataEnd) {
+                last = true;
+                break;
+            }
+            continue; // the window is full
+        }
+        if (dataEnd - p >= 2 && p[1] == 0x00) {
+            *out++ = 0xFF; // stuffed
+            p += 2;
+        } else {
+            last = true; // a marker, fill bytes in front of one, or a 0xFF at the very end
+            break;
+        }
+    }
+    d.ScanPos = p;
+    d.LastPiece = last;
+    if (last) {
+        std::memset(out, 0, WindowSlack);
+        d.ValidEnd = out;
+        // With the reader past this point more bits were taken than the data holds (the buffer holds
+        // fewer than 64), so the next check fails the decoding.
+        d.Limit = out + 8;
+    } else {
+        d.ValidEnd = d.Window + WindowBytes + WindowSlack;
+        d.Limit = out - MaxBlockBytes;
+    }
+}
+
 bool DecodeInterval(TJpegDecoder& d) {
     const std::int64_t left = d.McuCount - d.McusDone;
     std::int64_t count = d.RestartInterval != 0 ? d.RestartInterval : left;
     count = count < left ? count : left;
     if (count == 0)
         return true;
+    d.ScanPos = d.Pos;
+    FillWindow(d, d.Window);
     TBitReader& r = d.Reader;
     r.Buffer = 0;
     r.Bits = 0;
-    r.Padding = 0;
-    r.Pos = d.Pos;
-    r.End = d.DataEnd;
+    r.Pos = d.Window;
     const bool ok = d.UseAvx2 ? DecodeMcusAvx2(d, count) : DecodeMcusPortable(d, count);
-    // Whole bytes still in the bit buffer were entropy-coded data without a marker; the marker search
-    // would skip them anyway, so it starts where the reader stopped.
-    d.Pos = r.Pos;
+    // Data the interval did not need is skipped by the marker search.
+    d.Pos = d.ScanPos;
     return ok;
+}
+
+bool Ascending(const std::vector<int>& list, int limit) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] < (i == 0 ? 0 : list[i - 1] + 1) || list[i] >= limit)
+            return false;
+    return true;
+}
+
+// For each MCU column (or row): the index of its first sample column and the mask of the 8-pixel strips
+// its sample columns fall in.
+void MapSamples(const std::vector<int>& list, int mcus, int mcuSide, std::int32_t* start,
+                std::uint8_t* strips) {
+    std::size_t i = 0;
+    for (int m = 0; m < mcus; ++m) {
+        start[m] = static_cast<std::int32_t>(i);
+        const int first = m * mcuSide;
+        for (; i < list.size() && list[i] < first + mcuSide; ++i)
+            strips[m] = static_cast<std::uint8_t>(strips[m] | (1u << ((list[i] - first) >> 3)));
+    }
+    start[mcus] = static_cast<std::int32_t>(i);
+}
+
+// Asks the caller which pixels to make, now that the frame is known, and lays out the per-MCU tables.
+bool PrepareSampling(TJpegDecoder& d) {
+    TSampleRequest& request = *d.Request;
+    TJpegSamples& samples = *request.Samples;
+    samples.Width = d.Width;
+    samples.Height = d.Height;
+    samples.Columns.clear();
+    samples.Rows.clear();
+    samples.Pixels.clear();
+    try {
+        if (!(*request.Choose)(samples))
+            return Fail(d, JpegStatusUnsupported);
+        if (!Ascending(samples.Columns, d.Width) || !Ascending(samples.Rows, d.Height))
+            return Fail(d, JpegStatusUnsupported);
+        samples.Pixels.assign(samples.Columns.size() * samples.Rows.size() * 4, 0);
+        request.Starts.assign(static_cast<std::size_t>(d.McusPerRow) + d.McuRows + 2, 0);
+        request.Strips.assign(static_cast<std::size_t>(d.McusPerRow) + d.McuRows, 0);
+    } catch (const std::bad_alloc&) {
+        return Fail(d, JpegStatusNoMemory);
+    } catch (...) { // the caller's choice failed
+        return Fail(d, JpegStatusUnsupported);
+    }
+    std::int32_t* columnStart = request.Starts.data();
+    std::int32_t* rowStart = columnStart + d.McusPerRow + 1;
+    std::uint8_t* columnStrips = request.Strips.data();
+    std::uint8_t* rowStrips = columnStrips + d.McusPerRow;
+    MapSamples(samples.Columns, d.McusPerRow, d.McuWidth, columnStart, columnStrips);
+    MapSamples(samples.Rows, d.McuRows, d.McuHeight, rowStart, rowStrips);
+    TSampling& s = d.Sampling;
+    s.Columns = samples.Columns.data();
+    s.Rows = samples.Rows.data();
+    s.ColumnCount = static_cast<int>(samples.Columns.size());
+    s.RowCount = static_cast<int>(samples.Rows.size());
+    s.ColumnStart = columnStart;
+    s.RowStart = rowStart;
+    s.ColumnStrips = columnStrips;
+    s.RowStrips = rowStrips;
+    s.Pixels = samples.Pixels.data();
+    return true;
 }
 
 bool ReadScan(TJpegDecoder& d) {
@@ -363,6 +474,8 @@ bool ReadScan(TJpegDecoder& d) {
             c.Quant[k] = c.Quant[63];
         c.DcPredictor = 0;
     }
+    if (d.Sampled && !PrepareSampling(d))
+        return false;
     d.McusDone = 0;
     return DecodeInterval(d);
 }
@@ -433,6 +546,15 @@ void RunMarkers(TJpegDecoder& d) {
 
 } // namespace
 
+const std::uint8_t* jpegdec::RefillWindow(TJpegDecoder& d, const std::uint8_t* pos) {
+    if (d.LastPiece) // the reader is past the end of the data
+        return nullptr;
+    const std::size_t keep = static_cast<std::size_t>(d.Window + WindowBytes - pos);
+    std::memmove(d.Window, pos, keep);
+    FillWindow(d, d.Window + keep);
+    return d.Window;
+}
+
 void JpegAllowVectorInstructions(bool Allow) {
     VectorInstructionsAllowed.store(Allow);
 }
@@ -441,11 +563,12 @@ bool JpegUsesVectorInstructions() {
     return VectorInstructionsAllowed.load() && ProcessorHasAvx2();
 }
 
-int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context) {
-    Context = nullptr;
+namespace {
+
+TJpegDecoder* NewDecoder(const void* Data, std::size_t Size) {
     TJpegDecoder* d = new (std::nothrow) TJpegDecoder();
     if (d == nullptr)
-        return JpegStatusNoMemory;
+        return nullptr;
     d->Tag = JpegContextTag;
     d->Tables = &TransformTables();
     d->UseAvx2 = JpegUsesVectorInstructions();
@@ -453,6 +576,16 @@ int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context)
     d->DataEnd = d->Data + (Data != nullptr ? Size : 0);
     d->Pos = d->Data;
     d->Status = JpegStatusDataEnded;
+    return d;
+}
+
+} // namespace
+
+int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context) {
+    Context = nullptr;
+    TJpegDecoder* d = NewDecoder(Data, Size);
+    if (d == nullptr)
+        return JpegStatusNoMemory;
     RunMarkers(*d);
     const int status = d->Status;
     if (status != JpegStatusComplete) {
@@ -460,6 +593,27 @@ int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context)
         return status;
     }
     Context = d;
+    return status;
+}
+
+int DecodeJpegSampled(const void* Data, std::size_t Size, const TJpegSampleChooser& Choose,
+                      TJpegSamples& Samples) {
+    TSampleRequest request;
+    request.Choose = &Choose;
+    request.Samples = &Samples;
+    int status = JpegStatusNoMemory;
+    if (TJpegDecoder* d = NewDecoder(Data, Size)) {
+        d->Sampled = true;
+        d->Request = &request;
+        RunMarkers(*d);
+        status = d->Status;
+        FreeJpegContext(d);
+    }
+    if (status != JpegStatusComplete) {
+        Samples.Columns.clear();
+        Samples.Rows.clear();
+        Samples.Pixels.clear();
+    }
     return status;
 }
 

@@ -26,7 +26,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct TZpBitmap;
 
@@ -65,6 +67,36 @@ std::unique_ptr<TZpBitmap> JpegContextToBitmap(const TJpegDecodeContext* Context
 
 // Decode and convert in one go: the bitmap, or null for anything but a complete image.
 std::unique_ptr<TZpBitmap> DecodeJpegToBitmap(const void* Data, std::size_t Size);
+
+// Sampled decoding, for a thumbnail that reads only a few pixels of the image (scaling method 1): every
+// code of the scan is still decoded (there is no other way through Huffman-coded data), but only the blocks
+// that hold wanted pixels are transformed and only the wanted pixels converted, and no full-size buffer is
+// made. Each pixel comes out exactly as the full decoding gives it.
+struct TJpegSamples {
+    int Width = 0; // the image's size, from the frame header
+    int Height = 0;
+    // The wanted pixels are the crossings of these columns and rows: each list ascending without repeats,
+    // every entry inside the image.
+    std::vector<int> Columns;
+    std::vector<int> Rows;
+    // Rows.size() x Columns.size() pixels, row by row, 4 bytes each (blue, green, red, Y as in the full
+    // decoding's buffer).
+    std::vector<std::uint8_t> Pixels;
+
+    const std::uint8_t* At(std::size_t columnIndex, std::size_t rowIndex) const {
+        return Pixels.data() + (rowIndex * Columns.size() + columnIndex) * 4;
+    }
+};
+
+// Chooses Columns and Rows once Width and Height are known (when the scan starts); false stops the
+// decoding with status 5.
+using TJpegSampleChooser = std::function<bool(TJpegSamples& Samples)>;
+
+// Decodes the wanted pixels of Size bytes at Data. Samples holds them only with status 2; for any other
+// status its lists and pixels are empty. Lists that are not ascending or leave the image give status 5.
+// Accepts and refuses the same data as DecodeJpeg.
+int DecodeJpegSampled(const void* Data, std::size_t Size, const TJpegSampleChooser& Choose,
+                      TJpegSamples& Samples);
 
 // Whether the AVX2 routines may be used when the processor has them (the default). Switching them off
 // forces the portable routines, so that tests can compare both on the same machine.

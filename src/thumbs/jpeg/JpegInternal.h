@@ -9,26 +9,35 @@
 
 namespace jpegdec {
 
-// Codes up to this length are decoded by one table lookup; longer ones by the canonical code ranges.
-// Measured on 15-megapixel photographs at quality 90: 11 bits decode about 15% faster than 9, because
-// most coefficients then come out of one lookup together with their value bits.
-constexpr int FastBits = 11;
+// Codes up to this length are decoded by one table lookup, whatever the length of the value bits that follow;
+// longer ones by the canonical code ranges. 11 bits keep the tables of a scan (two DC, two AC) inside the
+// first-level cache and leave well under one code in a hundred to the slow path on photographs.
+constexpr int LookupBits = 11;
 
-// FastValue entries: total bits (code and value) in bits 0..7, zero run in bits 8..11, end of block in
-// bit 12, the coefficient (or DC difference) in bits 16..31; 0 when the code and its value do not fit.
-constexpr std::int32_t FastEndOfBlock = 0x1000;
+// A lookup entry holds everything the decoder needs about the next code, so that the only work on the
+// chain from one code to the next is one load and one shift:
+//   bits 0..5    code length + value bits: the bits the code takes in all (a shift by the whole entry
+//                uses just these bits on x86, the mask is free)
+//   bits 8..13   code length
+//   bits 16..21  63 - value bits
+//   bits 24..31  AC: zero run + 1 (the step to the coefficient's position), RunEndOfBlock for the end of
+//                block; DC: 0
+// 0 when the next code is longer than LookupBits, is no code of the table, or (DC) has a size over 16.
+constexpr std::uint32_t RunEndOfBlock = 64;
+
+constexpr std::uint32_t MakeEntry(int codeLength, int size, std::uint32_t step) {
+    return static_cast<std::uint32_t>(codeLength + size) | (static_cast<std::uint32_t>(codeLength) << 8) |
+           (static_cast<std::uint32_t>(63 - size) << 16) | (step << 24);
+}
 
 struct THuffmanTable {
-    // (code length << 8) | symbol for every code of up to FastBits bits, indexed by the next FastBits bits;
-    // 0 when the next code is longer.
-    std::uint16_t Fast[1 << FastBits];
-    // A whole coefficient in one lookup, see FastEndOfBlock.
-    std::int32_t FastValue[1 << FastBits];
+    std::uint32_t Lookup[1 << LookupBits];
     // One past the last code of each length, left-aligned to 16 bits; MaxCode[17] is a sentinel.
     std::uint32_t MaxCode[18];
     // Symbol index = code of length L + Delta[L].
     std::int32_t Delta[17];
     std::uint8_t Symbols[256];
+    bool IsAc;
     bool Defined;
 };
 
@@ -43,15 +52,23 @@ struct TComponent {
     alignas(32) float Quant[80];
 };
 
-// Entropy-coded bits, most significant first. The buffer may hold zero bits that were put in at a marker
-// or at the end of the data; consuming them is the error "too few bits".
+// Entropy-coded bits, most significant first, read from the decoder's input window (below), which holds
+// the data without its stuffed zero bytes. Buffer holds Bits valid bits at its top (56 or more right after
+// a refill); the bits below them are the data's own next bits or zero, so a refill may OR them in again.
 struct TBitReader {
     std::uint64_t Buffer;
-    int Bits;             // valid bits at the top of Buffer, counting the padding
-    std::int64_t Padding; // zero bits put in after the real data
-    const std::uint8_t* Pos;
-    const std::uint8_t* End;
+    int Bits;
+    const std::uint8_t* Pos; // the next window byte not yet in Buffer
 };
+
+// The input window: the entropy-coded data of the current restart interval with 0xFF 0x00 turned into
+// 0xFF, a piece at a time. Reads stay inside it: before each block the reader's position is checked against
+// Limit, far enough from the end that a whole block (at most 64 codes of 32 bits) and the refills' 8-byte
+// loads fit; past Limit the window is moved on. After the last piece (a marker or the end of the data
+// follows) WindowSlack zero bytes stand behind the data, and reading into them is the error "too few bits".
+constexpr int WindowBytes = 16384;
+constexpr int WindowSlack = 1024;
+constexpr int MaxBlockBytes = 300; // 64 codes x 32 bits, and the 8 bytes a refill loads
 
 // The transform matrices, made once and shared read-only by every decoding.
 struct TTransformTables {
@@ -65,6 +82,22 @@ struct TTransformTables {
 };
 
 constexpr int MaxMcuSide = 32; // factors up to 4 of 8-sample blocks
+
+struct TSampleRequest; // the caller's choice of pixels, known to the entry point only
+
+// Where a sampled decoding (thumbnails) wants pixels: the crossings of Columns and Rows, both ascending.
+// Per MCU column the range of its sample columns and a mask of the 8-pixel strips they fall in, likewise
+// per MCU row; the scan transforms only the blocks whose strips hold samples and converts only the samples.
+struct TSampling {
+    const std::int32_t* Columns;
+    const std::int32_t* Rows;
+    int ColumnCount, RowCount;
+    const std::int32_t* ColumnStart; // McusPerRow + 1 entries: first sample column of each MCU column
+    const std::int32_t* RowStart;    // McuRows + 1 entries
+    const std::uint8_t* ColumnStrips;
+    const std::uint8_t* RowStrips;
+    std::uint8_t* Pixels; // RowCount x ColumnCount pixels, 4 bytes each, as the full decoding gives them
+};
 
 struct TJpegDecoder : TJpegDecodeContext {
     const TTransformTables* Tables;
@@ -80,14 +113,28 @@ struct TJpegDecoder : TJpegDecodeContext {
     bool QuantDefined[4];
     THuffmanTable Dc[4], Ac[4];
     TBitReader Reader;
+    // The input window (see TBitReader); ScanPos is where the next piece starts in the JPEG data.
+    const std::uint8_t* Limit;
+    const std::uint8_t* ValidEnd; // end of the data in the window after the last piece, else the window end
+    const std::uint8_t* ScanPos;
+    bool LastPiece;
     const std::uint8_t* Data;
     const std::uint8_t* DataEnd;
     const std::uint8_t* Pos; // the marker parser's position
     bool UseAvx2;
+    // Sampled decoding: set by the entry point, filled in when the scan starts.
+    TSampleRequest* Request;
+    bool Sampled;
+    TSampling Sampling;
     // One MCU of samples per component at full MCU resolution, rows of McuWidth floats.
     alignas(32) float Samples[3][MaxMcuSide * MaxMcuSide];
     alignas(32) float Coefficients[64];
+    alignas(32) std::uint8_t Window[WindowBytes + WindowSlack];
 };
+
+// Moves the input window on: keeps the bytes from the reader's position Pos and appends the next piece of
+// the scan; returns the reader's new position. Null when the reader has gone past the last piece's data.
+const std::uint8_t* RefillWindow(TJpegDecoder& D, const std::uint8_t* Pos);
 
 // Decodes the next Count MCUs of the scan; false (with Status set) when the entropy-coded data fails.
 bool DecodeMcusPortable(TJpegDecoder& D, std::int64_t Count);
