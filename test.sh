@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 fail() { echo "test.sh: $*" >&2; exit 1; }
 
 tools/install-deps.sh || fail "installing the packages failed"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHLO_TESTS=ON -DZEPHLO_FUZZ=ON -DZEPHLO_BENCH=ON >/dev/null \
+# Built as ./run.sh builds the program (Release), so that what is tested is what runs.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPHLO_TESTS=ON -DZEPHLO_FUZZ=ON -DZEPHLO_BENCH=ON >/dev/null \
     || fail "configuring the build failed"
 cmake --build build/test || fail "the build failed"
 cd build/test

@@ -106,7 +106,11 @@ std::string Sampling(const std::vector<unsigned char>& data) {
             std::string s;
             for (int c = 0; c < data[i + 9] && i + 11 + 3 * c < data.size(); ++c) {
                 const int hv = data[i + 11 + 3 * c];
-                s += (c ? "," : "") + std::to_string(hv >> 4) + "x" + std::to_string(hv & 15);
+                if (c)
+                    s += ',';
+                s += std::to_string(hv >> 4);
+                s += 'x';
+                s += std::to_string(hv & 15);
             }
             return s;
         }
