@@ -247,6 +247,15 @@ bool ReadQuantisationTables(TJpegDecoder& d) {
     return true;
 }
 
+// The lookup entry of a code of the given length for symbol (see MakeEntry); 0 for a DC size over 16.
+std::uint32_t SymbolEntry(bool isAc, int length, int symbol) {
+    if (!isAc)
+        return symbol > 16 ? 0 : MakeEntry(length, symbol, 0);
+    if ((symbol & 15) == 0) // sixteen zeros, or the end of the block
+        return MakeEntry(length, 0, (symbol >> 4) == 15 ? 16 : RunEndOfBlock);
+    return MakeEntry(length, symbol & 15, static_cast<std::uint32_t>((symbol >> 4) + 1));
+}
+
 // Builds the lookup tables of a canonical Huffman code; false when the counts do not form a prefix code.
 bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, const std::uint8_t* symbols,
                        int total) {
@@ -272,21 +281,28 @@ bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, 
     for (int length = 1; length <= LookupBits; ++length) {
         const int n = counts[length - 1];
         for (int i = 0; i < n; ++i, ++code, ++index) {
-            const int symbol = symbols[index];
-            std::uint32_t entry;
-            if (!isAc) {
-                entry = symbol > 16 ? 0 : MakeEntry(length, symbol, 0);
-            } else if ((symbol & 15) == 0) { // sixteen zeros, or the end of the block
-                entry = MakeEntry(length, 0, (symbol >> 4) == 15 ? 16 : RunEndOfBlock);
-            } else {
-                entry = MakeEntry(length, symbol & 15, static_cast<std::uint32_t>((symbol >> 4) + 1));
-            }
+            const std::uint32_t entry = SymbolEntry(isAc, length, symbols[index]);
             const std::uint32_t first = code << (LookupBits - length);
             const std::uint32_t last = (code + 1) << (LookupBits - length);
             for (std::uint32_t j = first; j < last; ++j)
                 t.Lookup[j] = entry;
         }
         code <<= 1;
+    }
+    // The longer codes, when their prefixes fit the second table: one entry per 16-bit prefix.
+    const std::uint32_t longBase = t.MaxCode[LookupBits];
+    const std::uint32_t longEnd = t.MaxCode[16];
+    if (longEnd - longBase <= static_cast<std::uint32_t>(LongEntries)) {
+        t.LongBase = longBase;
+        t.LongCount = longEnd - longBase;
+        int length = LookupBits + 1;
+        for (std::uint32_t top = longBase; top < longEnd; ++top) {
+            while (top >= t.MaxCode[length])
+                ++length;
+            const int symbol =
+                t.Symbols[(static_cast<std::int32_t>(top >> (16 - length)) + t.Delta[length]) & 0xFF];
+            t.Long[top - longBase] = SymbolEntry(isAc, length, symbol);
+        }
     }
     t.Defined = true;
     return true;

@@ -10,8 +10,9 @@
 namespace jpegdec {
 
 // Codes up to this length are decoded by one table lookup, whatever the length of the value bits that follow;
-// longer ones by the canonical code ranges. 11 bits keep the tables of a scan (two DC, two AC) inside the
-// first-level cache and leave well under one code in a hundred to the slow path on photographs.
+// longer ones by a second table (or the canonical code ranges). 11 bits keep the tables of a scan (two DC,
+// two AC) inside the first-level cache; on a detailed photograph at quality 90 about 4% of the codes are
+// longer.
 constexpr int LookupBits = 11;
 
 // A lookup entry holds everything the decoder needs about the next code, so that the only work on the
@@ -30,8 +31,16 @@ constexpr std::uint32_t MakeEntry(int codeLength, int size, std::uint32_t step) 
            (static_cast<std::uint32_t>(63 - size) << 16) | (step << 24);
 }
 
+// Codes longer than LookupBits fill a contiguous range of 16-bit prefixes (the code is canonical); when the
+// range is no longer than this, a second table holds their entries too.
+constexpr int LongEntries = 1024;
+
 struct THuffmanTable {
     std::uint32_t Lookup[1 << LookupBits];
+    // The entries of the codes longer than LookupBits, indexed by the next 16 bits - LongBase; LongCount 0
+    // when they do not fit.
+    std::uint32_t LongBase, LongCount;
+    std::uint32_t Long[LongEntries];
     // One past the last code of each length, left-aligned to 16 bits; MaxCode[17] is a sentinel.
     std::uint32_t MaxCode[18];
     // Symbol index = code of length L + Delta[L].
