@@ -289,6 +289,23 @@ bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, 
         }
         code <<= 1;
     }
+    // Pairs of codes for skipped blocks.
+    if (isAc) {
+        for (std::uint32_t i = 0; i < (1u << LookupBits); ++i) {
+            const std::uint32_t first = t.Lookup[i];
+            if (first == 0)
+                continue;
+            const std::uint32_t bits = first & 63, step = first >> 24;
+            std::uint32_t entry = bits | (step << 8) | (bits << 16) | (step << 24);
+            if (bits < LookupBits && step != RunEndOfBlock) {
+                const std::uint32_t second = t.Lookup[(i << bits) & ((1u << LookupBits) - 1)];
+                if (second != 0 && (second & 63) <= LookupBits - bits)
+                    entry =
+                        (bits + (second & 63)) | (step << 8) | (bits << 16) | ((step + (second >> 24)) << 24);
+            }
+            t.Skip[i] = entry;
+        }
+    }
     // The longer codes, when their prefixes fit the second table: one entry per 16-bit prefix.
     const std::uint32_t longBase = t.MaxCode[LookupBits];
     const std::uint32_t longEnd = t.MaxCode[16];

@@ -45,6 +45,11 @@ struct THuffmanTable {
     std::uint32_t MaxCode[18];
     // Symbol index = code of length L + Delta[L].
     std::int32_t Delta[17];
+    // AC tables, for blocks whose coefficients are not wanted: one lookup takes two codes when both,
+    // with their value bits, lie in the next LookupBits bits. Bits 0..5 all the bits taken, 8..15 the first
+    // code's step (as in the entries above), 16..21 the first code's bits alone, 24..31 both steps. 0 where
+    // Lookup is 0.
+    std::uint32_t Skip[1 << LookupBits];
     std::uint8_t Symbols[256];
     bool IsAc;
     bool Defined;
