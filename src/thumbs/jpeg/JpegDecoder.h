@@ -1,4 +1,5 @@
-// The program's own JPEG decoder: whole image, from memory, at full size, into 32-bit pixels.
+// The program's own JPEG decoder: whole image, from memory, at full size, into 32-bit pixels; or, for a
+// thumbnail, only the pixels it reads (DecodeJpegSampled).
 //
 // Accepted:
 //   - Sequential Huffman-coded frames (SOF0 baseline, SOF1 extended sequential) with one interleaved scan
@@ -94,7 +95,7 @@ using TJpegSampleChooser = std::function<bool(TJpegSamples& Samples)>;
 
 // Decodes the wanted pixels of Size bytes at Data. Samples holds them only with status 2; for any other
 // status its lists and pixels are empty. Lists that are not ascending or leave the image give status 5.
-// Accepts and refuses the same data as DecodeJpeg.
+// Accepts and refuses the same data as DecodeJpeg (it only needs far less memory).
 int DecodeJpegSampled(const void* Data, std::size_t Size, const TJpegSampleChooser& Choose,
                       TJpegSamples& Samples);
 
