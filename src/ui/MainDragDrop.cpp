@@ -25,6 +25,12 @@ void TfmMain::DrawGridDragDrop(const TZpStringList& keywords, const QPoint& view
     // becomes the one that receives the keywords.
     if (fFileSet->SelectedCount() <= 1 && target)
         fFileSet->SelectSingle(target);
+    // The drop has landed: the cells lose the drop colour before a long write starts, not only when
+    // the drag ends after it.
+    KeywordDrag().DragOverGrid = false;
+    KeywordDrag().DragTargetCol = -1;
+    KeywordDrag().DragTargetRow = -1;
+    DrawGrid->Invalidate();
     ChangeKeywords(keywords.ToStringList(), koAddAppend);
     DrawGrid->setFocus();
     LastDragDropKeywordList = keywords;
