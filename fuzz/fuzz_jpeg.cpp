@@ -11,10 +11,6 @@
 
 namespace {
 
-struct TContextDeleter {
-    void operator()(TJpegDecodeContext* c) const { FreeJpegContext(c); }
-};
-
 // Columns and rows at steps taken from the input's last bytes, with the last column and row, so that the
 // choice varies from input to input.
 TJpegSampleChooser Chooser(const std::uint8_t* data, std::size_t size) {
@@ -41,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         JpegAllowVectorInstructions(vector == 1);
         TJpegDecodeContext* context = nullptr;
         statuses[vector] = DecodeJpeg(data, size, context);
-        const std::unique_ptr<TJpegDecodeContext, TContextDeleter> owner(context);
+        const TJpegContextPtr owner(context);
         if (statuses[vector] == JpegStatusComplete) {
             if (context == nullptr)
                 std::abort();

@@ -16,10 +16,6 @@ namespace {
 // No camera writes JPEG files anywhere near this; it keeps a stray huge file from exhausting memory.
 constexpr std::size_t MaxJpegFileSize = std::size_t(1) << 30;
 
-struct TContextDeleter {
-    void operator()(TJpegDecodeContext* c) const { FreeJpegContext(c); }
-};
-
 // Method 1 reads four source pixels per thumbnail pixel, so the decoder makes only those: for a 4000 x 3000
 // photograph about one pixel in a hundred. The thumbnail is the same as from the full decoding.
 bool MakeLowQualityThumbnail(const TZpFileBytes& data, int MaxWidth, int MaxHeight, TZpBitmap& thumb) {
@@ -52,7 +48,7 @@ bool MakeFilteredThumbnail(TZpFileBytes& data, int MaxWidth, int MaxHeight, int 
     TJpegDecodeContext* raw = nullptr;
     if (DecodeJpeg(data.data(), data.size(), raw) != JpegStatusComplete || raw == nullptr)
         return false;
-    const std::unique_ptr<TJpegDecodeContext, TContextDeleter> context(raw);
+    const TJpegContextPtr context(raw);
     TZpFileBytes().swap(data); // the compressed bytes are not needed any more
 
     if (context->BitsPerPixel != 32 || context->Pixels == nullptr)

@@ -63,6 +63,12 @@ int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context)
 // Releases the pixel buffer and the context; a pointer without the live tag is left alone.
 void FreeJpegContext(TJpegDecodeContext* Context);
 
+// Owns a decode context and frees it with FreeJpegContext.
+struct TJpegContextDeleter {
+    void operator()(TJpegDecodeContext* Context) const { FreeJpegContext(Context); }
+};
+using TJpegContextPtr = std::unique_ptr<TJpegDecodeContext, TJpegContextDeleter>;
+
 // A new 24-bit top-down bitmap with the context's width and height; null when it could not be made.
 std::unique_ptr<TZpBitmap> JpegContextToBitmap(const TJpegDecodeContext* Context);
 

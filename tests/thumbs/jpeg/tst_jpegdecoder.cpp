@@ -32,22 +32,18 @@ struct TImage {
     }
 };
 
-struct TContextDeleter {
-    void operator()(TJpegDecodeContext* c) const { FreeJpegContext(c); }
-};
-using TContextPtr = std::unique_ptr<TJpegDecodeContext, TContextDeleter>;
 
-TContextPtr Decode(const QByteArray& data, int* status = nullptr) {
+TJpegContextPtr Decode(const QByteArray& data, int* status = nullptr) {
     TJpegDecodeContext* context = nullptr;
     const int s = DecodeJpeg(data.constData(), static_cast<std::size_t>(data.size()), context);
     if (status)
         *status = s;
-    return TContextPtr(context);
+    return TJpegContextPtr(context);
 }
 
 TImage Ours(const QByteArray& data) {
     int status = -1;
-    TContextPtr c = Decode(data, &status);
+    TJpegContextPtr c = Decode(data, &status);
     if (status != JpegStatusComplete || !c)
         return {};
     TImage image{c->Width, c->Height, c->Pitch, {}};
@@ -261,7 +257,7 @@ private slots:
         QFETCH(int, pitch);
         QFETCH(int, rows);
         const QByteArray data = Fixture(file);
-        TContextPtr c = Decode(data);
+        TJpegContextPtr c = Decode(data);
         QVERIFY(c);
         QCOMPARE(c->Width, width);
         QCOMPARE(c->Height, height);
@@ -373,7 +369,7 @@ private slots:
         QFETCH(int, status);
         ForEachRoutineSet([&](const char* routines) {
             int got = -1;
-            TContextPtr c = Decode(data, &got);
+            TJpegContextPtr c = Decode(data, &got);
             QVERIFY2(got == status, qPrintable(QStringLiteral("%1: status %2").arg(routines).arg(got)));
             QCOMPARE(c != nullptr, status == JpegStatusComplete);
             QCOMPARE(DecodeJpegToBitmap(data.constData(), static_cast<std::size_t>(data.size())) != nullptr,

@@ -84,17 +84,13 @@ QByteArray Encode(int width, int height, bool grey, int lumaH, int lumaV, int re
     return result;
 }
 
-struct TContextDeleter {
-    void operator()(TJpegDecodeContext* c) const { FreeJpegContext(c); }
-};
-using TContextPtr = std::unique_ptr<TJpegDecodeContext, TContextDeleter>;
 
-TContextPtr DecodeFull(const QByteArray& data, int* status = nullptr) {
+TJpegContextPtr DecodeFull(const QByteArray& data, int* status = nullptr) {
     TJpegDecodeContext* context = nullptr;
     const int s = DecodeJpeg(data.constData(), static_cast<std::size_t>(data.size()), context);
     if (status)
         *status = s;
-    return TContextPtr(context);
+    return TJpegContextPtr(context);
 }
 
 TZpPixelView ViewOf(const TJpegDecodeContext& c) {
@@ -155,7 +151,7 @@ void ForEachRoutineSet(const std::function<void(const char*)>& body) {
 // method 1 on the whole image. Fails the running test with a message.
 void CompareWithFull(const QByteArray& data, int pick, const char* routines) {
     int status = -1;
-    const TContextPtr full = DecodeFull(data, &status);
+    const TJpegContextPtr full = DecodeFull(data, &status);
     QVERIFY2(status == JpegStatusComplete, routines);
     TJpegSamples samples;
     status = DecodeJpegSampled(
@@ -280,7 +276,7 @@ private slots:
     // pictures whatever the file's orientation; shown here on one image for the three turns.
     void turnedThumbnailsAgree() {
         const QByteArray data = Encode(641, 479, false, 2, 2, 0);
-        const TContextPtr full = DecodeFull(data);
+        const TJpegContextPtr full = DecodeFull(data);
         QVERIFY(full);
         TJpegSamples samples;
         QCOMPARE(DecodeJpegSampled(
