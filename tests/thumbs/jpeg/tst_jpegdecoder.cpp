@@ -32,7 +32,6 @@ struct TImage {
     }
 };
 
-
 TJpegContextPtr Decode(const QByteArray& data, int* status = nullptr) {
     TJpegDecodeContext* context = nullptr;
     const int s = DecodeJpeg(data.constData(), static_cast<std::size_t>(data.size()), context);

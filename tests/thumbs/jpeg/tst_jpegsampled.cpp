@@ -84,7 +84,6 @@ QByteArray Encode(int width, int height, bool grey, int lumaH, int lumaV, int re
     return result;
 }
 
-
 TJpegContextPtr DecodeFull(const QByteArray& data, int* status = nullptr) {
     TJpegDecodeContext* context = nullptr;
     const int s = DecodeJpeg(data.constData(), static_cast<std::size_t>(data.size()), context);
