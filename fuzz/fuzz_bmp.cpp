@@ -1,10 +1,10 @@
 // Fuzz target of the BMP reader and the imaging routines behind it: any bytes must be read or refused
 // without touching memory outside the bitmap; whatever is read survives writing and reading back, and
 // can be scaled by every method and turned.
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpBmpFile.h"
-#include "thumbs/ZpRotateBitmap.h"
-#include "thumbs/ZpStretch.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpBmpFile.h"
+#include "imaging/ZpRotateBitmap.h"
+#include "imaging/ZpStretch.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fuzz target of the JPEG decoder: any bytes must decode or be refused without touching memory outside the
 // decoder's buffers, both routine sets must reach the same verdict, and the sampled decoding (thumbnails)
 // must reach it too and give the full decoding's pixels.
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 work=fuzz/corpus-work
 mkdir -p "$work/jpeg" "$work/bin"
-src=src/thumbs/jpeg
+src=src/imaging/jpeg
 flags=(-std=c++20 -O2 -g -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
 clang++ "${flags[@]}" -c "$src/JpegScanAvx2.cpp" -mavx2 -mfma -mbmi2 -ffp-contract=fast -o "$work/bin/avx2.o"
 clang++ "${flags[@]}" fuzz/fuzz_jpeg.cpp "$src/JpegDecoder.cpp" "$src/JpegScanPortable.cpp" "$work/bin/avx2.o" \

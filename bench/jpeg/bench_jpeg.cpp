@@ -2,7 +2,7 @@
 // one thread, same files, same run. Usage: bench_jpeg [-n ITERATIONS] FILE.jpg ...
 // Photographs: bench/jpeg/get-photos.sh. Each figure is the best of the iterations; both decoders get a fresh
 // output buffer of the same kind on every decoding. "portable" is ours with the AVX2 routines switched off.
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <jpeglib.h>
 

@@ -1,7 +1,7 @@
 // Scaling a large decoded photograph to a 200 x 200 thumbnail and to a preview size with each method,
 // one thread, beside Qt's smooth scaling of the same pixels (QImage::scaled) as the anchor.
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpStretch.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpStretch.h"
 
 #include <QImage>
 

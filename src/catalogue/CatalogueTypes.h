@@ -1,7 +1,7 @@
 // Small value types and enumerations of the catalogue model.
 #pragma once
 
-#include "thumbs/RotateAngle.h"
+#include "util/RotateAngle.h"
 
 #include <QString>
 

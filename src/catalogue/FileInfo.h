@@ -2,7 +2,7 @@
 #pragma once
 
 #include "catalogue/ZpStringList.h"
-#include "thumbs/RotateAngle.h"
+#include "util/RotateAngle.h"
 
 #include <QString>
 

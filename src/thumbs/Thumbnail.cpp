@@ -1,10 +1,10 @@
 #include "thumbs/Thumbnail.h"
 
 #include "settings/Settings.h"
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpBmpFile.h"
-#include "thumbs/ZpStretch.h"
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpBmpFile.h"
+#include "imaging/ZpStretch.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <QFile>
 

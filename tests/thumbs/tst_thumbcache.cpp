@@ -4,10 +4,10 @@
 #include "thumbs/ThumbCache.h"
 #include "thumbs/ThumbLoadContext.h"
 #include "thumbs/Thumbnail.h"
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpBmpFile.h"
-#include "thumbs/ZpStretch.h"
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpBmpFile.h"
+#include "imaging/ZpStretch.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "thumbs/ThumbCache.h"
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpBmpFile.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpBmpFile.h"
 #include "util/ZpUserInterface.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // keywords optionally written over it; paging with the keys and a borderless full-screen view.
 #pragma once
 
-#include "ui/dialogs/PreviewImage.h"
+#include "thumbs/PreviewImage.h"
 
 #include <QDialog>
 #include <QWidget>

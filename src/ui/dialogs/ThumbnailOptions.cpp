@@ -3,10 +3,10 @@
 #include "catalogue/CatalogueTypes.h"
 #include "settings/Settings.h"
 #include "thumbs/ThumbCache.h"
-#include "thumbs/ZpBitmap.h"
+#include "imaging/ZpBitmap.h"
 #include "ui/Styles.h"
 #include "ui/dialogs/FolderMenuEntry.h"
-#include "ui/dialogs/PreviewImage.h"
+#include "thumbs/PreviewImage.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 

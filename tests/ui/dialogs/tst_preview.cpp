@@ -3,7 +3,7 @@
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/Preview.h"
-#include "ui/dialogs/PreviewImage.h"
+#include "thumbs/PreviewImage.h"
 
 #include <QCheckBox>
 #include <QFile>

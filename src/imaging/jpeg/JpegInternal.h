@@ -3,7 +3,7 @@
 // code that the two builds could disagree on.
 #pragma once
 
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <cstdint>
 

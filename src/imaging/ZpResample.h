@@ -1,7 +1,7 @@
 // The separable resampler behind scaling methods 2 and 3. Plain C++ without Qt.
 #pragma once
 
-#include "thumbs/ZpStretch.h"
+#include "imaging/ZpStretch.h"
 
 enum class TResampleKernel {
     Triangle, // tent of radius 1: bilinear when enlarging, an area-like average when reducing

@@ -1,6 +1,6 @@
-#include "thumbs/ZpBmpFile.h"
+#include "imaging/ZpBmpFile.h"
 
-#include "thumbs/ZpBitmap.h"
+#include "imaging/ZpBitmap.h"
 
 #include <cerrno>
 #include <cstdio>

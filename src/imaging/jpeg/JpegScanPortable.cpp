@@ -1,5 +1,5 @@
 // The scan routines for any x86-64 (or other) processor.
-#include "thumbs/jpeg/JpegInternal.h"
+#include "imaging/jpeg/JpegInternal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace jpegdec_portable {
-#include "thumbs/jpeg/JpegScan.inc"
+#include "imaging/jpeg/JpegScan.inc"
 } // namespace jpegdec_portable
 
 bool jpegdec::DecodeMcusPortable(TJpegDecoder& D, std::int64_t Count) {

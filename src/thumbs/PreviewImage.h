@@ -8,7 +8,7 @@
 // prepares while the user looks at the current one.
 #pragma once
 
-#include "thumbs/RotateAngle.h"
+#include "util/RotateAngle.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,8 +1,8 @@
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpBmpFile.h"
-#include "thumbs/ZpResample.h"
-#include "thumbs/ZpRotateBitmap.h"
-#include "thumbs/ZpStretch.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpBmpFile.h"
+#include "imaging/ZpResample.h"
+#include "imaging/ZpRotateBitmap.h"
+#include "imaging/ZpStretch.h"
 
 #include <QImage>
 #include <QTemporaryDir>

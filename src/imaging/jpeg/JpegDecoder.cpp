@@ -1,8 +1,8 @@
 // Markers, segments and the decoder's entry points. The scan itself is decoded in JpegScan.inc.
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/jpeg/JpegInternal.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/jpeg/JpegInternal.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The scan routines for processors with AVX2, FMA and BMI2; this file is built with those instructions
 // and only called after the processor was checked.
-#include "thumbs/jpeg/JpegInternal.h"
+#include "imaging/jpeg/JpegInternal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #endif
 
 namespace jpegdec_avx2 {
-#include "thumbs/jpeg/JpegScan.inc"
+#include "imaging/jpeg/JpegScan.inc"
 } // namespace jpegdec_avx2
 
 bool jpegdec::DecodeMcusAvx2(TJpegDecoder& D, std::int64_t Count) {

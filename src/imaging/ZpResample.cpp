@@ -1,6 +1,6 @@
-#include "thumbs/ZpResample.h"
+#include "imaging/ZpResample.h"
 
-#include "thumbs/ZpBitmap.h"
+#include "imaging/ZpBitmap.h"
 
 #include <algorithm>
 #include <atomic>

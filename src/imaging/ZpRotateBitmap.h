@@ -1,7 +1,7 @@
 // Turning a bitmap by quarter turns so that it shows upright. Plain C++ without Qt.
 #pragma once
 
-#include "thumbs/RotateAngle.h"
+#include "util/RotateAngle.h"
 
 struct TZpBitmap;
 

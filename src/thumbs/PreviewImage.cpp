@@ -1,9 +1,9 @@
-#include "ui/dialogs/PreviewImage.h"
+#include "thumbs/PreviewImage.h"
 
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpRotateBitmap.h"
-#include "thumbs/ZpStretch.h"
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpRotateBitmap.h"
+#include "imaging/ZpStretch.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <QFile>
 

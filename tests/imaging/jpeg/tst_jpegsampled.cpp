@@ -3,10 +3,10 @@
 // method 1 makes from the whole image. Runs on the fixtures, on larger images encoded here whose scans are
 // far longer than the decoder's input window, and on the benchmark photographs when they are present
 // (bench/jpeg/get-photos.sh). Every check runs on both routine sets (portable and AVX2).
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpRotateBitmap.h"
-#include "thumbs/ZpStretch.h"
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpRotateBitmap.h"
+#include "imaging/ZpStretch.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <QDir>
 #include <QFile>

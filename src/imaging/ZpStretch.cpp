@@ -1,7 +1,7 @@
-#include "thumbs/ZpStretch.h"
+#include "imaging/ZpStretch.h"
 
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/ZpResample.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/ZpResample.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 // The JPEG decoder against libjpeg-turbo on fixtures made by tools/make-jpeg-fixtures.sh, its refusals,
 // and its safety on damaged data. Every accuracy check runs on both routine sets (portable and AVX2).
-#include "thumbs/ZpBitmap.h"
-#include "thumbs/jpeg/JpegDecoder.h"
+#include "imaging/ZpBitmap.h"
+#include "imaging/jpeg/JpegDecoder.h"
 
 #include <QFile>
 #include <QTest>

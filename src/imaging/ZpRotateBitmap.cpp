@@ -1,6 +1,6 @@
-#include "thumbs/ZpRotateBitmap.h"
+#include "imaging/ZpRotateBitmap.h"
 
-#include "thumbs/ZpBitmap.h"
+#include "imaging/ZpBitmap.h"
 
 #include <algorithm>
 #include <cstring>
