@@ -3,6 +3,7 @@
 // Anchors: the same enumeration sorted by std::sort with QString::compare(Qt::CaseInsensitive)
 // (no locale collation), and a std::set of case-folded strings for the keyword list.
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
 #include "catalogue/ZpStringList.h"
 #include "util/ZpLowUtils.h"
 
@@ -70,7 +71,7 @@ void BenchFolder() {
     TFileSet set;
     const double ours = Best(5, [&] {
         set.Clear();
-        for (const QString& path : TFileSet::ListJpgFilesSorted(folder, true))
+        for (const QString& path : TFileSetService::ListJpgFilesSorted(folder, true))
             set.Add(path);
         count = set.CountAll();
     });

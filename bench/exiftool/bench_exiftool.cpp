@@ -9,6 +9,7 @@
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,9 @@ int Processors() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The exiftool program, found at the start.
+QString gExifTool;
+
 // The files dealt round-robin into one argument file per processor, as our read does.
 std::vector<QStringList> ReadCommandLines(const QStringList& paths, const QString& folder) {
     const int P = Processors();
@@ -106,7 +110,7 @@ std::vector<QStringList> ReadCommandLines(const QStringList& paths, const QStrin
         const QString file = folder + QStringLiteral("direct-read-%1.txt").arg(lines.size());
         QFile::remove(file);
         WriteArgumentFile(file, list);
-        lines.push_back(ReadCommandLine(file));
+        lines.push_back(ReadCommandLine(file, gExifTool));
     }
     return lines;
 }
@@ -130,7 +134,7 @@ std::vector<QStringList> WriteCommandLines(const QStringList& paths, const QStri
         const QString file = folder + QStringLiteral("direct-write-%1.txt").arg(lines.size());
         QFile::remove(file);
         WriteArgumentFile(file, list);
-        lines.push_back(WriteCommandLine(file));
+        lines.push_back(WriteCommandLine(gExifTool, file));
     }
     return lines;
 }
@@ -139,8 +143,8 @@ std::vector<QStringList> WriteCommandLines(const QStringList& paths, const QStri
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    ExifToolPath = FindExifTool();
-    if (ExifToolPath.isEmpty()) {
+    gExifTool = FindExifTool();
+    if (gExifTool.isEmpty()) {
         std::fprintf(stderr, "exiftool not found\n");
         return 1;
     }
@@ -165,7 +169,7 @@ int main(int argc, char* argv[]) {
             QStringList parsed;
             bool flag = false;
             int orientation = -1;
-            for (const QString& row : ReadKeywordsCsv(paths)) {
+            for (const QString& row : ReadKeywordsCsv(gExifTool, paths)) {
                 ParseCsvLine(row, flag, orientation, parsed);
                 keywords += static_cast<int>(parsed.size());
             }
@@ -177,7 +181,8 @@ int main(int argc, char* argv[]) {
     }
     Report("read keywords of 1,000 files", oursRead, directRead);
 
-    TFileSet set;
+    TFileSetService service(gExifTool);
+    TFileSet& set = service.FileSet();
     for (const QString& p : paths)
         set.Add(p);
     set.ClearFilter();
@@ -186,7 +191,7 @@ int main(int argc, char* argv[]) {
     const TKeywordWriteSettings settings{false, 2, folder};
     for (int r = 0; r < kRounds; ++r) {
         const QString ours = QStringLiteral("Ours%1").arg(r);
-        Measure(oursWrite, [&] { ChangeKeywordsInFiles(set, {ours}, koAddOverride, settings); });
+        Measure(oursWrite, [&] { service.ChangeKeywordsInFiles({ours}, koAddOverride, settings); });
         const std::vector<QStringList> lines =
             WriteCommandLines(paths, QStringLiteral("Direct%1").arg(r), folder);
         Measure(directWrite, [&] { RunDirect(lines); });

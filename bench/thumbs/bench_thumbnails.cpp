@@ -54,7 +54,6 @@ double RunThumbnailPhase(const QStringList& paths, const QString& folderThumbs, 
         threads.back()->ForceRecreateThumbs = force;
         threads.back()->Context = context;
     }
-    ThumbsProcessed.store(0);
     for (auto& t : threads)
         t->Start();
     for (auto& t : threads)

@@ -1,33 +1,14 @@
 #include "catalogue/FileSet.h"
 
 #include "catalogue/KeywordFilter.h"
-#include "exiftool/WriteLedger.h"
 #include "settings/Settings.h"
-#include "thumbs/CreateThumbsThread.h"
-#include "thumbs/ThumbLoadContext.h"
-#include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
-#include <QDir>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
-namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(200);
-
-// Closes the progress window however the thumbnail phase ends.
-struct TProgressGuard {
-    ~TProgressGuard() { CloseProgress(); }
-};
-
-} // namespace
-
-// Keyword writes still in the queue must not bring their results to a file set that is gone.
-TFileSet::~TFileSet() { WriteLedgerForget(this); }
+TFileSet::~TFileSet() = default;
 
 TFileInfo* TFileSet::Add(const QString& JpgFullName) {
     if (fLoading) { // the workers hold the records; changing the list now would pull it from under them
@@ -74,86 +55,6 @@ void SortPathsByCollation(QStringList& paths) {
     for (const TItem& item : items)
         sorted.append(paths.at(item.Index));
     paths = std::move(sorted);
-}
-
-std::vector<std::vector<TFileInfo*>> DealRoundRobin(const std::vector<TFileInfo*>& records, int workerCount) {
-    std::vector<std::vector<TFileInfo*>> shares(static_cast<std::size_t>(std::max(workerCount, 1)));
-    for (std::size_t i = 0; i < records.size(); ++i)
-        shares[i % shares.size()].push_back(records[i]);
-    return shares;
-}
-
-QStringList TFileSet::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders) {
-    const QString folder =
-        QDir::isRelativePath(FolderName) ? QDir::current().absoluteFilePath(FolderName) : FolderName;
-    QStringList paths = ListFiles(folder, QStringLiteral("*.jpg"), IncludeSubFolders);
-    SortPathsByCollation(paths);
-    return paths;
-}
-
-void TFileSet::LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
-                                      bool ForceRecreateThumbs) {
-    if (fLoading) {
-        qWarning("TFileSet::LoadJpgFilesFromFolder ignored while a folder is loading");
-        return;
-    }
-    Clear();
-    const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders);
-    fFileListAll.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths)
-        Add(path);
-    CreateThumbs(ForceRecreateThumbs);
-    PopulateKeywords();
-    ClearFilter();
-}
-
-void TFileSet::CreateThumbs(bool ForceRecreateThumbs) {
-    const int N = CountAll();
-    const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-
-    std::vector<TFileInfo*> records;
-    records.reserve(fFileListAll.size());
-    for (const auto& FI : fFileListAll)
-        records.push_back(FI.get());
-
-    // The size folder is read once for all workers, with the box and method of the settings.
-    const auto context = CurrentThumbLoadContext();
-    // Declared before the guards: on any exit the workers are joined before anything else goes.
-    TCreateThumbsArr threads;
-    for (std::vector<TFileInfo*>& share : DealRoundRobin(records, P)) {
-        threads.push_back(std::make_unique<TCreateThumbsThread>());
-        threads.back()->FileInfoList = std::move(share);
-        threads.back()->ForceRecreateThumbs = ForceRecreateThumbs;
-        threads.back()->Context = context;
-    }
-
-    fLoading = true;
-    struct TLoadingGuard {
-        bool& Flag;
-        TCreateThumbsArr& Threads;
-        ~TLoadingGuard() {
-            for (auto& t : Threads)
-                t->WaitFor();
-            Flag = false;
-        }
-    } loadingGuard{fLoading, threads};
-
-    ThumbsProcessed.store(0);
-    for (auto& t : threads)
-        t->Start();
-
-    ShowProgress(QStringLiteral("Creating thumbs..."));
-    TProgressGuard progressGuard;
-    bool allFinished;
-    do {
-        // Noted before the sleep, so that one last update follows the moment all have finished.
-        allFinished =
-            std::all_of(threads.begin(), threads.end(), [](const auto& t) { return t->Finished(); });
-        std::this_thread::sleep_for(kPollInterval);
-        const int D = ThumbsProcessed.load();
-        UpdateProgress(QStringLiteral("File %1 of %2").arg(D).arg(N), PercentHalfEven(D, N));
-        UserInterface().ProcessEvents();
-    } while (!allFinished);
 }
 
 void TFileSet::ClearSelection() {

@@ -3,7 +3,9 @@
 // fFileListAll owns the records, in load order (paths sorted by the collation). The filtered view
 // holds the records whose InFilter is true, in the same order, numbered from 1; it is rebuilt by
 // ArrangeFilter and is stale between Add and the next rebuild. Everything runs on the
-// user-interface thread; only the thumbnail workers of a load touch records on other threads.
+// user-interface thread; only the thumbnail workers of a load touch records on other threads, while
+// the set is marked as loading. Loading folders and reading and writing files is the service's work
+// (service/FileSetService.h).
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
@@ -30,17 +32,13 @@ public:
     TFileInfo* Add(const QString& JpgFullName);
     // Frees every record: references to them held elsewhere become invalid.
     void Clear();
-    // Replaces the contents with the JPEG files of the folder: enumerates and sorts them, makes
-    // the missing thumbnails on one worker per logical processor under a progress window, reads
-    // the keywords, and shows every file.
-    void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
-    // True while the thumbnail workers of a load run; the records must not be read meanwhile.
+    // True while the thumbnail workers of a load run; the records must not be read meanwhile, and Add
+    // and Clear are refused.
     bool IsLoading() const { return fLoading; }
+    void SetLoading(bool Loading) { fLoading = Loading; }
 
     int CountAll() const { return static_cast<int>(fFileListAll.size()); }
     int CountFiltered() const { return static_cast<int>(fFileListFiltered.size()); }
-    int GetCountAll() const { return CountAll(); }
-    int GetCountFiltered() const { return CountFiltered(); }
     // The record at a 0-based index; an index outside the list throws std::out_of_range.
     TFileInfo* GetFilesAll(int Index) const;
     TFileInfo* GetFilesFiltered(int Index) const;
@@ -61,15 +59,10 @@ public:
     TFileInfo* GetIfSingleSelected() const;
     // Selected records among the shown ones; selected hidden records do not count.
     int SelectedCount() const;
-    int GetSelectedCount() const { return SelectedCount(); }
     // The union of the keywords of every record (ksAll, filter ignored) or of the selected shown
     // records (ksSelectedOnly), visited in load order so that the first spelling met wins.
     TZpStringList GetKeywordsList(TKeywordSelection KS) const;
 
-    // Reads keywords, orientation and character-set flag of every record from its file.
-    void PopulateKeywords();
-    // Applies KO to the keyword lists of the selected shown records and writes them into the files.
-    void ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
     // Asks whether keywords may be deleted from the selected files, as the ConfirmKeywordDel
     // setting requires.
     bool ConfirmDeletion() const;
@@ -86,13 +79,7 @@ public:
     // Narrows the current view to its selected records, then ArrangeFilter.
     void ApplyFilterBySelected();
 
-    // The JPEG files of a folder, sorted by the collation of the whole path (ties, paths that
-    // differ only in letter case, in code-point order). The first steps of a load.
-    static QStringList ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders);
-
 private:
-    void CreateThumbs(bool ForceRecreateThumbs);
-
     std::vector<std::unique_ptr<TFileInfo>> fFileListAll;
     std::vector<TFileInfo*> fFileListFiltered; // not owning
     bool fLoading = false;
@@ -100,6 +87,3 @@ private:
 
 // Sorts paths by the collation (the keyword lists' one), using sort keys.
 void SortPathsByCollation(QStringList& paths);
-
-// Record i goes to worker i mod workerCount; with fewer records than workers some get none.
-std::vector<std::vector<TFileInfo*>> DealRoundRobin(const std::vector<TFileInfo*>& records, int workerCount);

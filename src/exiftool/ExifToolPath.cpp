@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString ExifToolPath;
-
 QString ExifToolProgramFolderPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/exiftool");
 }

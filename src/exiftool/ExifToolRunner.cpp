@@ -191,3 +191,24 @@ void WaitForExifToolIdle() {
     while (!queue.WaitIdle(50ms))
         UserInterface().ProcessEvents();
 }
+
+namespace {
+
+class TProgramExifToolQueue final : public IExifToolQueue {
+public:
+    bool RunCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
+                     std::function<void()> afterRun) override {
+        return RunExifToolCommands(commands, TotalFiles, Title, std::move(afterRun));
+    }
+    void RunInBackground(std::unique_ptr<TExifToolCommand> command,
+                         std::function<void(TExifToolCommand&)> whenDone) override {
+        RunExifToolInBackground(std::move(command), std::move(whenDone));
+    }
+};
+
+} // namespace
+
+IExifToolQueue& ProgramExifToolQueue() {
+    static TProgramExifToolQueue queue;
+    return queue;
+}

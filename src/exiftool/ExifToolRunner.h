@@ -25,6 +25,22 @@ bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int Tot
 void RunExifToolInBackground(std::unique_ptr<TExifToolCommand> command,
                              std::function<void(TExifToolCommand&)> whenDone = {});
 
+// The two ways of handing work to the queue, as an object: code that queues keyword writes takes one,
+// so that tests can hold the jobs back and end them when they choose.
+class IExifToolQueue {
+public:
+    virtual ~IExifToolQueue() = default;
+    // As RunExifToolCommands.
+    virtual bool RunCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
+                             std::function<void()> afterRun) = 0;
+    // As RunExifToolInBackground.
+    virtual void RunInBackground(std::unique_ptr<TExifToolCommand> command,
+                                 std::function<void(TExifToolCommand&)> whenDone) = 0;
+};
+
+// The program's one queue, behind the functions above.
+IExifToolQueue& ProgramExifToolQueue();
+
 // True while a job is queued or running.
 bool ExifToolBusy();
 

@@ -152,10 +152,6 @@ QStringList SplitKeywordCell(const QString& cell) {
     return keywords;
 }
 
-QStringList ReadCommandLine(const QString& argumentFile) {
-    return ReadCommandLine(argumentFile, ExifToolPath);
-}
-
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
     return {program,
             QStringLiteral("-n"),
@@ -175,7 +171,7 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
             argumentFile};
 }
 
-QStringList ReadKeywordsCsv(const QStringList& paths) {
+QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths) {
     QStringList unsafe;
     QStringList safe;
     safe.reserve(paths.size());
@@ -198,7 +194,7 @@ QStringList ReadKeywordsCsv(const QStringList& paths) {
             continue;
         }
         argumentFiles << file;
-        commands.push_back(std::make_unique<TExifToolCommand>(ReadCommandLine(file), file));
+        commands.push_back(std::make_unique<TExifToolCommand>(ReadCommandLine(file, program), file));
     }
 
     std::vector<TExifToolCommand*> group;
@@ -229,12 +225,12 @@ QStringList ReadKeywordsCsv(const QStringList& paths) {
     return result;
 }
 
-TZpStringList GetKeywordsFromFiles(const QStringList& paths) {
+TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths) {
     TZpStringList result;
     bool flag = false;
     int orientation = -1;
     QStringList keywords;
-    for (const QString& row : ReadKeywordsCsv(paths)) {
+    for (const QString& row : ReadKeywordsCsv(program, paths)) {
         ParseCsvLine(row, flag, orientation, keywords);
         result.AddStrings(keywords);
     }

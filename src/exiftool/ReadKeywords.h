@@ -30,8 +30,7 @@ QString ParseCsvLine(const QString& Line, bool& EncodeFlagMissing, int& Orientat
 // the same way.
 QStringList SplitKeywordCell(const QString& cell);
 
-// The read command line for an argument file of paths: program (ExifToolPath unless given) and tokens.
-QStringList ReadCommandLine(const QString& argumentFile);
+// The read command line for an argument file of paths: program and tokens.
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program);
 
 // Runs ExifTool over the paths (one batch up to 16 files, else one per logical processor, dealt
@@ -39,7 +38,7 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
 // keeping events running, with a progress window after 1500 ms. Paths ExifTool would misread (a line
 // break in the name) are left out and the user is told. When ExifTool cannot be started the user is
 // told "Execute ExifTool failed." and the rows of the batches that did run are returned.
-QStringList ReadKeywordsCsv(const QStringList& paths);
+QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths);
 
 // The union of the keywords of all these files.
-TZpStringList GetKeywordsFromFiles(const QStringList& paths);
+TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths);

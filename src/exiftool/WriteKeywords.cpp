@@ -4,30 +4,14 @@
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolReport.h"
-#include "exiftool/ExifToolRunner.h"
 #include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteCheck.h"
-#include "exiftool/WriteLedger.h"
 #include "util/ZpUserInterface.h"
 
-#include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// Up to this many selected files are written in the background without a progress window.
-constexpr int kBackgroundLimit = 16;
-
-// The argument blocks of one write, dealt to its runs.
-struct TPlan {
-    std::vector<QStringList> Lists;             // argument lines per run
-    std::vector<std::vector<TWriteItem>> Items; // the files per run, in block order
-    std::vector<std::vector<TFileInfo*>> Records;
-    QStringList LeftOut; // "path: reason" of the files left untouched
-    int Count = 0;       // files with a block
-};
 
 QString JoinKeywords(const TZpStringList& list) {
     QString joined;
@@ -83,9 +67,11 @@ QString AddBlock(QStringList& Arguments, TFileInfo& FI, const QStringList& chang
     return joined;
 }
 
-TPlan BuildPlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                const TKeywordWriteSettings& s, int runs) {
-    TPlan plan;
+} // namespace
+
+TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
+                          const TKeywordWriteSettings& s, int runs) {
+    TWritePlan plan;
     plan.Lists.resize(static_cast<std::size_t>(runs));
     plan.Items.resize(static_cast<std::size_t>(runs));
     plan.Records.resize(static_cast<std::size_t>(runs));
@@ -112,8 +98,7 @@ TPlan BuildPlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
     return plan;
 }
 
-// Puts the records of a run that never started back as they were.
-void Restore(const std::vector<TFileInfo*>& records, const std::vector<TWriteItem>& items) {
+void RestoreRecords(const std::vector<TFileInfo*>& records, const std::vector<TWriteItem>& items) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i]->KeywordList.Clear();
         records[i]->KeywordList.AddStrings(items[i].Before.Keywords);
@@ -121,9 +106,8 @@ void Restore(const std::vector<TFileInfo*>& records, const std::vector<TWriteIte
     }
 }
 
-// One text for everything that went wrong in a write, or empty when nothing did.
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,
-                    const QString& extra = QString()) {
+                    const QString& extra) {
     QStringList items = leftOut;
     for (const TWriteFailure& f : failures)
         items << f.Path + QStringLiteral(": ") + f.Reason;
@@ -141,7 +125,6 @@ QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>
     return FileListMessage(head.join(QLatin1Char('\n')), items);
 }
 
-// Keywords the operation would write that hold a line break.
 QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
     QStringList refused;
     if (KO == koAddAppend || KO == koAddOverride) {
@@ -153,8 +136,6 @@ QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
     }
     return refused;
 }
-
-} // namespace
 
 QString ApplyKeywordOperation(TZpStringList& KeywordList, const QStringList& KeywordsToChangeList,
                               TKeywordOperation KO) {
@@ -184,8 +165,8 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
         AddBlock(Arguments, FI, KeywordsToChangeList, KO, PreserveFileDateTime, WritePath);
 }
 
-QStringList WriteCommandLine(const QString& argumentFile) {
-    return {ExifToolPath,
+QStringList WriteCommandLine(const QString& program, const QString& argumentFile) {
+    return {program,
             QStringLiteral("-charset"),
             QStringLiteral("IPTC=utf8"),
             QStringLiteral("-sep"),
@@ -205,105 +186,4 @@ QString WriteProgressTitle(TKeywordOperation KO) {
     default:
         return QStringLiteral("Paste keywords...");
     }
-}
-
-void ChangeKeywordsInFiles(TFileSet& Set, const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                           const TKeywordWriteSettings& Settings) {
-    ApplyWriteFixes(Set); // what earlier writes found comes first
-    if (Set.IsLoading())
-        return;
-    if ((KO == koAddAppend || KO == koAddOverride || KO == koDeleteSome) && KeywordsToChangeList.isEmpty())
-        return;
-    if (KO == koReplace && KeywordsToChangeList.size() < 2)
-        return;
-    const QStringList refused = RefusedKeywords(KeywordsToChangeList, KO);
-    if (!refused.isEmpty()) {
-        UserInterface().ShowMessage(
-            FileListMessage(QStringLiteral("A keyword cannot hold a line break:"), refused),
-            TMessageKind::Warning);
-        return;
-    }
-    if ((KO == koDeleteSome || KO == koDeleteAll) && !Set.ConfirmDeletion(Settings.ConfirmKeywordDel))
-        return;
-    if (Set.SelectedCount() <= kBackgroundLimit)
-        WriteKeywordsInBackground(Set, KeywordsToChangeList, KO, Settings);
-    else
-        WriteKeywordsParallel(Set, KeywordsToChangeList, KO, Settings);
-}
-
-void WriteKeywordsInBackground(TFileSet& Set, const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                               const TKeywordWriteSettings& Settings) {
-    TPlan plan = BuildPlan(Set, KeywordsToChangeList, KO, Settings, 1);
-    if (plan.Count == 0) {
-        if (!plan.LeftOut.isEmpty())
-            UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
-        return;
-    }
-    const QString file = NewArgumentFileName(Settings.ArgumentFolder);
-    if (!WriteArgumentFile(file, plan.Lists[0])) {
-        Restore(plan.Records[0], plan.Items[0]);
-        for (const TWriteItem& item : plan.Items[0])
-            plan.LeftOut << item.Path + QStringLiteral(": ") +
-                                ArgumentFileFailedText(Settings.ArgumentFolder);
-        UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
-        return;
-    }
-    auto items = std::make_shared<const std::vector<TWriteItem>>(std::move(plan.Items[0]));
-    WriteLedgerBegin(*items);
-    const std::uint64_t registration = WriteLedgerRegister(&Set);
-    const TFileSet* set = &Set;
-    RunExifToolInBackground(
-        std::make_unique<TExifToolCommand>(WriteCommandLine(file), file),
-        [set, registration, items, leftOut = plan.LeftOut,
-         folder = Settings.ArgumentFolder](TExifToolCommand& c) {
-            const std::vector<TWriteFailure> failures = CheckWriteRuns({{&c, items.get()}}, folder);
-            WriteLedgerEnd(set, registration, *items, failures);
-            DeliverBackgroundResult(set, registration, WriteReport(leftOut, failures, c.ExecuteResult));
-        });
-}
-
-void WriteKeywordsParallel(TFileSet& Set, const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                           const TKeywordWriteSettings& Settings) {
-    const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    TPlan plan = BuildPlan(Set, KeywordsToChangeList, KO, Settings, P);
-    if (plan.Count == 0) {
-        if (!plan.LeftOut.isEmpty())
-            UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
-        return;
-    }
-
-    std::vector<std::unique_ptr<TExifToolCommand>> commands;
-    std::vector<TWriteRun> runs;
-    std::vector<TWriteItem> all;
-    QString extra;
-    for (std::size_t r = 0; r < plan.Lists.size(); ++r) {
-        if (plan.Lists[r].isEmpty())
-            continue;
-        const QString file = NewArgumentFileName(Settings.ArgumentFolder);
-        if (!WriteArgumentFile(file, plan.Lists[r])) {
-            Restore(plan.Records[r], plan.Items[r]);
-            extra = ArgumentFileFailedText(Settings.ArgumentFolder);
-            for (const TWriteItem& item : plan.Items[r])
-                plan.LeftOut << item.Path + QStringLiteral(": ") + extra;
-            continue;
-        }
-        commands.push_back(std::make_unique<TExifToolCommand>(WriteCommandLine(file), file));
-        runs.emplace_back(commands.back().get(), &plan.Items[r]);
-        all.insert(all.end(), plan.Items[r].begin(), plan.Items[r].end());
-    }
-
-    std::vector<TExifToolCommand*> group;
-    for (auto& c : commands)
-        group.push_back(c.get());
-    WriteLedgerBegin(all);
-    const std::uint64_t registration = WriteLedgerRegister(&Set);
-    std::vector<TWriteFailure> failures;
-    const bool started = RunExifToolCommands(group, plan.Count, WriteProgressTitle(KO), [&] {
-        failures = CheckWriteRuns(runs, Settings.ArgumentFolder);
-        WriteLedgerEnd(&Set, registration, all, failures);
-    });
-    ApplyWriteFixes(Set);
-    const QString text = WriteReport(plan.LeftOut, failures, started);
-    if (!text.isEmpty())
-        UserInterface().ShowMessage(text, TMessageKind::Warning);
 }

@@ -1,18 +1,18 @@
-// Writing keyword changes into the files through ExifTool.
+// The pieces of a keyword write through ExifTool: the change applied to a record, the argument blocks
+// that write it, the command line, and the report of what went wrong. The write itself (queue, ledger,
+// progress) is run by the file set's service.
 //
-// The records change at once; ExifTool writes the files afterwards, through the one ExifTool queue, so
-// that writes reach the files in the order they were made. Up to 16 files are written by one run in the
-// background; more by one run per logical processor while a progress window may show. Every run is
-// checked when it ends (WriteCheck.h): the records of files that did not get what was asked are brought
-// back to what the files hold and the user is told once; a successful write stays silent. Files the user
-// may not change, and files whose name or keywords ExifTool could misread (a line break), are left out
-// untouched and reported.
+// Files the user may not change, and files whose name or keywords ExifTool could misread (a line break),
+// are left out of a plan untouched and reported.
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
+#include "exiftool/WriteCheck.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class TFileInfo;
 class TFileSet;
@@ -38,19 +38,31 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
                        TKeywordOperation KO, bool PreserveFileDateTime, const QString& WritePath = QString());
 
 // The write command line for an argument file of blocks: program and tokens, in order.
-QStringList WriteCommandLine(const QString& argumentFile);
+QStringList WriteCommandLine(const QString& program, const QString& argumentFile);
 
 // The progress title of a parallel write.
 QString WriteProgressTitle(TKeywordOperation KO);
 
-// The whole change: empty-list and confirmation rules, then the write by one of the two paths below.
-void ChangeKeywordsInFiles(TFileSet& Set, const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                           const TKeywordWriteSettings& Settings);
+// The argument blocks of one write, dealt to its runs.
+struct TWritePlan {
+    std::vector<QStringList> Lists;             // argument lines per run
+    std::vector<std::vector<TWriteItem>> Items; // the files per run, in block order
+    std::vector<std::vector<TFileInfo*>> Records;
+    QStringList LeftOut; // "path: reason" of the files left untouched
+    int Count = 0;       // files with a block
+};
 
-// Changes the selected shown records and queues one background run for them; returns at once.
-void WriteKeywordsInBackground(TFileSet& Set, const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                               const TKeywordWriteSettings& Settings);
-// Changes the selected shown records and writes them by one run per logical processor, files dealt
-// round-robin by their place in the filtered view; returns when the runs have ended.
-void WriteKeywordsParallel(TFileSet& Set, const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                           const TKeywordWriteSettings& Settings);
+// Changes the selected shown records by KO and makes their blocks, dealt round-robin to runs by their
+// place in the filtered view; files that cannot be written are left out with their reason.
+TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
+                          const TKeywordWriteSettings& s, int runs);
+
+// Puts the records of a run that never started back as they were.
+void RestoreRecords(const std::vector<TFileInfo*>& records, const std::vector<TWriteItem>& items);
+
+// One text for everything that went wrong in a write, or empty when nothing did.
+QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,
+                    const QString& extra = QString());
+
+// Keywords the operation would write that hold a line break.
+QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO);

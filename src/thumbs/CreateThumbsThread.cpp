@@ -6,9 +6,8 @@
 #include "thumbs/Thumbnail.h"
 #include "util/ZpLowUtils.h"
 
+#include <algorithm>
 #include <system_error>
-
-std::atomic<int> ThumbsProcessed{0};
 
 namespace {
 
@@ -56,11 +55,19 @@ void TCreateThumbsThread::Execute() {
         TThumbCacheSession cache(Context->Listing, ForceRecreateThumbs);
         for (TFileInfo* FI : FileInfoList) {
             CreateThumbForRecord(*FI, *Context, cache, ForceRecreateThumbs);
-            ThumbsProcessed.fetch_add(1);
+            if (Processed)
+                Processed->fetch_add(1);
         }
     } catch (...) {
         // An error that escapes one record ends this worker; the load goes on without the rest.
         fFatalException = std::current_exception();
     }
     fFinished.store(true);
+}
+
+std::vector<std::vector<TFileInfo*>> DealRoundRobin(const std::vector<TFileInfo*>& records, int workerCount) {
+    std::vector<std::vector<TFileInfo*>> shares(static_cast<std::size_t>(std::max(workerCount, 1)));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        shares[i % shares.size()].push_back(records[i]);
+    return shares;
 }

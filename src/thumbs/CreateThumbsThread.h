@@ -1,6 +1,6 @@
 // TCreateThumbsThread: one worker of a folder load's thumbnail phase. The folder load creates one
 // per logical processor, deals the records round-robin into their FileInfoLists, starts them and
-// polls ThumbsProcessed until every worker has finished.
+// polls its counter of processed records until every worker has finished.
 #pragma once
 
 #include <atomic>
@@ -11,9 +11,6 @@
 
 class TFileInfo;
 struct TThumbLoadContext;
-
-// Records the workers of the running folder load have finished; the load resets it to 0.
-extern std::atomic<int> ThumbsProcessed;
 
 class TCreateThumbsThread {
 public:
@@ -31,6 +28,9 @@ public:
     // The size folder, its listing, the box and the method, shared by the workers of one load. Left
     // empty, the worker takes them from the settings when it starts.
     std::shared_ptr<const TThumbLoadContext> Context;
+    // Counts the records this worker has finished; shared by the workers of one load, owned by the load.
+    // May be left null.
+    std::atomic<int>* Processed = nullptr;
 
     // Takes the context from the settings unless one was given; call on the user-interface thread.
     void Start();
@@ -48,3 +48,6 @@ private:
 };
 
 using TCreateThumbsArr = std::vector<std::unique_ptr<TCreateThumbsThread>>;
+
+// Record i goes to worker i mod workerCount; with fewer records than workers some get none.
+std::vector<std::vector<TFileInfo*>> DealRoundRobin(const std::vector<TFileInfo*>& records, int workerCount);

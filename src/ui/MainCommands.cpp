@@ -1,4 +1,5 @@
 // The window's commands: clipboard, keyword edits, filters, folders, selection and files.
+#include "service/FileSetService.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
 #include "settings/Settings.h"
@@ -66,7 +67,7 @@ QStringList TfmMain::SelectedEntries(const QListWidget* list) const {
 }
 
 void TfmMain::ChangeKeywords(const QStringList& keywords, int operation) {
-    fFileSet->ChangeKeywordsInSelectedFiles(keywords, static_cast<TKeywordOperation>(operation));
+    fService->ChangeKeywordsInSelectedFiles(keywords, static_cast<TKeywordOperation>(operation));
     DrawGrid->Invalidate();
 }
 
@@ -162,7 +163,7 @@ void TfmMain::ConnectCommands() {
             FillKeywordListBox();
     });
     connect(aAppendKeywordsFromJpgFolder, &QAction::triggered, this, [this] {
-        if (AppendKeywordsFromJpgFolder(fGlobalKeywordList, this))
+        if (AppendKeywordsFromJpgFolder(fGlobalKeywordList, fService->ExifToolPath(), this))
             FillKeywordListBox();
     });
     connect(aViewStatistics, &QAction::triggered, this, [this] {

@@ -1,5 +1,6 @@
 // The keyword commands that go through a dialog: add to the vocabulary, delete, replace, and the
 // select-from-file popup.
+#include "service/FileSetService.h"
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "ui/KeywordListBox.h"
@@ -45,7 +46,7 @@ void TfmMain::aDeleteKeyWordExecute() {
     const TZpStringList chosen =
         ExecuteDeleteKeyword(keywords, fFileSet->SelectedCount(), SingleSelectedName(*fFileSet), this);
     if (!chosen.IsEmpty())
-        fFileSet->ChangeKeywordsInSelectedFiles(chosen.ToStringList(), koDeleteSome);
+        fService->ChangeKeywordsInSelectedFiles(chosen.ToStringList(), koDeleteSome);
     DrawGrid->Invalidate();
 }
 
@@ -57,7 +58,7 @@ void TfmMain::aReplaceKeywordExecute() {
     if (!ExecuteReplaceKeyword(keywords, oldKeyword, newKeyword, SingleSelectedName(*fFileSet),
                                fFileSet->SelectedCount(), this))
         return;
-    fFileSet->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, koReplace);
+    fService->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, koReplace);
     // The vocabulary and the list hold the new keyword once, in its new spelling, even when it
     // does not match the filter text.
     fGlobalKeywordList.DeleteString(newKeyword);

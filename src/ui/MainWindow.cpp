@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
@@ -33,16 +34,15 @@
 #include <QToolButton>
 
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), fArguments(arguments), fFileSet(std::make_unique<TFileSet>()),
-      fKeywordFilter(std::make_unique<TKeywordFilter>()) {
+    : QMainWindow(parent), fArguments(arguments), fService(std::make_unique<TFileSetService>(FindExifTool())),
+      fFileSet(&fService->FileSet()), fKeywordFilter(std::make_unique<TKeywordFilter>()) {
     BuildLayout();
     BuildActions();
     ConnectKeywordPanel();
     ConnectCommands();
-    DrawGrid->SetFileSet(fFileSet.get());
+    DrawGrid->SetFileSet(fFileSet);
 
-    ExifToolPath = FindExifTool();
-    if (ExifToolPath.isEmpty())
+    if (fService->ExifToolPath().isEmpty())
         UserInterface().ShowMessage(QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
                                         .arg(ExifToolProgramFolderPath()),
                                     TMessageKind::Warning);
@@ -153,7 +153,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
-    fFileSet->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
+    fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
     fGlobalKeywordList = fFileSet->GetKeywordsList(ksAll);

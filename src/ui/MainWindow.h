@@ -20,6 +20,7 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 class TFileSet;
+class TFileSetService;
 class TKeywordFilter;
 class TFileInfo;
 class TThumbGrid;
@@ -161,7 +162,8 @@ private:
     QStringList ArrayMRU;
     QString fCurrentFolderName;
     bool FirstRun = true;
-    std::unique_ptr<TFileSet> fFileSet;
+    std::unique_ptr<TFileSetService> fService;
+    TFileSet* fFileSet; // the service's
     std::unique_ptr<TKeywordFilter> fKeywordFilter;
     TZpStringList fGlobalKeywordList;
     QFont ListBoxKeywordsDefaultFont;

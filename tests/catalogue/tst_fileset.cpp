@@ -1,4 +1,6 @@
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
+#include "thumbs/CreateThumbsThread.h"
 #include "settings/Settings.h"
 #include "util/ZpUserInterface.h"
 
@@ -246,8 +248,9 @@ private slots:
 
         TRecordingUI ui;
         TInstallUI install(&ui);
-        TFileSet set;
-        set.LoadJpgFilesFromFolder(root, true, false);
+        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSet& set = service.FileSet();
+        service.LoadJpgFilesFromFolder(root, true, false);
         QStringList got;
         for (TFileInfo* FI : set.FilesAll())
             got << FI->JpgFullName.mid(root.size());
@@ -267,7 +270,7 @@ private slots:
         set.SelectAll();
         set.GetFilesAll(0)->InFilter = false;
         set.ArrangeFilter();
-        set.LoadJpgFilesFromFolder(root, false, false);
+        service.LoadJpgFilesFromFolder(root, false, false);
         QCOMPARE(set.CountAll(), 6);
         QCOMPARE(set.CountFiltered(), 6);
         QCOMPARE(set.SelectedCount(), 0);
@@ -276,9 +279,10 @@ private slots:
         QTemporaryDir tmp;
         TRecordingUI ui;
         TInstallUI install(&ui);
-        TFileSet set;
+        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSet& set = service.FileSet();
         set.Add("stale");
-        set.LoadJpgFilesFromFolder(tmp.path(), true, true);
+        service.LoadJpgFilesFromFolder(tmp.path(), true, true);
         QCOMPARE(set.CountAll(), 0);
         QCOMPARE(set.CountFiltered(), 0);
         QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 0 of 0 0"));

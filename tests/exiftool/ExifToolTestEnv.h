@@ -5,6 +5,7 @@
 
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -45,11 +46,14 @@ public:
             w.close();
             w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        ExifToolPath = wrapper;
+        fWrapper = wrapper;
         Settings().SetUseWinTmpFolder(false);
         Settings().SetFolderThumbsRootPlace(fDir.path());
     }
-    ~TExifToolTestEnv() { ExifToolPath.clear(); }
+    // The logging wrapper around the real ExifTool: the program the tests run.
+    const QString& Program() const { return fWrapper; }
+    // A program path where nothing is.
+    QString Missing() const { return Photos() + QStringLiteral("no-exiftool"); }
 
     bool HasExifTool() const { return !fReal.isEmpty(); }
     QString Photos() const { return fDir.path() + QStringLiteral("/photos/"); }
@@ -128,6 +132,7 @@ public:
     QStringList KeywordsOf(const QString& path) const { return Tags({path}).value(path).Keywords; }
 
 private:
+    QString fWrapper;
     QTemporaryDir fDir;
     QString fReal;
 };

@@ -1,6 +1,7 @@
 #include "ExifToolTestEnv.h"
 #include "RecordingUI.h"
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
 
 #include <QTest>
 
@@ -12,7 +13,8 @@ private slots:
         TExifToolTestEnv env;
         QVERIFY(env.HasExifTool());
         TRecordingUI ui;
-        TFileSet set;
+        TFileSetService service(env.Program());
+        TFileSet& set = service.FileSet();
         const QStringList paths{env.Copy("orient1.jpg", "o1.jpg"),
                                 env.Copy("orient3.jpg", "o3.jpg"),
                                 env.Copy("orient6.jpg", "o6.jpg"),
@@ -25,7 +27,7 @@ private slots:
         TFileInfo* missing = set.Add(env.Photos() + QStringLiteral("B.jpg")); // no such file
         missing->KeywordList.Add(QStringLiteral("kept"));
         missing->RotateAngle = rotAngle90;
-        set.PopulateKeywords();
+        service.PopulateKeywords();
 
         const TRotateAngle expected[] = {rotNone, rotAngle180, rotAngle90, rotAngle270, rotNone, rotNone};
         for (int i = 0; i < 6; ++i)
@@ -46,8 +48,9 @@ private slots:
         TRecordingUI ui;
         const QString a = env.Copy("nocharset.jpg", "a.jpg");
         const QString b = env.Copy("orient6.jpg", "b.JPG");
-        TFileSet set;
-        set.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        TFileSetService service(env.Program());
+        TFileSet& set = service.FileSet();
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
         QCOMPARE(set.CountFiltered(), 2);
         QCOMPARE(set.GetFilesAll(0)->JpgFullName, a);
         QCOMPARE(set.GetFilesAll(0)->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
@@ -57,10 +60,9 @@ private slots:
     void exifToolMissing() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        ExifToolPath = env.Photos() + QStringLiteral("no-exiftool");
-        TFileSet set;
-        TFileInfo* FI = set.Add(env.Copy("orient6.jpg", "a.jpg"));
-        set.PopulateKeywords();
+        TFileSetService service(env.Missing());
+        TFileInfo* FI = service.FileSet().Add(env.Copy("orient6.jpg", "a.jpg"));
+        service.PopulateKeywords();
         QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});
         QVERIFY(FI->KeywordList.IsEmpty());
         QCOMPARE(FI->RotateAngle, rotNone);

@@ -113,12 +113,10 @@ private slots:
     }
 
     void readCommandLine() {
-        ExifToolPath = QStringLiteral("/opt/et/exiftool");
-        QCOMPARE(ReadCommandLine(QStringLiteral("/c/{G}.txt")),
+        QCOMPARE(ReadCommandLine(QStringLiteral("/c/{G}.txt"), QStringLiteral("/opt/et/exiftool")),
                  (QStringList{"/opt/et/exiftool", "-n", "-f", "-progress", "-charset", "filename=utf8",
                               "-charset", "IPTC=utf8", "-sep", "*!separator!*", "-csv", "-CodedCharacterSet",
                               "-Orientation", "-keywords", "-@", "/c/{G}.txt"}));
-        ExifToolPath.clear();
     }
 
     // One run reads orientation, flag and keywords of real files, odd names included; the argument file
@@ -132,7 +130,7 @@ private slots:
             env.Copy("orient6.jpg", "o6.jpg"),          env.Copy("orient8.jpg", "o8.jpg"),
             env.Copy("charset.jpg", "Café 日本.jpg"),   env.Copy("nocharset.jpg", "we,ird \"name\".jpg"),
             env.Copy("linebreak-keyword.jpg", "lb.jpg")};
-        const QHash<QString, TRow> rows = ParseRows(ReadKeywordsCsv(paths));
+        const QHash<QString, TRow> rows = ParseRows(ReadKeywordsCsv(env.Program(), paths));
         QCOMPARE(rows.size(), paths.size());
         QCOMPARE(rows[paths[0]].Orientation, 1);
         QCOMPARE(rows[paths[1]].Orientation, 3);
@@ -161,7 +159,7 @@ private slots:
         TRecordingUI ui;
         const QString good = env.Copy("nocharset.jpg", "good.jpg");
         const QString evil = env.Copy("nocharset.jpg", "x\n-all=\n.jpg");
-        const QHash<QString, TRow> rows = ParseRows(ReadKeywordsCsv({evil, good}));
+        const QHash<QString, TRow> rows = ParseRows(ReadKeywordsCsv(env.Program(), {evil, good}));
         QCOMPARE(rows.keys(), QStringList{good});
         QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{kBom + good.toUtf8() + "\r\n"});
         QCOMPARE(ui.Messages.size(), 1);
@@ -183,7 +181,7 @@ private slots:
         QStringList paths;
         for (int i = 0; i < files; ++i)
             paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        const QStringList rows = ReadKeywordsCsv(paths);
+        const QStringList rows = ReadKeywordsCsv(env.Program(), paths);
 
         const int batches =
             files <= 16 ? 1 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -202,7 +200,7 @@ private slots:
     void emptyListStillRunsOnce() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        QVERIFY(ReadKeywordsCsv({}).isEmpty());
+        QVERIFY(ReadKeywordsCsv(env.Program(), {}).isEmpty());
         QCOMPARE(env.Runs().size(), 1);
         QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{kBom});
     }
@@ -210,8 +208,7 @@ private slots:
     void exifToolMissing() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        ExifToolPath = env.Photos() + QStringLiteral("no-exiftool");
-        QVERIFY(ReadKeywordsCsv({env.Copy("charset.jpg", "a.jpg")}).isEmpty());
+        QVERIFY(ReadKeywordsCsv(env.Missing(), {env.Copy("charset.jpg", "a.jpg")}).isEmpty());
         QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});
         QVERIFY(env.LeftInArgs().isEmpty());
     }
@@ -220,8 +217,8 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         const TZpStringList all =
-            GetKeywordsFromFiles({env.Copy("charset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg"),
-                                  env.Copy("plain.jpg", "c.jpg")});
+            GetKeywordsFromFiles(env.Program(), {env.Copy("charset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg"),
+                                                  env.Copy("plain.jpg", "c.jpg")});
         QCOMPARE(all.ToStringList(), (QStringList{"Alpha", "Beta", QStringLiteral("été"), "Paris"}));
     }
 };

@@ -1,6 +1,7 @@
 #include "ExifToolTestEnv.h"
 #include "RecordingUI.h"
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/WriteKeywords.h"
 #include "settings/Settings.h"
@@ -22,15 +23,16 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 // A file set over the paths, all shown and selected. Its records are given what the files hold by
 // hand (an ExifTool start costs time), or read from the files when populate is set.
-std::unique_ptr<TFileSet> MakeSet(const QStringList& paths, bool populate = false) {
-    auto set = std::make_unique<TFileSet>();
+std::unique_ptr<TFileSetService> MakeSet(const QString& program, const QStringList& paths, bool populate = false) {
+    auto service = std::make_unique<TFileSetService>(program);
+    TFileSet& set = service->FileSet();
     for (const QString& p : paths)
-        set->Add(p);
-    set->ClearFilter();
+        set.Add(p);
+    set.ClearFilter();
     if (populate)
-        set->PopulateKeywords();
-    set->SelectAll();
-    return set;
+        service->PopulateKeywords();
+    set.SelectAll();
+    return service;
 }
 
 // What the fixture files hold: nocharset.jpg Alpha and Beta, plain.jpg nothing; neither has a
@@ -151,11 +153,9 @@ private slots:
     }
 
     void commandLineAndTitles() {
-        ExifToolPath = QStringLiteral("/opt/et/exiftool");
-        QCOMPARE(WriteCommandLine(QStringLiteral("/c/{G}.txt")),
+        QCOMPARE(WriteCommandLine(QStringLiteral("/opt/et/exiftool"), QStringLiteral("/c/{G}.txt")),
                  (QStringList{"/opt/et/exiftool", "-charset", "IPTC=utf8", "-sep", "*!separator!*", "-csv",
                               "-@", "/c/{G}.txt"}));
-        ExifToolPath.clear();
         QCOMPARE(WriteProgressTitle(koAddAppend), QStringLiteral("Paste keywords..."));
         QCOMPARE(WriteProgressTitle(koAddOverride), QStringLiteral("Paste keywords..."));
         QCOMPARE(WriteProgressTitle(koDeleteSome), QStringLiteral("Delete keywords..."));
@@ -171,21 +171,21 @@ private slots:
         TRecordingUI ui;
         const QString lacking = env.Copy("nocharset.jpg", QStringLiteral("Café 日本.jpg"));
         const QString having = env.Copy("charset.jpg", "b.jpg");
-        auto set = MakeSet({lacking, having});
-        Seed(set->GetFilesAll(0), kAlphaBeta);
-        Seed(set->GetFilesAll(1), {"Paris", QStringLiteral("été")}, false);
+        auto set = MakeSet(env.Program(), {lacking, having});
+        Seed(set->FileSet().GetFilesAll(0), kAlphaBeta);
+        Seed(set->FileSet().GetFilesAll(1), {"Paris", QStringLiteral("été")}, false);
 
         const QStringList keywords{QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("日本"),
                                    QStringLiteral("😀"), "Smith, John",       "say \"hi\""};
-        ChangeKeywordsInFiles(*set, keywords, koAddOverride, WriteSettings(env));
-        QCOMPARE(KeywordsOf(set->GetFilesAll(0)), TZpStringList(keywords).ToStringList()); // changed at once
+        set->ChangeKeywordsInFiles(keywords, koAddOverride, WriteSettings(env));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), TZpStringList(keywords).ToStringList()); // changed at once
         Settle();
         const auto tags = env.Tags({lacking, having});
         QCOMPARE(Sorted(tags[lacking].Keywords), Sorted(keywords));
         QCOMPARE(tags[lacking].CodedCharacterSet, QStringLiteral("UTF8"));
         QCOMPARE(Sorted(tags[having].Keywords), Sorted(keywords));
 
-        ChangeKeywordsInFiles(*set, {QStringLiteral("x")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("x")}, koAddAppend, WriteSettings(env));
         Settle();
         const QList<QByteArray> files = env.ArgumentFiles();
         QCOMPARE(files.size(), 2);
@@ -195,9 +195,9 @@ private slots:
         QCOMPARE(files[1].count("-CodedCharacterSet"), 0);
         QVERIFY(env.LeftInArgs().isEmpty());
 
-        auto fresh = MakeSet({lacking}, true);
-        QCOMPARE(KeywordsOf(fresh->GetFilesAll(0)), KeywordsOf(set->GetFilesAll(0)));
-        QVERIFY(!fresh->GetFilesAll(0)->IsEncodeFlagMissing);
+        auto fresh = MakeSet(env.Program(), {lacking}, true);
+        QCOMPARE(KeywordsOf(fresh->FileSet().GetFilesAll(0)), KeywordsOf(set->FileSet().GetFilesAll(0)));
+        QVERIFY(!fresh->FileSet().GetFilesAll(0)->IsEncodeFlagMissing);
         QVERIFY(ui.Messages.isEmpty() && ui.Results().isEmpty()); // success stays silent
     }
 
@@ -214,7 +214,7 @@ private slots:
         const time_t old = 978307200; // 2001-01-01
         const utimbuf times{old, old};
         QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
-        auto set = MakeSet({path});
+        auto set = MakeSet(env.Program(), {path});
         Settings().SetPreserveFileDateTime(preserve); // through the file set, as the program calls it
         set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, koAddAppend);
         Settings().SetPreserveFileDateTime(false);
@@ -240,15 +240,15 @@ private slots:
         QStringList paths;
         for (int i = 0; i < files + 2; ++i)
             paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        auto set = MakeSet(paths);
-        TFileInfo* unselected = set->GetFilesAll(files);
-        TFileInfo* hidden = set->GetFilesAll(files + 1);
+        auto set = MakeSet(env.Program(), paths);
+        TFileInfo* unselected = set->FileSet().GetFilesAll(files);
+        TFileInfo* hidden = set->FileSet().GetFilesAll(files + 1);
         unselected->Selected = false;
         hidden->InFilter = false;
-        set->ArrangeFilter();
+        set->FileSet().ArrangeFilter();
         env.ClearLog();
 
-        ChangeKeywordsInFiles(*set, {QStringLiteral("Trip")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, koAddAppend, WriteSettings(env));
         const bool background = files <= 16;
         QCOMPARE(ExifToolBusy(), background);
         Settle();
@@ -260,7 +260,7 @@ private slots:
         const auto tags = env.Tags(paths);
         for (int i = 0; i < files; ++i) {
             QCOMPARE(tags[paths[i]].Keywords, QStringList{"Trip"});
-            QCOMPARE(KeywordsOf(set->GetFilesAll(i)), QStringList{"Trip"});
+            QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(i)), QStringList{"Trip"});
         }
         for (const TFileInfo* FI : std::initializer_list<const TFileInfo*>{unselected, hidden}) {
             QVERIFY(tags[FI->JpgFullName].Keywords.isEmpty());
@@ -283,13 +283,13 @@ private slots:
         QStringList paths;
         for (int i = 0; i < files; ++i)
             paths << env.Copy("nocharset.jpg", QStringLiteral("f%1.jpg").arg(i));
-        auto set = MakeSet(paths);
-        for (TFileInfo* FI : set->FilesAll())
+        auto set = MakeSet(env.Program(), paths);
+        for (TFileInfo* FI : set->FileSet().FilesAll())
             Seed(FI, kAlphaBeta);
-        ExifToolPath = env.Photos() + QStringLiteral("no-exiftool");
-        ChangeKeywordsInFiles(*set, {QStringLiteral("New")}, koAddAppend, WriteSettings(env));
+        set->SetExifToolPath(env.Missing());
+        set->ChangeKeywordsInFiles({QStringLiteral("New")}, koAddAppend, WriteSettings(env));
         Settle();
-        for (const TFileInfo* FI : set->FilesAll()) {
+        for (const TFileInfo* FI : set->FileSet().FilesAll()) {
             QCOMPARE(KeywordsOf(FI), (QStringList{"Alpha", "Beta"}));
             QVERIFY(FI->IsEncodeFlagMissing);
         }
@@ -325,8 +325,8 @@ private slots:
         QStringList paths{good, gone, damaged, readOnly, link, lineBreak};
         for (int i = 0; i < extraFiles; ++i)
             paths << env.Copy("plain.jpg", QStringLiteral("x%1.jpg").arg(i));
-        auto set = MakeSet(paths);
-        for (TFileInfo* FI : set->FilesAll())
+        auto set = MakeSet(env.Program(), paths);
+        for (TFileInfo* FI : set->FileSet().FilesAll())
             if (FI->JpgFullName == gone || FI->JpgFullName == readOnly || FI->JpgFullName == lineBreak)
                 Seed(FI, kAlphaBeta);
             else
@@ -334,7 +334,7 @@ private slots:
         QFile::remove(gone);
         const QByteArray originalBytes = Bytes(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
 
-        ChangeKeywordsInFiles(*set, {QStringLiteral("Holiday")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, koAddAppend, WriteSettings(env));
         Settle();
 
         const auto tags = env.Tags({good, target, readOnly});
@@ -348,7 +348,7 @@ private slots:
                  QFile::Permissions());
 
         QHash<QString, QStringList> records;
-        for (const TFileInfo* FI : set->FilesAll())
+        for (const TFileInfo* FI : set->FileSet().FilesAll())
             records.insert(FI->JpgFullName, KeywordsOf(FI));
         QCOMPARE(records[good], QStringList{"Holiday"});
         QCOMPARE(records[link], QStringList{"Holiday"});
@@ -375,13 +375,13 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString path = env.Copy("plain.jpg", "a.jpg");
-        auto set = MakeSet({path});
+        auto set = MakeSet(env.Program(), {path});
         const QString longKeyword(100, QLatin1Char('k'));
-        ChangeKeywordsInFiles(*set, {longKeyword, QStringLiteral("short")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, koAddAppend, WriteSettings(env));
         Settle();
         const QStringList expected{QString(64, QLatin1Char('k')), "short"};
         QCOMPARE(env.KeywordsOf(path), expected);
-        QCOMPARE(KeywordsOf(set->GetFilesAll(0)), expected);
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), expected);
         QCOMPARE(ui.Results().size(), 1);
         QVERIFY2(ui.Results()[0].contains(path +
                                           QStringLiteral(": IPTC:Keywords exceeds length limit (truncated)")),
@@ -394,18 +394,18 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString path = env.Copy("plain.jpg", "a.jpg");
-        auto set = MakeSet({path});
+        auto set = MakeSet(env.Program(), {path});
         env.SlowDownNextRun();
-        ChangeKeywordsInFiles(*set, {QStringLiteral("A")}, koAddAppend, WriteSettings(env));
-        ChangeKeywordsInFiles(*set, {QStringLiteral("B")}, koAddAppend, WriteSettings(env));
-        ChangeKeywordsInFiles(*set, {QStringLiteral("A")}, koDeleteSome, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("B")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, koDeleteSome, WriteSettings(env));
         QVERIFY(ExifToolBusy());
         const int eventsBefore = ui.EventRuns;
-        auto reader = MakeSet({path}, true);
-        QCOMPARE(KeywordsOf(reader->GetFilesAll(0)), QStringList{"B"});
+        auto reader = MakeSet(env.Program(), {path}, true);
+        QCOMPARE(KeywordsOf(reader->FileSet().GetFilesAll(0)), QStringList{"B"});
         QVERIFY(ui.EventRuns > eventsBefore);
         Settle();
-        QCOMPARE(KeywordsOf(set->GetFilesAll(0)), QStringList{"B"});
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"B"});
     }
 
     // A failed write does not put its record back while a later write of the file is pending: that one,
@@ -415,17 +415,16 @@ private slots:
         TRecordingUI ui;
         const QString slow = env.Copy("plain.jpg", "slow.jpg");
         const QString path = env.Copy("plain.jpg", "a.jpg");
-        auto set = MakeSet({slow, path});
-        TFileInfo* FI = set->GetFilesAll(1);
-        const QString wrapper = ExifToolPath;
+        auto set = MakeSet(env.Program(), {slow, path});
+        TFileInfo* FI = set->FileSet().GetFilesAll(1);
         env.SlowDownNextRun();
-        set->SelectSingle(set->GetFilesAll(0));
-        ChangeKeywordsInFiles(*set, {QStringLiteral("S")}, koAddAppend, WriteSettings(env));
-        set->SelectSingle(FI);
-        ExifToolPath = env.Photos() + QStringLiteral("no-exiftool");
-        ChangeKeywordsInFiles(*set, {QStringLiteral("A")}, koAddAppend, WriteSettings(env));
-        ExifToolPath = wrapper;
-        ChangeKeywordsInFiles(*set, {QStringLiteral("B")}, koAddAppend, WriteSettings(env));
+        set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
+        set->ChangeKeywordsInFiles({QStringLiteral("S")}, koAddAppend, WriteSettings(env));
+        set->FileSet().SelectSingle(FI);
+        set->SetExifToolPath(env.Missing());
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, koAddAppend, WriteSettings(env));
+        set->SetExifToolPath(env.Program());
+        set->ChangeKeywordsInFiles({QStringLiteral("B")}, koAddAppend, WriteSettings(env));
         Settle();
         QCOMPARE(env.KeywordsOf(path), (QStringList{"A", "B"}));
         QCOMPARE(KeywordsOf(FI), (QStringList{"A", "B"}));
@@ -445,13 +444,13 @@ private slots:
         QFETCH(TKeywordOperation, ko);
         TExifToolTestEnv env;
         TRecordingUI ui;
-        auto set = MakeSet({env.Copy("nocharset.jpg", "a.jpg")});
-        Seed(set->GetFilesAll(0), kAlphaBeta);
-        ChangeKeywordsInFiles(*set, change, ko, WriteSettings(env));
+        auto set = MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg")});
+        Seed(set->FileSet().GetFilesAll(0), kAlphaBeta);
+        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
         Settle();
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].startsWith(QStringLiteral("A keyword cannot hold a line break")));
-        QCOMPARE(KeywordsOf(set->GetFilesAll(0)), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Alpha", "Beta"}));
         QVERIFY(env.Runs().isEmpty());
     }
 
@@ -461,18 +460,18 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString path = env.Copy("linebreak-keyword.jpg", "a.jpg");
-        auto set = MakeSet({path});
-        Seed(set->GetFilesAll(0), {"first line\nsecond line", "Other"}, false);
-        ChangeKeywordsInFiles(*set, {QStringLiteral("x")}, koAddAppend, WriteSettings(env));
+        auto set = MakeSet(env.Program(), {path});
+        Seed(set->FileSet().GetFilesAll(0), {"first line\nsecond line", "Other"}, false);
+        set->ChangeKeywordsInFiles({QStringLiteral("x")}, koAddAppend, WriteSettings(env));
         Settle();
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(path + QStringLiteral(": a keyword holds a line break")));
         QVERIFY(env.Runs().isEmpty());
-        ChangeKeywordsInFiles(*set, {QStringLiteral("first line\nsecond line")}, koDeleteSome,
+        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")}, koDeleteSome,
                               WriteSettings(env));
         Settle();
         QCOMPARE(env.KeywordsOf(path), QStringList{"Other"});
-        QCOMPARE(KeywordsOf(set->GetFilesAll(0)), QStringList{"Other"});
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"Other"});
     }
 
     // Nothing changes and nothing runs for an empty list, a declined deletion, or no selected file.
@@ -497,15 +496,15 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         ui.Answer = answer;
-        auto set = MakeSet({env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")});
-        for (TFileInfo* FI : set->FilesAll())
+        auto set = MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")});
+        for (TFileInfo* FI : set->FileSet().FilesAll())
             Seed(FI, kAlphaBeta);
         if (!selected)
-            set->ClearSelection();
-        ChangeKeywordsInFiles(*set, change, ko, WriteSettings(env, false, 1));
+            set->FileSet().ClearSelection();
+        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env, false, 1));
         Settle();
         QCOMPARE(env.Runs().size(), written ? 1 : 0);
-        QCOMPARE(KeywordsOf(set->GetFilesAll(0)), written ? QStringList() : (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), written ? QStringList() : (QStringList{"Alpha", "Beta"}));
         if (ko == koDeleteAll)
             QCOMPARE(ui.Questions, QStringList{QStringLiteral("Delete keywords from 2 files?")});
         QVERIFY(env.LeftInArgs().isEmpty());

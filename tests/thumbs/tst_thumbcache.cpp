@@ -46,6 +46,7 @@ ino_t Inode(const QString& path) {
 // One load's thumbnail phase over the given paths: records dealt to the workers, run to the end.
 struct TLoad {
     std::vector<std::unique_ptr<TFileInfo>> Records;
+    std::atomic<int> Processed{0};
 
     TLoad(const QStringList& paths, const QString& folderThumbs, bool force, int method = 1,
           int workers = 2) {
@@ -61,8 +62,8 @@ struct TLoad {
             threads.back()->FileInfoList = std::move(share);
             threads.back()->ForceRecreateThumbs = force;
             threads.back()->Context = context;
+            threads.back()->Processed = &Processed;
         }
-        ThumbsProcessed.store(0);
         for (auto& t : threads)
             t->Start();
         for (auto& t : threads)
@@ -162,7 +163,7 @@ private slots:
             CopyFixture(paths.last());
         }
         TLoad first(paths, fCache, false, 1, 4);
-        QCOMPARE(ThumbsProcessed.load(), 8);
+        QCOMPARE(first.Processed.load(), 8);
         QStringList expectedIndex;
         for (int i = 0; i < 8; ++i)
             expectedIndex << QString("IMG_1.%1").arg(i, 4, 10, QChar('0'));
@@ -187,7 +188,7 @@ private slots:
         QCOMPARE(recorded, bitmaps);
 
         TLoad second(paths, fCache, false);
-        QCOMPARE(ThumbsProcessed.load(), 8);
+        QCOMPARE(second.Processed.load(), 8);
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(second.Bmp(i), first.Bmp(i));
         }
@@ -230,7 +231,7 @@ private slots:
             inodes.push_back(Inode(first.Bmp(i)));
 
         TLoad forced(paths, fCache, true);
-        QCOMPARE(ThumbsProcessed.load(), 3);
+        QCOMPARE(forced.Processed.load(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(forced.Bmp(i), first.Bmp(i));
             QVERIFY(Inode(forced.Bmp(i)) != 0);
@@ -265,7 +266,7 @@ private slots:
         }
         WriteText(paths[2], "not a JPEG at all");
         TLoad first(paths, fCache, false);
-        QCOMPARE(ThumbsProcessed.load(), 5);
+        QCOMPARE(first.Processed.load(), 5);
         for (int i = 0; i < 5; ++i) {
             QVERIFY(!first.Bmp(i).isEmpty());
             QCOMPARE(QFile::exists(first.Bmp(i)), i != 2);
@@ -274,7 +275,7 @@ private slots:
 
         QVERIFY(QFile::remove(first.Bmp(4)));
         TLoad second(paths, fCache, false);
-        QCOMPARE(ThumbsProcessed.load(), 5);
+        QCOMPARE(second.Processed.load(), 5);
         QCOMPARE(second.Bmp(0), first.Bmp(0));
         QVERIFY(second.Bmp(4) != first.Bmp(4));
         QVERIFY(QFile::exists(second.Bmp(4)));

@@ -1,4 +1,5 @@
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "thumbs/ThumbCache.h"
 #include "imaging/ZpBitmap.h"
@@ -62,9 +63,10 @@ private slots:
 
     void loadMakesThenReusesThumbnails() {
         QVERIFY(Settings().FolderThumbs().startsWith(fHome.filePath("cache") + "/ZP_CACHE/T200_200/"));
-        TFileSet set;
+        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSet& set = service.FileSet();
         fUI.Calls.clear();
-        set.LoadJpgFilesFromFolder(fPhotos, true, false);
+        service.LoadJpgFilesFromFolder(fPhotos, true, false);
         QCOMPARE(set.CountAll(), 4);
         QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
         QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 4 of 4 100"));
@@ -85,7 +87,7 @@ private slots:
             inodes.push_back(Inode(FI->BmpThumbFullName));
         }
 
-        set.LoadJpgFilesFromFolder(fPhotos, true, false);
+        service.LoadJpgFilesFromFolder(fPhotos, true, false);
         for (int i = 0; i < 4; ++i) {
             if (i == 2) // c.jpg has no bitmap, so it is looked for and tried again under a new name
                 continue;
@@ -95,7 +97,7 @@ private slots:
         // Refresh by the method now chosen: the same names, made anew, 32-bit for method 3. The file
         // that has no bitmap gets a new name, as every time it is opened.
         Settings().SetCreateThumbsMethod(3);
-        set.LoadJpgFilesFromFolder(fPhotos, true, true);
+        service.LoadJpgFilesFromFolder(fPhotos, true, true);
         Settings().SetCreateThumbsMethod(1);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName == bitmaps[i], i != 2); // c.jpg is third
@@ -118,8 +120,9 @@ private slots:
 
         Settings().SetBMP_WIDTH(123);
         Settings().SetBMP_HEIGHT(77);
-        TFileSet set;
-        set.LoadJpgFilesFromFolder(fPhotos, false, false);
+        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSet& set = service.FileSet();
+        service.LoadJpgFilesFromFolder(fPhotos, false, false);
         Settings().SetBMP_WIDTH(200);
         Settings().SetBMP_HEIGHT(200);
         const QString bmp = set.GetFilesAll(0)->BmpThumbFullName;

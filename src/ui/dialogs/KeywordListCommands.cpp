@@ -76,7 +76,7 @@ bool AppendKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent) {
     return ReadKeywordsFromFile(GlobalKeywordList, parent, true);
 }
 
-bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, QWidget* parent) {
+bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString& ExifToolPath, QWidget* parent) {
     const QString folder = QFileDialog::getExistingDirectory(
         parent, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (folder.isEmpty())
@@ -84,6 +84,6 @@ bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, QWidget* pare
     const QStringList files = ListFiles(folder, QStringLiteral("*.jpg"), true);
     if (files.isEmpty())
         return false;
-    GlobalKeywordList.AddStrings(GetKeywordsFromFiles(files));
+    GlobalKeywordList.AddStrings(GetKeywordsFromFiles(ExifToolPath, files));
     return true;
 }

@@ -3,6 +3,8 @@
 // for its file or folder; the caller refills the keyword list box after a true result.
 #pragma once
 
+#include <QString>
+
 class QWidget;
 class TZpStringList;
 
@@ -14,4 +16,5 @@ bool LoadKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent = nu
 // Adds the entries of a file the user picks (an entry present already keeps its spelling).
 bool AppendKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent = nullptr);
 // Adds the keywords of every JPEG file in a folder the user picks and in all its subfolders.
-bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, QWidget* parent = nullptr);
+bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString& ExifToolPath,
+                                 QWidget* parent = nullptr);

@@ -103,7 +103,7 @@ private slots:
 
     // Every JPEG below the chosen folder counts, also when they lie only in subfolders.
     void appendFromJpgFolderTakesSubfolders() {
-        ExifToolPath = FindExifTool();
+        const QString ExifToolPath = FindExifTool();
         QVERIFY(!ExifToolPath.isEmpty());
         const QString top = fEnv->Root() + QStringLiteral("Top/");
         fEnv->MakePhotoFolder(QStringLiteral("Top/a"), 1);
@@ -127,7 +127,7 @@ private slots:
         Settings().SetLastKeywordsFileFolder(fFolder);
         QString seen;
         AnswerDialog(top, &seen);
-        QVERIFY(AppendKeywordsFromJpgFolder(vocabulary));
+        QVERIFY(AppendKeywordsFromJpgFolder(vocabulary, ExifToolPath));
         QCOMPARE(seen, opened);
         QCOMPARE(vocabulary.ToStringList(), (QStringList{"Boat", "Harbour", "sky", "Zürich"}));
         QCOMPARE(Settings().LastKeywordsFileFolder(), fFolder);
@@ -135,7 +135,7 @@ private slots:
 
         // A folder without JPEG files adds nothing.
         AnswerDialog(fFolder);
-        QVERIFY(!AppendKeywordsFromJpgFolder(vocabulary));
+        QVERIFY(!AppendKeywordsFromJpgFolder(vocabulary, ExifToolPath));
         QCOMPARE(vocabulary.Count(), 4);
     }
 

@@ -1,0 +1,75 @@
+// TFileSetService: the opened folder's file set and what it does with the disk. A folder load lists the
+// JPEG files, makes the missing thumbnails on one worker per logical processor under a progress window
+// and reads the keywords through ExifTool; a keyword edit changes the selected records at once and
+// queues their write with ExifTool, its outcome kept in the service's write ledger.
+//
+// The service owns its file set; everything runs on the user-interface thread except the thumbnail
+// workers of a load (which hold the records until it ends) and the ExifTool jobs (which reach the records
+// only through the ledger, back on the user-interface thread).
+#pragma once
+
+#include "catalogue/CatalogueTypes.h"
+#include "catalogue/FileSet.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class IExifToolQueue;
+class TWriteLedger;
+struct TKeywordWriteSettings;
+
+class TFileSetService {
+public:
+    // ExifToolPath: the exiftool program (empty when there is none; then every run fails and says so).
+    // Queue: where ExifTool work goes; the program's one queue unless a test hands in its own.
+    explicit TFileSetService(QString ExifToolPath);
+    TFileSetService(QString ExifToolPath, IExifToolQueue& Queue);
+    // Jobs still queued finish later without touching the records.
+    ~TFileSetService();
+    TFileSetService(const TFileSetService&) = delete;
+    TFileSetService& operator=(const TFileSetService&) = delete;
+
+    TFileSet& FileSet() { return fSet; }
+    const TFileSet& FileSet() const { return fSet; }
+    const QString& ExifToolPath() const { return fExifToolPath; }
+    // Later runs use this program; runs already queued keep theirs.
+    void SetExifToolPath(const QString& Path) { fExifToolPath = Path; }
+    TWriteLedger& Ledger() { return *fLedger; }
+
+    // Replaces the set's contents with the JPEG files of the folder: enumerates and sorts them, makes
+    // the missing thumbnails (all of them with ForceRecreateThumbs), reads the keywords, and shows every
+    // file.
+    void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
+    // Reads keywords, orientation and character-set flag of every record from its file.
+    void PopulateKeywords();
+
+    // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
+    // the write settings of the settings object.
+    void ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
+    // The whole change with the write settings given: empty-list and confirmation rules, then the write.
+    // Up to 16 files are written by one run in the background; more by one run per logical processor
+    // while a progress window may show. Every run is checked when it ends: records of files that did not
+    // get what was asked are brought back to what the files hold and the user is told once.
+    void ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                               const TKeywordWriteSettings& Settings);
+    // Brings what finished writes found to the records now; returns how many records changed.
+    int ApplyWriteFixes();
+
+    // The JPEG files of a folder, sorted by the collation of the whole path (ties, paths that differ
+    // only in letter case, in code-point order). The first steps of a load.
+    static QStringList ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders);
+
+private:
+    void CreateThumbs(bool ForceRecreateThumbs);
+    void WriteKeywordsInBackground(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                   const TKeywordWriteSettings& Settings);
+    void WriteKeywordsParallel(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                               const TKeywordWriteSettings& Settings);
+
+    TFileSet fSet;
+    QString fExifToolPath;
+    IExifToolQueue& fQueue;
+    std::shared_ptr<TWriteLedger> fLedger;
+};

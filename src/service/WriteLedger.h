@@ -1,0 +1,73 @@
+// TWriteLedger: the bookkeeping of one file set's keyword writes, between the UI thread, which changes
+// the records at once, and the ExifTool queue, which finds out later whether the files followed.
+//
+// A file (by path) is in one of these states:
+//   idle     no write of ours is queued or running; the ledger holds nothing for it.
+//   pending  n writes are queued or running (Begin .. End); Known is what the file held after the last
+//            one that ended.
+//   fixed    a write ended without the file getting what was asked: a fix (what the file holds now)
+//            waits for the UI thread. The next ApplyFixes applies it when the file is idle by then and
+//            the records are of the load the write was made for, and drops it otherwise (a later write
+//            was built on the record as the user saw it, and its own outcome decides).
+// The ledger belongs to the file set's service and is shared by every job the service queues, so a job
+// that ends after the service is gone still has a ledger to report to. Detach (the service's end) and a
+// new load (NewLoad) drop the fixes; writes that end later change nothing that is shown.
+#pragma once
+
+#include "exiftool/WriteCheck.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class TFileSet;
+
+class TWriteLedger : public std::enable_shared_from_this<TWriteLedger> {
+public:
+    explicit TWriteLedger(TFileSet* set) : fSet(set) {}
+    TWriteLedger(const TWriteLedger&) = delete;
+    TWriteLedger& operator=(const TWriteLedger&) = delete;
+
+    // The set is going away. UI thread.
+    void Detach();
+    // The set's records were made anew (a folder load or a fresh read of the files): fixes of earlier
+    // writes are superseded. UI thread.
+    void NewLoad();
+
+    // A write of these items has been queued; returns the load it belongs to. UI thread.
+    std::uint64_t Begin(const std::vector<TWriteItem>& items);
+    // The write has ended with these failures (any thread). A failure whose file could not be read back is
+    // taken to hold what the file held before the write.
+    void End(std::uint64_t load, const std::vector<TWriteItem>& items, const std::vector<TWriteFailure>& failures);
+
+    // Applies the fixes that are due to the set's records; returns how many records changed. UI thread.
+    int ApplyFixes();
+    // Hands the outcome of a background write to the UI thread: the fixes are applied, then the user is
+    // told text (when not empty) through the user interface. Any thread.
+    void Deliver(const QString& text);
+
+    // Files with writes queued or running (for tests).
+    int PendingFiles() const;
+
+private:
+    struct TPathEntry {
+        int Pending = 0;
+        std::optional<TKeywordState> Known;
+    };
+    struct TFix {
+        std::uint64_t Load;
+        QString Path;
+        TKeywordState Holds;
+    };
+
+    mutable std::mutex fMutex;
+    TFileSet* fSet;             // null once detached
+    std::uint64_t fLoad = 1;    // the current load
+    QHash<QString, TPathEntry> fPaths;
+    std::vector<TFix> fFixes;
+};
