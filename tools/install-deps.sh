@@ -10,6 +10,7 @@ packages=(
     libjpeg62-turbo-dev      # reference decoder for tests and benchmarks only
     libicu-dev               # the collation of keywords and paths
     fonts-dejavu-core        # a font for the offscreen platform in tests
+    python3                  # the include-order check
     "$@"
 )
 

@@ -1,0 +1,220 @@
+// The write ledger, and the file set's service with a queue that holds its jobs back: what a write that
+// fails brings back to the records, and what it must leave alone (a later write, a new load, a service
+// that is gone). No ExifTool runs here: the held jobs run a program that does not exist.
+#include "RecordingUI.h"
+#include "catalogue/FileSet.h"
+#include "exiftool/ExifToolRunner.h"
+#include "exiftool/WriteKeywords.h"
+#include "service/FileSetService.h"
+#include "service/WriteLedger.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Runs the background jobs only when told, on a thread of their own as the real queue does; a
+// foreground group runs at once.
+class THeldQueue : public IExifToolQueue {
+public:
+    bool RunCommands(const std::vector<TExifToolCommand*>& commands, int, const QString&,
+                     std::function<void()> afterRun) override {
+        bool started = true;
+        for (TExifToolCommand* c : commands) {
+            c->Execute();
+            started = started && c->ExecuteResult;
+        }
+        if (afterRun)
+            afterRun();
+        return started;
+    }
+    void RunInBackground(std::unique_ptr<TExifToolCommand> command,
+                         std::function<void(TExifToolCommand&)> whenDone) override {
+        fHeld.push_back({std::move(command), std::move(whenDone)});
+    }
+    int Held() const { return static_cast<int>(fHeld.size()); }
+    // Ends the held jobs in order on another thread, then lets their results reach this one.
+    void RunHeld() {
+        std::thread worker([this] {
+            for (TJob& job : fHeld) {
+                job.Command->Execute();
+                if (job.WhenDone)
+                    job.WhenDone(*job.Command);
+            }
+        });
+        worker.join();
+        fHeld.clear();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    struct TJob {
+        std::unique_ptr<TExifToolCommand> Command;
+        std::function<void(TExifToolCommand&)> WhenDone;
+    };
+    std::vector<TJob> fHeld;
+};
+
+TKeywordState State(const QStringList& keywords) {
+    return {keywords, false};
+}
+
+TWriteItem Item(const QString& path, const QStringList& before, const QStringList& asked) {
+    return {path, path, State(asked), State(before)};
+}
+
+QStringList KeywordsOf(const TFileInfo* FI) {
+    return FI->KeywordList.ToStringList();
+}
+
+} // namespace
+
+class TestWriteLedger : public QObject {
+    Q_OBJECT
+private slots:
+    // What a failed write leaves the record showing: what the file was read back to hold, else what the
+    // last finished write left, else what the record held before.
+    void failureBringsBackWhatTheFileHolds_data() {
+        QTest::addColumn<bool>("earlierWrite");
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("read back") << false << true << QStringList{"held"};
+        QTest::newRow("not read, nothing earlier") << false << false << QStringList{"before"};
+        QTest::newRow("not read, an earlier write") << true << false << QStringList{"earlier"};
+    }
+    void failureBringsBackWhatTheFileHolds() {
+        QFETCH(bool, earlierWrite);
+        QFETCH(bool, readBack);
+        QFETCH(QStringList, shown);
+        TFileSet set;
+        TFileInfo* a = set.Add(QStringLiteral("/p/a.jpg"));
+        TFileInfo* b = set.Add(QStringLiteral("/p/b.jpg"));
+        TWriteLedger ledger(&set);
+        // The earlier write is queued first and ends well while the later one waits behind it.
+        const std::vector<TWriteItem> first{Item(a->JpgFullName, {"before"}, {"earlier"})};
+        if (earlierWrite)
+            ledger.Begin(first);
+        const std::vector<TWriteItem> items{Item(a->JpgFullName, {"before"}, {"asked"}),
+                                            Item(b->JpgFullName, {}, {"asked"})};
+        a->KeywordList.Add(QStringLiteral("asked")); // the records change when the write is queued
+        b->KeywordList.Add(QStringLiteral("asked"));
+        const std::uint64_t load = ledger.Begin(items);
+        QCOMPARE(ledger.PendingFiles(), 2);
+        if (earlierWrite)
+            ledger.End(load, first, {});
+        std::optional<TKeywordState> holds;
+        if (readBack)
+            holds = State({"held"});
+        ledger.End(load, items, {TWriteFailure{a->JpgFullName, QStringLiteral("failed"), holds}});
+        QCOMPARE(ledger.PendingFiles(), 0);
+        QCOMPARE(ledger.ApplyFixes(), 1);
+        QCOMPARE(KeywordsOf(a), shown);
+        QCOMPARE(KeywordsOf(b), QStringList{"asked"}); // it got what was asked
+        QCOMPARE(ledger.ApplyFixes(), 0);              // a fix is applied once
+    }
+
+    // A fix is dropped when a later write of the file is still pending (it decides), when the records
+    // were loaded anew since the write was queued, and when the set is gone.
+    void fixesThatNoLongerApply_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("later write pending") << "later";
+        QTest::newRow("new load") << "load";
+        QTest::newRow("detached") << "detach";
+    }
+    void fixesThatNoLongerApply() {
+        QFETCH(QString, what);
+        TFileSet set;
+        TFileInfo* a = set.Add(QStringLiteral("/p/a.jpg"));
+        a->KeywordList.Add(QStringLiteral("shown"));
+        TWriteLedger ledger(&set);
+        const std::vector<TWriteItem> items{Item(a->JpgFullName, {}, {"shown"})};
+        const std::uint64_t load = ledger.Begin(items);
+        if (what == "later")
+            ledger.Begin(items);
+        else if (what == "load")
+            ledger.NewLoad();
+        else
+            ledger.Detach();
+        ledger.End(load, items, {TWriteFailure{a->JpgFullName, QStringLiteral("failed"), State({"old"})}});
+        QCOMPARE(ledger.ApplyFixes(), 0);
+        if (what == "later") { // the later write ends well: still nothing to fix
+            ledger.End(load, items, {});
+            QCOMPARE(ledger.ApplyFixes(), 0);
+        }
+        QCOMPARE(KeywordsOf(a), QStringList{"shown"});
+    }
+
+    // Through the service: a background write that fails brings the record back and tells the user once.
+    void serviceFailedWriteComesBack() {
+        TRecordingUI ui;
+        THeldQueue queue;
+        auto service = MakeService(queue);
+        TFileSet& set = service->FileSet();
+        service->ChangeKeywordsInFiles({QStringLiteral("new")}, koAddAppend, fWriteSettings);
+        QCOMPARE(KeywordsOf(set.GetFilesAll(0)), (QStringList{"new", "old"})); // at once
+        QCOMPARE(queue.Held(), 1);
+        queue.RunHeld();
+        QCOMPARE(KeywordsOf(set.GetFilesAll(0)), QStringList{"old"});
+        QCOMPARE(ui.Results().size(), 1);
+        QVERIFY(ui.Results().first().contains(QStringLiteral("Execute ExifTool failed.")));
+    }
+
+    // A write still queued when the folder is loaded again, or when the service is gone, ends without
+    // touching any record.
+    void serviceReloadedOrGoneWhileQueued_data() {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("reloaded") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void serviceReloadedOrGoneWhileQueued() {
+        QFETCH(bool, destroy);
+        TRecordingUI ui;
+        THeldQueue queue;
+        auto service = MakeService(queue);
+        service->ChangeKeywordsInFiles({QStringLiteral("new")}, koAddAppend, fWriteSettings);
+        QCOMPARE(queue.Held(), 1);
+        std::weak_ptr<TWriteLedger> ledger;
+        if (destroy) {
+            service.reset();
+        } else {
+            service->LoadJpgFilesFromFolder(fDir.path(), false, false); // keywords unread: no ExifTool
+            service->FileSet().GetFilesAll(0)->KeywordList.Add(QStringLiteral("reloaded"));
+        }
+        queue.RunHeld();
+        if (!destroy) {
+            QCOMPARE(KeywordsOf(service->FileSet().GetFilesAll(0)), QStringList{"reloaded"});
+            QCOMPARE(service->Ledger().PendingFiles(), 0);
+        }
+        QCOMPARE(ui.Results().size(), 1); // the failure is still told
+    }
+
+    void init() {
+        QVERIFY(fDir.isValid());
+        QFile f(fDir.filePath(QStringLiteral("a.jpg")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        fWriteSettings = {false, 2, fDir.path() + QStringLiteral("/args/")};
+    }
+
+private:
+    // A service whose one record, a.jpg, shows "old" and is selected; ExifTool is nowhere.
+    std::unique_ptr<TFileSetService> MakeService(IExifToolQueue& queue) {
+        auto service = std::make_unique<TFileSetService>(fDir.filePath(QStringLiteral("no-exiftool")), queue);
+        TFileSet& set = service->FileSet();
+        set.Add(fDir.filePath(QStringLiteral("a.jpg")))->KeywordList.Add(QStringLiteral("old"));
+        set.ClearFilter();
+        set.SelectAll();
+        return service;
+    }
+
+    QTemporaryDir fDir;
+    TKeywordWriteSettings fWriteSettings;
+};
+
+QTEST_GUILESS_MAIN(TestWriteLedger)
+#include "tst_writeledger.moc"
