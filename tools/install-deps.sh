@@ -11,6 +11,7 @@ packages=(
     libicu-dev               # the collation of keywords and paths
     fonts-dejavu-core        # a font for the offscreen platform in tests
     python3                  # the include-order check
+    clang-format             # the formatting check
     "$@"
 )
 
