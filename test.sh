@@ -10,5 +10,6 @@ tools/install-deps.sh || fail "installing the packages failed"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPHLO_TESTS=ON -DZEPHLO_FUZZ=ON -DZEPHLO_BENCH=ON >/dev/null \
     || fail "configuring the build failed"
 cmake --build build/test || fail "the build failed"
+tools/check-package.sh build/test || fail "the Debian package check failed"
 cd build/test
 ctest --output-on-failure -j "$(nproc)" "$@"

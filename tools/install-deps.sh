@@ -10,6 +10,8 @@ packages=(
     libjpeg62-turbo-dev      # reference decoder for tests and benchmarks only
     libicu-dev               # the collation of keywords and paths
     fonts-dejavu-core        # a font for the offscreen platform in tests
+    dpkg-dev lintian         # the Debian package: its library dependencies, and its check
+    desktop-file-utils appstream  # validating the desktop entry and the AppStream metadata
     "$@"
 )
 
