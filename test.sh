@@ -24,6 +24,7 @@ jobs=$(nproc)
 cmake -S . -B build/test "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DZEPHLO_TESTS=ON -DZEPHLO_FUZZ=ON \
     -DZEPHLO_BENCH=ON >/dev/null || fail "configuring the build failed"
 cmake --build build/test || fail "the build failed"
+tools/check-package.sh build/test || fail "the Debian package check failed"
 (cd build/test && ctest --output-on-failure -j "$jobs" "$@") || fail "tests failed"
 
 # 2. AddressSanitizer and UndefinedBehaviorSanitizer over the floors below the user interface.

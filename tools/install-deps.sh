@@ -12,6 +12,8 @@ packages=(
     fonts-dejavu-core        # a font for the offscreen platform in tests
     python3                  # the include-order check
     clang-format             # the formatting check
+    dpkg-dev lintian         # the Debian package: its library dependencies, and its check
+    desktop-file-utils appstream  # validating the desktop entry and the AppStream metadata
     "$@"
 )
 

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
 #include "ui/Styles.h"
@@ -5,10 +6,20 @@
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> status = AnswerInformationRequest(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephlo"));
+    // The desktop entry and the icon installed with the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZEPHLO_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(ZEPHLO_APP_ID)));
+    const TCommandLine commandLine = ParseCommandLine(QApplication::arguments(), QDir::currentPath());
+    if (const std::optional<int> status = AnswerCommandLine(commandLine))
+        return *status;
     ApplyStartupStyle();
     TWidgetUserInterface userInterface;
     SetUserInterface(&userInterface);
@@ -18,7 +29,7 @@ int main(int argc, char* argv[]) {
 
     int result = 0;
     {
-        TfmMain window(QApplication::arguments().mid(1));
+        TfmMain window(commandLine.Path.isEmpty() ? QStringList() : QStringList{commandLine.Path});
         userInterface.OnBackgroundResult = [&window] {
             window.DrawGrid->Invalidate();
             window.UpdateStatusBar();

@@ -129,7 +129,7 @@ void TfmMain::FormActivate() {
     FirstRun = false;
     if (!fArguments.isEmpty()) {
         edFolder->setText(fArguments.first());
-        OpenFolder(edFolder->text(), false);
+        OpenFolderAndSelect(edFolder->text());
     }
 }
 
@@ -158,6 +158,28 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->Invalidate();
     fGlobalKeywordList = fFileSet->GetKeywordsList(ksAll);
     FillKeywordListBox();
+}
+
+void TfmMain::OpenFolderAndSelect(const QString& path) {
+    const QFileInfo photo(path);
+    if (!photo.isFile()) {
+        OpenFolder(path, false);
+        return;
+    }
+    OpenFolder(photo.absolutePath(), false);
+    const QString wanted = QDir::cleanPath(photo.absoluteFilePath());
+    const auto& shown = fFileSet->FilesFiltered();
+    for (std::size_t p = 0; p < shown.size(); ++p) {
+        if (QDir::cleanPath(shown[p]->JpgFullName) != wanted)
+            continue;
+        // As a plain click on it would: the photograph alone selected, the anchor of a Shift range.
+        fFileSet->SelectSingle(shown[p]);
+        DrawGrid->IndexShiftStart = -1;
+        DrawGrid->IndexLastSelected = static_cast<int>(p);
+        DrawGrid->MoveCurrentCellTo(static_cast<int>(p));
+        DrawGrid->Invalidate();
+        return;
+    }
 }
 
 void TfmMain::SetCurrentFolder(const QString& folder) {

@@ -34,6 +34,9 @@ public:
     ~TfmMain() override;
 
     void OpenFolder(const QString& folder, bool forceRecreateThumbs);
+    // A folder opens as OpenFolder opens it; a photograph opens its folder with the photograph
+    // selected and scrolled into view. Anything else changes nothing.
+    void OpenFolderAndSelect(const QString& path);
     void SetCurrentFolder(const QString& folder);
     void UpdateStatusBar();
     void FillKeywordListBox();

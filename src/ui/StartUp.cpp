@@ -2,21 +2,14 @@
 
 #include "settings/Settings.h"
 #include "util/ZpLowUtils.h"
-#include "util/ZpUserInterface.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 bool ChooseDataFolder() {
-    const QString programFolder = GetProgramFolder();
-    if (IsFolderWritable(programFolder)) {
-        DataFolder = programFolder;
-        return true;
-    }
-    const QString vendorFolder = GetVendorDataFolder();
-    QDir().mkpath(vendorFolder);
-    DataFolder = vendorFolder;
-    if (IsFolderWritable(vendorFolder))
-        return true;
-    UserInterface().ShowMessage(QStringLiteral("Error. Can't access folder ") + vendorFolder, TMessageKind::Error);
-    return false;
+    // The settings file is named after the program file, as the settings object names it.
+    const QString iniName =
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
+    DataFolder = ChooseSettingsFolder(GetProgramFolder(), GetVendorDataFolder(), iniName);
+    return !DataFolder.isEmpty();
 }

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// Chooses the folder of the settings file: the program's folder when it is writable, else the
-// per-user configuration folder (created when missing). Sets DataFolder and returns true; tells
-// the user and returns false when neither can be written.
+// Chooses the folder of the settings file: the program's folder when it already holds the file (a
+// portable copy), else the per-user configuration folder (created when missing). Sets DataFolder
+// and returns true; tells the user and returns false when the folder cannot be written.
 bool ChooseDataFolder();

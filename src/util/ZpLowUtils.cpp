@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +96,30 @@ void ListFilesInto(const QString& folder, const TMaskMatcher& mask, bool include
         ListFilesInto(prefix + name, mask, includeSubFolders, visited, out);
 }
 
+// Creates folder and its missing parents with mode 0700, as the XDG base directory rules ask of
+// folders made under the user's configuration home. Folders that exist are left as they are.
+bool MakePrivatePath(const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent == clean || !MakePrivatePath(parent))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0700) == 0)
+        return true;
+    return errno == EEXIST && QFileInfo(clean).isDir();
+}
+
+// An earlier version created the vendor folder with the default mode; the settings name the
+// user's folders, so others have no business reading them.
+void MakeFolderPrivate(const QString& folder) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(folder));
+    if (::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 0700);
+}
+
 } // namespace
 
 QString GetProgramFolder() {
@@ -136,6 +161,35 @@ bool IsFolderWritable(const QString& folder) {
     // Delete the probe whatever happened; the folder counts as writable only if it is gone again.
     QFile::remove(name);
     return ok && !QFileInfo::exists(name);
+}
+
+QString ChooseSettingsFolder(const QString& programFolder, const QString& vendorFolder,
+                             const QString& iniName) {
+    // Writable alone is not enough: a build folder is writable, and settings kept there would go
+    // with it and differ from build to build.
+    const QString portable = WithTrailingSlash(programFolder);
+    if (QFileInfo(portable + iniName).isFile() && IsFolderWritable(portable))
+        return portable;
+    const QString vendor = WithTrailingSlash(vendorFolder);
+    if (MakePrivatePath(vendor)) {
+        MakeFolderPrivate(vendor);
+        if (IsFolderWritable(vendor))
+            return vendor;
+    }
+    UserInterface().ShowMessage(QStringLiteral("Error. Can't access folder ") + vendor, TMessageKind::Error);
+    return QString();
+}
+
+QString FindDataFile(const QString& name, const QString& programFolder) {
+    const QString beside = WithTrailingSlash(programFolder) + name;
+    if (QFileInfo(beside).isFile())
+        return beside;
+    // ZEPHLO_DATA_FROM_BIN: the installed data folder relative to the installed program's folder.
+    const QString installed =
+        QDir::cleanPath(WithTrailingSlash(programFolder) + QStringLiteral(ZEPHLO_DATA_FROM_BIN "/") + name);
+    if (QFileInfo(installed).isFile())
+        return installed;
+    return beside;
 }
 
 QStringList ListFiles(const QString& folder, const QString& mask, bool includeSubFolders) {

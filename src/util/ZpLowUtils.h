@@ -22,6 +22,17 @@ QString GetProgramFolder();
 QString GetVendorDataFolder();
 // True when a file can be created, written, read back and deleted in folder. Never throws.
 bool IsFolderWritable(const QString& folder);
+// The folder for the settings file iniName: programFolder when it already holds that file and can
+// be written (a portable copy keeps its settings beside the program), else vendorFolder. Missing
+// folders on the way to vendorFolder are created private to the user (mode 0700), and a vendor
+// folder open to others is made private. When the chosen folder cannot be created or written, the
+// user is told once and the result is empty.
+QString ChooseSettingsFolder(const QString& programFolder, const QString& vendorFolder,
+                             const QString& iniName);
+// A data file that comes with the program (the sample photograph): beside the program (a build
+// folder or a portable copy), else in the installed data folder, share/zephlo beside bin/. When
+// neither holds it, the path beside the program.
+QString FindDataFile(const QString& name, const QString& programFolder = GetProgramFolder());
 
 // Full paths of the files in folder whose names match mask ("*" and "?" wildcards, letter case
 // ignored; "*.jpg" matches names whose last extension is jpg), hidden files included. With

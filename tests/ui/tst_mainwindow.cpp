@@ -100,6 +100,55 @@ private slots:
         QVERIFY(fEnv->UI.Messages.isEmpty());
     }
 
+    // A photograph on the command line opens its folder with that photograph selected and in view,
+    // as if clicked: a Shift+click then extends from it.
+    void commandLinePhoto_data() {
+        QTest::addColumn<QString>("path"); // under the test root
+        QTest::addColumn<bool>("opens");   // the folder "Many" is opened
+        QTest::addColumn<int>("selected"); // shown and selected position, -1 for none
+        QTest::newRow("photo far down") << "Many/img38.jpg" << true << 37;
+        QTest::newRow("first photo") << "Many/img01.jpg" << true << 0;
+        QTest::newRow("a file that is no photograph") << "Many/notes.txt" << true << -1;
+        QTest::newRow("a missing photo") << "Many/img99.jpg" << false << -1;
+    }
+    void commandLinePhoto() {
+        QFETCH(QString, path);
+        QFETCH(bool, opens);
+        QFETCH(int, selected);
+        const QString many = fEnv->MakePhotoFolder(QStringLiteral("Many"), 40);
+        QFile notes(many + QStringLiteral("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        TfmMain window({fEnv->Root() + path});
+        window.resize(1200, 700);
+        window.show();
+        TThumbGrid* grid = window.DrawGrid;
+        if (!opens) {
+            QTRY_COMPARE(window.edFolder->text(), fEnv->Root() + path);
+            QCOMPARE(window.FileSet().CountAll(), 0);
+            return;
+        }
+        QTRY_COMPARE(window.FileSet().CountAll(), 40);
+        QCOMPARE(window.edFolder->text(), QDir::cleanPath(many));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Many"));
+        QVERIFY(grid->RowCount() > grid->VisibleRowCount());
+        if (selected < 0) {
+            QCOMPARE(SelectedPositions(window), QList<int>{});
+            QCOMPARE(grid->TopRow(), 0);
+            return;
+        }
+        QCOMPARE(SelectedPositions(window), QList<int>{selected});
+        QCOMPARE(grid->PositionOfCell(grid->Col(), grid->Row()), selected);
+        const int row = grid->RowOfPosition(selected);
+        QVERIFY2(row >= grid->TopRow() && row < grid->TopRow() + grid->VisibleRowCount(),
+                 qPrintable(QStringLiteral("row %1, top row %2").arg(row).arg(grid->TopRow())));
+        if (selected > 0) {
+            ClickPosition(window, selected - 1, Qt::ShiftModifier);
+            QCOMPARE(SelectedPositions(window), (QList<int>{selected - 1, selected}));
+        }
+        QVERIFY(fEnv->UI.Messages.isEmpty());
+    }
+
     void selectionByClicks_data() {
         QTest::addColumn<QString>("clicks"); // position, prefixed by S (Shift), C (Ctrl) or CS
         QTest::addColumn<QString>("expected");

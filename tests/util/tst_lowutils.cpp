@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +33,51 @@ public:
         Calls << QString("update %1 %2").arg(text).arg(position);
     }
     void CloseProgress() override { Calls << "close"; }
+    void ShowMessage(const QString& text, TMessageKind) override { Calls << "message " + text; }
+};
+
+int ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// Makes a folder read-only for the life of the object, for root too: root ignores the mode, so
+// it gets the immutable attribute instead. Ok() is false where neither works.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString& folder) : fName(QFile::encodeName(folder)) {
+        if (::geteuid() != 0) {
+            fOk = ::chmod(fName.constData(), 0500) == 0;
+            return;
+        }
+        fOk = SetImmutable(true);
+    }
+    ~TReadOnlyFolder() {
+        if (!fOk)
+            return;
+        if (::geteuid() != 0)
+            ::chmod(fName.constData(), 0700);
+        else
+            SetImmutable(false);
+    }
+    bool Ok() const { return fOk; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(fName.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QByteArray fName;
+    bool fOk = false;
 };
 
 } // namespace
@@ -113,6 +164,94 @@ private slots:
         QCOMPARE(GetVendorDataFolder(), QDir::homePath() + "/.config/Brenmoor/");
         if (!saved.isNull())
             qputenv("XDG_CONFIG_HOME", saved);
+    }
+    void chooseSettingsFolder_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("chosen"); // "program", "vendor" or "" (none)
+        // A writable program folder alone (a build folder) does not hold the settings any more.
+        QTest::newRow("no INI beside the program") << "" << "vendor";
+        QTest::newRow("portable INI beside the program") << "ini" << "program";
+        QTest::newRow("INI beside a read-only program") << "ini,readonly-program" << "vendor";
+        QTest::newRow("a folder named like the INI") << "ini-folder" << "vendor";
+        QTest::newRow("vendor folder open to others") << "open-vendor" << "vendor";
+        QTest::newRow("vendor folder blocked by a file") << "vendor-file" << "";
+        QTest::newRow("read-only vendor folder") << "readonly-vendor" << "";
+    }
+    void chooseSettingsFolder() {
+        QFETCH(QString, setup);
+        QFETCH(QString, chosen);
+        QTemporaryDir tmp;
+        const QString program = tmp.path() + "/program/";
+        const QString config = tmp.path() + "/home/.config"; // missing: made on the way
+        const QString vendor = config + "/Brenmoor/";
+        QVERIFY(QDir().mkpath(program));
+        const QStringList steps = setup.split(',', Qt::SkipEmptyParts);
+        if (steps.contains("ini"))
+            WriteFile(program + "zephlo.ini");
+        if (steps.contains("ini-folder"))
+            QVERIFY(QDir().mkpath(program + "zephlo.ini"));
+        if (steps.contains("open-vendor")) {
+            QVERIFY(QDir().mkpath(vendor));
+            QVERIFY(::chmod(QFile::encodeName(vendor).constData(), 0755) == 0);
+        }
+        if (steps.contains("vendor-file"))
+            WriteFile(config + "/Brenmoor");
+        std::unique_ptr<TReadOnlyFolder> readOnly;
+        for (const QString& step : steps) {
+            if (!step.startsWith("readonly-"))
+                continue;
+            const QString folder = step == "readonly-program" ? program : vendor;
+            QVERIFY(QDir().mkpath(folder));
+            readOnly = std::make_unique<TReadOnlyFolder>(folder);
+            if (!readOnly->Ok())
+                QSKIP("this file system cannot make a folder read-only for root");
+        }
+
+        TRecordingUI ui;
+        SetUserInterface(&ui);
+        const QString result = ChooseSettingsFolder(program, vendor, "zephlo.ini");
+        SetUserInterface(nullptr);
+        readOnly.reset();
+
+        const QString expected = chosen == "program" ? program : chosen == "vendor" ? vendor : QString();
+        QCOMPARE(result, expected);
+        // A failure is told once, naming the folder; a success says nothing.
+        QCOMPARE(ui.Calls, chosen.isEmpty() ? QStringList{"message Error. Can't access folder " + vendor}
+                                            : QStringList{});
+        if (chosen == "vendor") {
+            QCOMPARE(ModeOf(vendor), 0700);
+            QVERIFY(QDir(vendor).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+        // Folders made on the way are private too; a portable copy creates nothing.
+        if (chosen == "vendor" && !steps.contains("open-vendor"))
+            QCOMPARE(ModeOf(config), 0700);
+        if (chosen == "program")
+            QVERIFY(!QFileInfo::exists(config));
+    }
+    void findDataFile_data() {
+        QTest::addColumn<QString>("present"); // where Sample.jpg is: "beside", "installed", both or none
+        QTest::addColumn<QString>("found");
+        QTest::newRow("build folder") << "beside" << "beside";
+        QTest::newRow("installed") << "installed" << "installed";
+        QTest::newRow("a copy beside an installed one wins") << "beside,installed" << "beside";
+        QTest::newRow("nowhere: the place beside the program") << "" << "beside";
+    }
+    void findDataFile() {
+        QFETCH(QString, present);
+        QFETCH(QString, found);
+        QTemporaryDir tmp;
+        const QString bin = tmp.path() + "/usr/bin/";
+        const QString beside = bin + "Sample.jpg";
+        const QString installed = QDir::cleanPath(bin + ZEPHLO_DATA_FROM_BIN + "/Sample.jpg");
+        QVERIFY(installed.startsWith(tmp.path() + "/usr/share/"));
+        QVERIFY(QDir().mkpath(bin));
+        if (present.contains("beside"))
+            WriteFile(beside);
+        if (present.contains("installed"))
+            WriteFile(installed);
+        QCOMPARE(FindDataFile("Sample.jpg", bin), found == "beside" ? beside : installed);
+        // The program folder may come without its trailing "/".
+        QCOMPARE(FindDataFile("Sample.jpg", tmp.path() + "/usr/bin"), found == "beside" ? beside : installed);
     }
     void guidText() {
         static const QRegularExpression form(

@@ -174,7 +174,7 @@ void TSampleCell::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 
 QString SampleJpgPath() {
-    return GetProgramFolder() + QStringLiteral("Sample.jpg");
+    return FindDataFile(QStringLiteral("Sample.jpg"));
 }
 
 TfmThumbnailOptions::TfmThumbnailOptions(QWidget* parent) : QDialog(parent) {

@@ -143,5 +143,5 @@ private:
 // its grid out again (otherwise).
 bool ExecuteOptions(bool& ThumbSizeChanged, QWidget* parent = nullptr);
 
-// "Sample.jpg" in the program's folder.
+// "Sample.jpg", the photograph that comes with the program (beside it, or installed in share/zephlo/).
 QString SampleJpgPath();
