@@ -104,15 +104,31 @@ std::uint8_t* AllocatePixels(std::size_t bytes) {
     return p;
 }
 
+// The coefficient buffer: fresh pages from the kernel, which are zero (a progressive scan adds to what is
+// there), asking for huge pages: with 4 KB pages, the faults of a 45 MB buffer cost a third of the decoding.
+std::int16_t* AllocateCoefficients(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= (4u << 20))
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<std::int16_t*>(p);
+}
+
 } // namespace
 
 void jpegdec::FreeBuffers(TJpegDecoder& d) {
     std::free(d.Pixels);
     d.Pixels = nullptr;
-    std::free(d.CoefficientMemory);
+    if (d.CoefficientMemory != nullptr)
+        munmap(d.CoefficientMemory, d.CoefficientBytes);
     d.CoefficientMemory = nullptr;
-    for (TComponent& c : d.Components)
+    for (TComponent& c : d.Components) {
         c.Coefficients = nullptr;
+        c.NonZero = nullptr;
+    }
 }
 
 bool jpegdec::Fail(TJpegDecoder& d, int status, TJpegRefusal refusal) {
@@ -255,7 +271,7 @@ bool PrepareSampling(TJpegDecoder& d) {
 } // namespace
 
 // The pixel buffer needs no zero fill: a context is handed out only after every MCU was written. The
-// coefficient buffer does (calloc: fresh pages, already zero), since a progressive scan adds to it.
+// coefficient buffer does (fresh pages, see AllocateCoefficients), since a progressive scan adds to it.
 bool jpegdec::StartImage(TJpegDecoder& d) {
     if (d.Sampled) {
         if (!PrepareSampling(d))
@@ -279,22 +295,29 @@ bool jpegdec::StartImage(TJpegDecoder& d) {
     for (int i = 0; i < d.ComponentCount; ++i)
         blocks += static_cast<std::uint64_t>(d.Components[i].BufferBlocksWide) *
                   static_cast<std::uint64_t>(d.McuRows) * static_cast<std::uint64_t>(d.Components[i].V);
-    const std::uint64_t bytes = blocks * 64 * sizeof(std::int16_t);
+    // 64 coefficients of 2 bytes a block, and for a progressive frame the block's mask of non-zero ones.
+    const std::uint64_t bytes =
+        blocks * (64 * sizeof(std::int16_t) + (d.Progressive ? sizeof(std::uint64_t) : 0));
     if (bytes > 0xFFFFFFFFull)
         return Fail(d, JpegStatusUnsupported, TJpegRefusal::TooLarge);
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (bytes > (64u << 20))
         return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
 #endif
-    d.CoefficientMemory = static_cast<std::int16_t*>(std::calloc(static_cast<std::size_t>(bytes), 1));
+    d.CoefficientMemory = AllocateCoefficients(static_cast<std::size_t>(bytes));
+    d.CoefficientBytes = static_cast<std::size_t>(bytes);
     if (d.CoefficientMemory == nullptr)
         return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
     std::int16_t* next = d.CoefficientMemory;
+    auto* masks = reinterpret_cast<std::uint64_t*>(d.CoefficientMemory + blocks * 64);
     for (int i = 0; i < d.ComponentCount; ++i) {
         TComponent& c = d.Components[i];
+        const std::size_t count = static_cast<std::size_t>(c.BufferBlocksWide) *
+                                  static_cast<std::size_t>(d.McuRows) * static_cast<std::size_t>(c.V);
         c.Coefficients = next;
-        next += static_cast<std::size_t>(c.BufferBlocksWide) * static_cast<std::size_t>(d.McuRows) *
-                static_cast<std::size_t>(c.V) * 64;
+        next += count * 64;
+        c.NonZero = d.Progressive ? masks : nullptr;
+        masks += d.Progressive ? count : 0;
     }
     return true;
 }
@@ -356,7 +379,8 @@ int DecodeJpegScaled(const void* Data, std::size_t Size, int Scale, TJpegDecodeC
     const int status = d->Status;
     const TJpegRefusal why = d->Refusal;
     // The coefficients are not needed once the pixels are made.
-    std::free(d->CoefficientMemory);
+    if (d->CoefficientMemory != nullptr)
+        munmap(d->CoefficientMemory, d->CoefficientBytes);
     d->CoefficientMemory = nullptr;
     if (status != JpegStatusComplete) {
         FreeJpegContext(d);

@@ -83,6 +83,8 @@ struct TComponent {
     int WeightsW, WeightsH;     // TransformSizeIndex of OutW and OutH
     // Buffered decoding: (McusPerRow x H) x (McuRows x V) blocks of 64 coefficients in natural order.
     std::int16_t* Coefficients;
+    // Progressive: per block of the buffer, its non-zero AC coefficients by zig-zag position.
+    std::uint64_t* NonZero;
     bool Scanned;      // sequential: its scan was read; progressive: its first DC scan was
     bool QuantLatched; // the quantisation table is taken at the component's first scan, as libjpeg does
     // The dequantisation factors in zig-zag order, with room for runs that go past the block end
@@ -182,6 +184,7 @@ struct TJpegDecoder : TJpegDecodeContext {
     std::int64_t ScanMcuCount;
     bool ScanSkipped; // not needed at this scale: its data is passed over
     std::int16_t* CoefficientMemory;
+    std::size_t CoefficientBytes;
     int Hmax, Vmax;
     int McuWidth, McuHeight;
     int McusPerRow, McuRows;
