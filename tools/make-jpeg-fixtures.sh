@@ -89,6 +89,8 @@ cj -quality 90 -progressive -restart 3B -outfile "$out/progressive-restart3.jpg"
 cj -quality 90 -sample 4x1 -progressive -outfile "$out/progressive-411.jpg" "$tmp/photo.ppm"
 cj -quality 90 -progressive -outfile "$out/progressive-17x9.jpg" "$tmp/odd.ppm"
 jpegtran -progressive -outfile "$out/jpegtran-420.jpg" "$out/s420.jpg"
+# The photograph beside the program (640 x 480), progressive: thumbnails decoded at a reduced size.
+jpegtran -progressive -outfile "$out/sample-progressive.jpg" data/Sample.jpg
 jpegtran -progressive -outfile "$out/jpegtran-444.jpg" "$out/s444.jpg"
 jpegtran -progressive -outfile "$out/jpegtran-grey.jpg" "$out/grey.jpg"
 jpegtran -progressive -restart 2B -outfile "$out/jpegtran-420-restart2.jpg" "$out/s420.jpg"
