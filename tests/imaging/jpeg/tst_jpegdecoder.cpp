@@ -650,10 +650,11 @@ private slots:
     void reducedMatchesReference_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("scale");
-        for (const char* f : {"s444.jpg", "s420.jpg", "s422.jpg", "grey.jpg", "s420-17x9.jpg", "s411.jpg",
-                              "s410.jpg", "progressive.jpg", "progressive-444.jpg", "progressive-grey.jpg",
-                              "progressive-411.jpg", "progressive-restart3.jpg", "progressive-spectral.jpg",
-                              "multiscan-420.jpg", "rgb-progressive.jpg", "cmyk.jpg", "magick-420.jpg"})
+        for (const char* f :
+             {"s444.jpg", "s420.jpg", "s422.jpg", "grey.jpg", "s420-17x9.jpg", "s411.jpg", "s410.jpg",
+              "s311.jpg", "s14.jpg", "progressive.jpg", "progressive-444.jpg", "progressive-grey.jpg",
+              "progressive-411.jpg", "progressive-restart3.jpg", "progressive-spectral.jpg",
+              "multiscan-420.jpg", "rgb-progressive.jpg", "cmyk.jpg", "magick-420.jpg"})
             for (int scale : {2, 4, 8})
                 QTest::newRow(qPrintable(QStringLiteral("%1 1/%2").arg(QLatin1String(f)).arg(scale)))
                     << QString::fromLatin1(f) << scale;
