@@ -17,9 +17,12 @@
 //     number of application segments and comments (skipped by their lengths, so an EXIF thumbnail inside
 //     APP1 does not disturb the decoding), tables and comments between scans, bytes without 0xFF before the
 //     start-of-image marker.
-//   - Reduced sizes: each 8 x 8 block becomes 4 x 4, 2 x 2 or 1 x 1 samples by an inverse DCT of its lowest
-//     4 x 4, 2 x 2 or 1 x 1 coefficients; a progressive file at 1/8 reads only its DC scans (and at 1/2 and
-//     1/4 skips the AC scans whose band lies outside the coefficients used).
+//   - Reduced sizes: each 8 x 8 block becomes 4 x 4, 2 x 2 or 1 x 1 samples (chroma as many more as it is
+//     subsampled), each the mean of the full-size samples it covers, made from the coefficients directly;
+//     at 1/8 a block of one sample is its DC coefficient, so a progressive file's AC scans of such
+//     components (luminance, and chroma that is not subsampled) are passed over unread. Subsampled chroma
+//     keeps its AC scans at 1/8: the DC values alone give its 2 x 2 samples as flat squares, far from
+//     libjpeg-turbo's reduced output.
 //
 // Refused with status 5 (no picture): lossless, hierarchical and arithmetic-coded frames, 2 components or
 // more than 4, sampling ratios that are not whole, a component in two sequential scans, height 0 (DNL), a
@@ -35,8 +38,8 @@
 // Limits and safety: every read is checked against the end of the data and every write lands inside the
 // context or its buffers, whatever the input. Besides the context (about 200 KB) a decoding allocates the
 // pixel buffer and, only for a progressive or multi-scan image, a buffer of its coefficients (2 bytes each,
-// at the sampling of each component); nothing per block or MCU. Each buffer must fit in 32 bits. Several
-// decodings may run at once on different threads.
+// at the sampling of each component, and 8 bytes a block for a progressive one); nothing per block or MCU.
+// Each buffer must fit in 32 bits. Several decodings may run at once on different threads.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +62,8 @@ enum class TJpegRefusal : int {
     None = 0,          // complete image
     NotJpeg,           // no start-of-image marker first (status 5)
     DataEnded,         // the data ended, or a marker came, before the image was complete (status 0)
-    Damaged,           // entropy-coded data that holds a code no table has or runs out (status 0), or a
-                       // segment or marker that is not valid where it stands (status 5)
+    Damaged,           // entropy-coded data that holds a code no table has (status 0), or a segment,
+                       // scan or marker that is not valid where it stands (status 5)
     Lossless,          // SOF3 (status 5)
     Hierarchical,      // SOF5 to SOF7, DHP, EXP (status 5)
     Arithmetic,        // SOF9 to SOF15, DAC (status 5)
@@ -70,7 +73,7 @@ enum class TJpegRefusal : int {
     Declined,          // the caller's choice of samples (DecodeJpegSampled) failed or did not fit (status 5)
 };
 
-// A short English text for the reason, e.g. "progressive scan damaged"; never null.
+// A short English text for the reason, e.g. "arithmetic coding"; never null.
 const char* JpegRefusalText(TJpegRefusal Refusal);
 
 constexpr std::uint32_t JpegContextTag = 0xABCDDCBA;
@@ -79,8 +82,8 @@ constexpr std::uint32_t JpegContextTag = 0xABCDDCBA;
 struct TJpegDecodeContext {
     int Width = 0; // size of the decoded image in pixels: the frame's, divided by Scale and rounded up
     int Height = 0;
-    int Pitch = 0;                  // pixels per buffer row: MCUs per row times the MCU width
-    int BufferRows = 0;             // height rounded up to whole MCU rows
+    int Pitch = 0;                  // pixels per buffer row: MCUs per row times the MCU width (decoded size)
+    int BufferRows = 0;             // height rounded up to whole MCU rows (decoded size)
     std::uint8_t* Pixels = nullptr; // Pitch x BufferRows pixels, top row first, bytes blue, green, red, Y
     int BitsPerPixel = 32;
     std::uint32_t Tag = 0; // JpegContextTag while the context is alive
@@ -103,7 +106,7 @@ int DecodeJpegScaled(const void* Data, std::size_t Size, int Scale, TJpegDecodeC
                      TJpegRefusal* Refusal = nullptr);
 
 // What the headers up to the first scan say, without decoding the scan (status 2 when they are accepted;
-// the scan data may still be damaged).
+// the decoding may still refuse the data: damaged scans, a buffer too large).
 enum class TJpegColour : int { Grey, YCbCr, Rgb, Cmyk, Ycck };
 struct TJpegInfo {
     int Width = 0; // the frame's size
