@@ -1,6 +1,7 @@
 // Fuzz target of the JPEG decoder: any bytes must decode or be refused without touching memory outside the
-// decoder's buffers, both routine sets must reach the same verdict, and the sampled decoding (thumbnails)
-// must reach it too and give the full decoding's pixels.
+// decoder's buffers, both routine sets must reach the same verdict (and reason), the sampled decoding
+// (thumbnails) must reach it too and give the full decoding's pixels, a reduced-size decoding must accept
+// what the full one accepts, and the headers alone must be accepted then too.
 #include "imaging/ZpBitmap.h"
 #include "imaging/jpeg/JpegDecoder.h"
 
@@ -29,28 +30,53 @@ TJpegSampleChooser Chooser(const std::uint8_t* data, std::size_t size) {
     };
 }
 
+// Reads every pixel of a complete decoding, so that the sanitizers see uninitialised or stray rows.
+void ReadAll(const TJpegDecodeContext* context) {
+    const auto bitmap = JpegContextToBitmap(context);
+    unsigned sum = 0;
+    if (bitmap)
+        for (std::uint8_t b : bitmap->Pixels)
+            sum += b;
+    if (sum == 0xFFFFFFFFu) // keeps the loop from being optimised away
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     int statuses[2];
+    TJpegRefusal reasons[2];
+    // The reduced size tried, from the input's length.
+    const int scale = 2 << (size % 3);
     for (int vector = 0; vector < 2; ++vector) {
         JpegAllowVectorInstructions(vector == 1);
         TJpegDecodeContext* context = nullptr;
-        statuses[vector] = DecodeJpeg(data, size, context);
+        statuses[vector] = DecodeJpeg(data, size, context, &reasons[vector]);
         const TJpegContextPtr owner(context);
+        if ((statuses[vector] == JpegStatusComplete) != (reasons[vector] == TJpegRefusal::None))
+            std::abort();
         if (statuses[vector] == JpegStatusComplete) {
             if (context == nullptr)
                 std::abort();
-            // Reading every pixel of the bitmap lets the sanitizers see uninitialised or stray rows.
-            const auto bitmap = JpegContextToBitmap(context);
-            unsigned sum = 0;
-            if (bitmap)
-                for (std::uint8_t b : bitmap->Pixels)
-                    sum += b;
-            if (sum == 0xFFFFFFFFu) // keeps the loop from being optimised away
+            ReadAll(context);
+            TJpegInfo info;
+            if (ReadJpegInfo(data, size, info) != JpegStatusComplete || info.Width != context->Width ||
+                info.Height != context->Height)
                 std::abort();
         } else if (context != nullptr) {
             std::abort();
+        }
+
+        TJpegDecodeContext* reduced = nullptr;
+        const int reducedStatus = DecodeJpegScaled(data, size, scale, reduced);
+        const TJpegContextPtr reducedOwner(reduced);
+        if (statuses[vector] == JpegStatusComplete && reducedStatus != JpegStatusComplete)
+            std::abort();
+        if (reducedStatus == JpegStatusComplete) {
+            if (reduced == nullptr || reduced->Width != (reduced->ImageWidth + scale - 1) / scale ||
+                reduced->Height != (reduced->ImageHeight + scale - 1) / scale)
+                std::abort();
+            ReadAll(reduced);
         }
 
         TJpegSamples samples;
@@ -75,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::abort();
         }
     }
-    if (statuses[0] != statuses[1])
+    if (statuses[0] != statuses[1] || reasons[0] != reasons[1])
         std::abort();
     return 0;
 }

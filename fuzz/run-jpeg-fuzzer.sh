@@ -9,7 +9,8 @@ mkdir -p "$work/jpeg" "$work/bin"
 src=src/imaging/jpeg
 flags=(-std=c++20 -O2 -g -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
 clang++ "${flags[@]}" -c "$src/JpegScanAvx2.cpp" -mavx2 -mfma -mbmi2 -ffp-contract=fast -o "$work/bin/avx2.o"
-clang++ "${flags[@]}" fuzz/fuzz_jpeg.cpp "$src/JpegDecoder.cpp" "$src/JpegScanPortable.cpp" "$work/bin/avx2.o" \
+clang++ "${flags[@]}" fuzz/fuzz_jpeg.cpp "$src/JpegDecoder.cpp" "$src/JpegMarkers.cpp" "$src/JpegHuffman.cpp" \
+    "$src/JpegScanPortable.cpp" "$work/bin/avx2.o" \
     -o "$work/bin/fuzz_jpeg"
 exec "$work/bin/fuzz_jpeg" -dict=fuzz/jpeg.dict \
     -artifact_prefix="$work/" "$work/jpeg" fuzz/corpus/jpeg "$@"

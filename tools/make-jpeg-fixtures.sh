@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the JPEG fixtures of the decoder tests in tests/data/jpeg/. Run by hand; the results are committed,
-# so the tests do not need these tools. Needs cjpeg (libjpeg-turbo-progs), ImageMagick's convert, exiftool
-# and python3.
+# so the tests do not need these tools. Needs cjpeg and jpegtran (libjpeg-turbo-progs), ImageMagick's convert,
+# exiftool and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=tests/data/jpeg
@@ -79,9 +79,52 @@ while True:
         break
 open(sys.argv[2], 'wb').write(out)
 PY
-# Kinds the decoder refuses.
+# Progressive files: cjpeg's default script (spectral selection and successive approximation), jpegtran's
+# lossless conversion of sequential files (the same coefficients, so the same pixels), a script with spectral
+# selection only, restart intervals, other samplings, grey.
 cj -quality 90 -progressive -outfile "$out/progressive.jpg" "$tmp/photo.ppm"
-cj -quality 90 -arithmetic -outfile "$out/arithmetic.jpg" "$tmp/photo.ppm"
+cj -quality 90 -sample 1x1 -progressive -outfile "$out/progressive-444.jpg" "$tmp/photo.ppm"
+cj -quality 90 -grayscale -progressive -outfile "$out/progressive-grey.jpg" "$tmp/photo.ppm"
+cj -quality 90 -progressive -restart 3B -outfile "$out/progressive-restart3.jpg" "$tmp/photo.ppm"
+cj -quality 90 -sample 4x1 -progressive -outfile "$out/progressive-411.jpg" "$tmp/photo.ppm"
+cj -quality 90 -progressive -outfile "$out/progressive-17x9.jpg" "$tmp/odd.ppm"
+jpegtran -progressive -outfile "$out/jpegtran-420.jpg" "$out/s420.jpg"
+# The photograph beside the program (640 x 480), progressive: thumbnails decoded at a reduced size.
+jpegtran -progressive -outfile "$out/sample-progressive.jpg" data/Sample.jpg
+jpegtran -progressive -outfile "$out/jpegtran-444.jpg" "$out/s444.jpg"
+jpegtran -progressive -outfile "$out/jpegtran-grey.jpg" "$out/grey.jpg"
+jpegtran -progressive -restart 2B -outfile "$out/jpegtran-420-restart2.jpg" "$out/s420.jpg"
+cat > "$tmp/spectral.txt" <<'SCANS'
+0 1 2: 0 0 0 0;
+0: 1 5 0 0;
+0: 6 63 0 0;
+1: 1 63 0 0;
+2: 1 63 0 0;
+SCANS
+cj -quality 90 -scans "$tmp/spectral.txt" -outfile "$out/progressive-spectral.jpg" "$tmp/photo.ppm"
+jpegtran -scans "$tmp/spectral.txt" -outfile "$out/jpegtran-spectral-420.jpg" "$out/s420.jpg"
+# Sequential files in several scans (luminance alone, then both chroma components interleaved; each alone).
+cat > "$tmp/sequential.txt" <<'SCANS'
+0: 0 63 0 0;
+1 2: 0 63 0 0;
+SCANS
+cat > "$tmp/separate.txt" <<'SCANS'
+2: 0 63 0 0;
+0: 0 63 0 0;
+1: 0 63 0 0;
+SCANS
+jpegtran -scans "$tmp/sequential.txt" -outfile "$out/multiscan-420.jpg" "$out/s420.jpg"
+jpegtran -scans "$tmp/separate.txt" -outfile "$out/multiscan-444.jpg" "$out/s444.jpg"
+# Samplings beyond ratios 1 and 2.
 cj -quality 90 -sample 4x1 -outfile "$out/s411.jpg" "$tmp/photo.ppm"
+cj -quality 90 -sample 4x2 -outfile "$out/s410.jpg" "$tmp/photo.ppm"
+cj -quality 90 -sample 3x1 -outfile "$out/s311.jpg" "$tmp/photo.ppm"
+cj -quality 90 -sample 1x4 -outfile "$out/s14.jpg" "$tmp/photo.ppm"
+cj -quality 90 -sample 4x1 -outfile "$out/s411-17x9.jpg" "$tmp/odd.ppm"
+# Other colours: ImageMagick's CMYK (Adobe, inverted, transform 0), cjpeg's RGB (Adobe transform 0).
 convert "$tmp/photo.ppm" -colorspace CMYK -quality 90 "$out/cmyk.jpg"
+cj -quality 90 -rgb -outfile "$out/rgb.jpg" "$tmp/photo.ppm"
+cj -quality 90 -rgb -progressive -outfile "$out/rgb-progressive.jpg" "$tmp/photo.ppm"
+# Kinds the decoder refuses.
+cj -quality 90 -arithmetic -outfile "$out/arithmetic.jpg" "$tmp/photo.ppm"
 ls -l "$out"

@@ -1,7 +1,9 @@
 // Decoding speed of our JPEG decoder against libjpeg-turbo (default decompression to 32-bit BGRA pixels),
-// one thread, same files, same run. Usage: bench_jpeg [-n ITERATIONS] FILE.jpg ...
-// Photographs: bench/jpeg/get-photos.sh. Each figure is the best of the iterations; both decoders get a fresh
-// output buffer of the same kind on every decoding. "portable" is ours with the AVX2 routines switched off.
+// one thread, same files, same run. Usage: bench_jpeg [-n ITERATIONS] [-scale 1|2|4|8] FILE.jpg ...
+// Photographs: bench/jpeg/get-photos.sh (sequential in three samplings, and progressive). Each figure is the
+// best of the iterations; both decoders get a fresh output buffer of the same kind on every decoding.
+// "portable" is ours with the AVX2 routines switched off. With -scale both decode at that reduction
+// (libjpeg-turbo's scale_denom); megapixels count the full image.
 #include "imaging/jpeg/JpegDecoder.h"
 
 #include <jpeglib.h>
@@ -19,6 +21,8 @@
 #include <sys/mman.h>
 
 namespace {
+
+int Scale = 1; // the reduction both decoders decode at
 
 // The thread's processor time (user and system, so page faults count): on a shared machine this is far
 // steadier than the wall clock, and both decoders run on this one thread.
@@ -54,11 +58,13 @@ bool DecodeTurbo(const std::vector<unsigned char>& data, unsigned& width, unsign
         return false;
     }
     info.out_color_space = JCS_EXT_BGRA;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(Scale);
     jpeg_start_decompress(&info);
-    width = info.output_width;
-    height = info.output_height;
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    auto* pixels = AllocateOutput(stride * height);
+    width = info.image_width;
+    height = info.image_height;
+    const std::size_t stride = static_cast<std::size_t>(info.output_width) * 4;
+    auto* pixels = AllocateOutput(stride * info.output_height);
     JSAMPROW rows[16];
     while (info.output_scanline < info.output_height) {
         const unsigned n = std::min(16u, info.output_height - info.output_scanline);
@@ -74,10 +80,10 @@ bool DecodeTurbo(const std::vector<unsigned char>& data, unsigned& width, unsign
 
 bool DecodeOurs(const std::vector<unsigned char>& data, unsigned& width, unsigned& height) {
     TJpegDecodeContext* context = nullptr;
-    if (DecodeJpeg(data.data(), data.size(), context) != JpegStatusComplete)
+    if (DecodeJpegScaled(data.data(), data.size(), Scale, context) != JpegStatusComplete)
         return false;
-    width = static_cast<unsigned>(context->Width);
-    height = static_cast<unsigned>(context->Height);
+    width = static_cast<unsigned>(context->ImageWidth);
+    height = static_cast<unsigned>(context->ImageHeight);
     FreeJpegContext(context);
     return true;
 }
@@ -96,14 +102,14 @@ template <typename F> double Measure(F decode, const std::vector<unsigned char>&
 }
 
 std::string Sampling(const std::vector<unsigned char>& data) {
-    // The sampling factors of the frame header, as "2x2,1x1,1x1".
+    // The sampling factors of the frame header, as "2x2,1x1,1x1", after "p " for a progressive frame.
     for (std::size_t i = 2; i + 10 < data.size();) {
         if (data[i] != 0xFF)
             return "?";
         const int marker = data[i + 1];
         const std::size_t length = (data[i + 2] << 8) | data[i + 3];
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            std::string s;
+            std::string s = marker == 0xC2 ? "p " : "";
             for (int c = 0; c < data[i + 9] && i + 11 + 3 * c < data.size(); ++c) {
                 const int hv = data[i + 11 + 3 * c];
                 if (c)
@@ -127,14 +133,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc)
             iterations = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-scale") == 0 && i + 1 < argc)
+            Scale = std::atoi(argv[++i]);
         else
             files.emplace_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: %s [-n ITERATIONS] FILE.jpg ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-n ITERATIONS] [-scale 1|2|4|8] FILE.jpg ...\n", argv[0]);
         return 1;
     }
-    std::printf("%-28s %-12s %9s %9s %9s %7s\n", "file", "sampling", "ours", "portable", "turbo", "ratio");
+    if (Scale != 1 && Scale != 2 && Scale != 4 && Scale != 8) {
+        std::fprintf(stderr, "scale must be 1, 2, 4 or 8\n");
+        return 1;
+    }
+    if (Scale != 1)
+        std::printf("decoding at 1/%d\n", Scale);
+    std::printf("%-28s %-14s %9s %9s %9s %7s\n", "file", "sampling", "ours", "portable", "turbo", "ratio");
     for (const std::string& name : files) {
         std::ifstream file(name, std::ios::binary);
         const std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)),
@@ -145,7 +159,7 @@ int main(int argc, char** argv) {
         const double ours = Measure(DecodeOurs, data, iterations);
         const double turbo = Measure(DecodeTurbo, data, iterations);
         const std::string base = name.substr(name.find_last_of('/') + 1);
-        std::printf("%-28s %-12s %9.1f %9.1f %9.1f %7.2f   (MP/s; ratio = ours / turbo)\n", base.c_str(),
+        std::printf("%-28s %-14s %9.1f %9.1f %9.1f %7.2f   (MP/s; ratio = ours / turbo)\n", base.c_str(),
                     Sampling(data).c_str(), ours, portable, turbo, turbo > 0 ? ours / turbo : 0.0);
     }
     return 0;

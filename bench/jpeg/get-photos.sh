@@ -2,7 +2,8 @@
 # Fetches the benchmark photographs into bench/photos/ (ignored by git; never commit them): the JPEG
 # wallpapers of Debian's plasma-workspace-wallpapers, 5120x2880 (14.7 megapixels). Two photographs are
 # re-encoded with cjpeg at quality 90 in each sampling (-sample 2x2 = 4:2:0, 2x1 = 4:2:2, 1x1 = 4:4:4), so that
-# every sampling is measured on the same pictures. Needs apt-get, dpkg-deb, djpeg and cjpeg.
+# every sampling is measured on the same pictures, and once progressive (cjpeg's default script, which gives
+# the same file as jpegtran -progressive of the 4:2:0 one). Needs apt-get, dpkg-deb, djpeg and cjpeg.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=bench/photos
@@ -19,6 +20,7 @@ for name in SafeLanding Volna; do
     cjpeg -quality 90 -sample 2x2 -outfile "$name-420.jpg" "$name.ppm"
     cjpeg -quality 90 -sample 2x1 -outfile "$name-422.jpg" "$name.ppm"
     cjpeg -quality 90 -sample 1x1 -outfile "$name-444.jpg" "$name.ppm"
+    cjpeg -quality 90 -sample 2x2 -progressive -outfile "$name-420-progressive.jpg" "$name.ppm"
     rm "$name.ppm"
 done
 ls -l ./*.jpg

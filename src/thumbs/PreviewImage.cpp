@@ -3,8 +3,6 @@
 #include "imaging/ZpBitmap.h"
 #include "imaging/ZpRotateBitmap.h"
 #include "imaging/ZpStretch.h"
-#include "imaging/jpeg/JpegDecoder.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -17,6 +15,15 @@ int TDecodedJpeg::Width() const {
 }
 int TDecodedJpeg::Height() const {
     return fContext->Height;
+}
+int TDecodedJpeg::FullWidth() const {
+    return fContext->ImageWidth;
+}
+int TDecodedJpeg::FullHeight() const {
+    return fContext->ImageHeight;
+}
+int TDecodedJpeg::Scale() const {
+    return fContext->Scale;
 }
 const std::uint8_t* TDecodedJpeg::Pixels() const {
     return fContext->Pixels;
@@ -74,15 +81,26 @@ bool IsQuarterTurn(TRotateAngle angle) {
 
 } // namespace
 
-std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName) {
+namespace {
+
+// Reads the file and decodes it at 1 / the scale that Choose picks from the image's full size.
+template <typename F>
+std::shared_ptr<const TDecodedJpeg> DecodeFile(const QString& fileName, TJpegRefusal* Refusal, F Choose) {
+    if (Refusal != nullptr)
+        *Refusal = TJpegRefusal::None;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError || data.isEmpty())
         return nullptr;
+    const auto size = static_cast<std::size_t>(data.size());
+    TJpegInfo info;
+    if (ReadJpegInfo(data.constData(), size, info, Refusal) != JpegStatusComplete)
+        return nullptr;
     TJpegDecodeContext* context = nullptr;
-    if (DecodeJpeg(data.constData(), static_cast<std::size_t>(data.size()), context) != JpegStatusComplete ||
+    if (DecodeJpegScaled(data.constData(), size, Choose(info.Width, info.Height), context, Refusal) !=
+            JpegStatusComplete ||
         !context)
         return nullptr;
     try {
@@ -93,11 +111,35 @@ std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName) {
     }
 }
 
+// The reduction for a preview picture of an image of Width x Height in the box.
+int ScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
+    const TPreviewPlacement placement = PlacePreview(Width, Height, BoxWidth, BoxHeight, Angle);
+    if (placement.Scaled.isEmpty())
+        return 1;
+    return JpegScaleForTarget(Width, Height, placement.Scaled.width(), placement.Scaled.height());
+}
+
+} // namespace
+
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName, TJpegRefusal* Refusal) {
+    return DecodeFile(fileName, Refusal, [](int, int) { return 1; });
+}
+
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFileForBox(const QString& fileName, int BoxWidth, int BoxHeight,
+                                                         TRotateAngle Angle, TJpegRefusal* Refusal) {
+    return DecodeFile(fileName, Refusal,
+                      [&](int w, int h) { return ScaleForBox(w, h, BoxWidth, BoxHeight, Angle); });
+}
+
+bool ServesBox(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
+    return image.Scale() <= ScaleForBox(image.FullWidth(), image.FullHeight(), BoxWidth, BoxHeight, Angle);
+}
+
 QImage MakeThumbnailImage(const TDecodedJpeg& image, int MaxWidth, int MaxHeight, int Method) {
     try {
         if (MaxWidth <= 0 || MaxHeight <= 0)
             return {};
-        const TZpSize size = ThumbTargetSize(image.Width(), image.Height(), MaxWidth, MaxHeight);
+        const TZpSize size = ThumbTargetSize(image.FullWidth(), image.FullHeight(), MaxWidth, MaxHeight);
         TZpBitmap bitmap;
         StretchByMethod(Method, ViewOf(image), size.Width, size.Height, bitmap);
         return ToImage(std::move(bitmap));
@@ -123,7 +165,7 @@ TPreviewPlacement PlacePreview(int Width, int Height, int BoxWidth, int BoxHeigh
 
 QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
     const TPreviewPlacement placement =
-        PlacePreview(image.Width(), image.Height(), BoxWidth, BoxHeight, Angle);
+        PlacePreview(image.FullWidth(), image.FullHeight(), BoxWidth, BoxHeight, Angle);
     if (placement.Scaled.isEmpty())
         return {};
     try {
@@ -158,38 +200,44 @@ const TPreviewCache::TPicture* TPreviewCache::FindPicture(const TPreviewRequest&
     return nullptr;
 }
 
-std::shared_ptr<const TDecodedJpeg> TPreviewCache::FindDecoded(const QString& fileName, bool& found) {
+std::shared_ptr<const TDecodedJpeg> TPreviewCache::FindDecoded(const TPreviewRequest& request, bool& found,
+                                                               TJpegRefusal& refusal) {
+    found = false;
     for (auto it = fDecoded.begin(); it != fDecoded.end(); ++it) {
-        if (it->FileName == fileName) {
+        if (it->FileName == request.FileName) {
+            // A reduced decoding too small for this box is decoded again (and replaced).
+            if (it->Image && !ServesBox(*it->Image, request.Box.width(), request.Box.height(), request.Angle))
+                return nullptr;
             fDecoded.splice(fDecoded.begin(), fDecoded, it);
             found = true;
+            refusal = fDecoded.front().Refusal;
             return fDecoded.front().Image;
         }
     }
-    found = false;
     return nullptr;
 }
 
-void TPreviewCache::StorePicture(const TPreviewRequest& request, const QImage& image) {
+void TPreviewCache::StorePicture(const TPreviewRequest& request, const QImage& image, TJpegRefusal refusal) {
     for (auto it = fPictures.begin(); it != fPictures.end(); ++it) {
         if (it->Request == request) {
             fPictures.erase(it);
             break;
         }
     }
-    fPictures.push_front(TPicture{request, image});
+    fPictures.push_front(TPicture{request, image, refusal});
     while (fPictures.size() > MaxPictures)
         fPictures.pop_back();
 }
 
-void TPreviewCache::StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image) {
+void TPreviewCache::StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image,
+                                 TJpegRefusal refusal) {
     for (auto it = fDecoded.begin(); it != fDecoded.end(); ++it) {
         if (it->FileName == fileName) {
             fDecoded.erase(it);
             break;
         }
     }
-    fDecoded.push_front(TDecoded{fileName, image});
+    fDecoded.push_front(TDecoded{fileName, image, refusal});
     // The most recent one always stays; older ones leave when the images together are too large.
     std::size_t bytes = 0;
     auto it = fDecoded.begin();
@@ -202,20 +250,24 @@ void TPreviewCache::StoreDecoded(const QString& fileName, const std::shared_ptr<
 }
 
 QImage TPreviewCache::Make(const TPreviewRequest& request, std::shared_ptr<const TDecodedJpeg>& decoded,
-                           bool haveDecoded) {
+                           bool haveDecoded, TJpegRefusal& refusal) {
     if (!haveDecoded)
-        decoded = DecodeJpegFile(request.FileName);
+        decoded = DecodeJpegFileForBox(request.FileName, request.Box.width(), request.Box.height(),
+                                       request.Angle, &refusal);
     if (!decoded)
         return {};
     return BuildPreviewImage(*decoded, request.Box.width(), request.Box.height(), request.Angle);
 }
 
-QImage TPreviewCache::Get(const TPreviewRequest& request) {
+QImage TPreviewCache::Get(const TPreviewRequest& request, TJpegRefusal* Refusal) {
     std::unique_lock lock(fMutex);
     for (;;) {
         if (const TPicture* picture = FindPicture(request)) {
             QImage image = picture->Image;
-            StorePicture(request, image);
+            const TJpegRefusal refusal = picture->Refusal;
+            StorePicture(request, image, refusal);
+            if (Refusal != nullptr)
+                *Refusal = refusal;
             return image;
         }
         // The worker is on this file: what it makes (the decoded image at least) serves here too.
@@ -226,17 +278,20 @@ QImage TPreviewCache::Get(const TPreviewRequest& request) {
         break;
     }
     bool found = false;
-    std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request.FileName, found);
+    TJpegRefusal refusal = TJpegRefusal::None;
+    std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request, found, refusal);
     fForeground = request.FileName;
     lock.unlock();
-    const QImage image = Make(request, decoded, found);
+    const QImage image = Make(request, decoded, found, refusal);
     lock.lock();
     if (!found)
-        StoreDecoded(request.FileName, decoded);
-    StorePicture(request, image);
+        StoreDecoded(request.FileName, decoded, refusal);
+    StorePicture(request, image, refusal);
     fForeground.clear();
     lock.unlock();
     fChanged.notify_all();
+    if (Refusal != nullptr)
+        *Refusal = refusal;
     return image;
 }
 
@@ -272,15 +327,16 @@ void TPreviewCache::WorkerLoop() {
             continue;
         }
         bool found = false;
-        std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request.FileName, found);
+        TJpegRefusal refusal = TJpegRefusal::None;
+        std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request, found, refusal);
         fBusy = true;
         fInProgress = request;
         lock.unlock();
-        const QImage image = Make(request, decoded, found);
+        const QImage image = Make(request, decoded, found, refusal);
         lock.lock();
         if (!found)
-            StoreDecoded(request.FileName, decoded);
-        StorePicture(request, image);
+            StoreDecoded(request.FileName, decoded, refusal);
+        StorePicture(request, image, refusal);
         fBusy = false;
         fInProgress = TPreviewRequest();
         fChanged.notify_all();

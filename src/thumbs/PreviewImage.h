@@ -4,10 +4,12 @@
 //
 // A decoded 24-megapixel photograph takes about a quarter of a second to decode and scale on one core,
 // so the preview keeps what it made: the decoded image of the current file (a new window size only
-// scales again) and the scaled pictures of the current file and its neighbours, which the worker
-// prepares while the user looks at the current one.
+// scales again, unless it needs a larger decoding) and the scaled pictures of the current file and its
+// neighbours, which the worker prepares while the user looks at the current one. A picture is decoded at
+// the smallest reduced size (1/2, 1/4, 1/8) that is still at least twice the picture's size.
 #pragma once
 
+#include "imaging/jpeg/JpegDecoder.h"
 #include "util/RotateAngle.h"
 
 #include <QImage>
@@ -24,9 +26,8 @@
 #include <thread>
 #include <vector>
 
-struct TJpegDecodeContext;
-
-// A decoded JPEG image: the decoder's own pixel buffer, read in place by the scalers.
+// A decoded JPEG image: the decoder's own pixel buffer, read in place by the scalers. It may be a reduced
+// decoding: Width x Height pixels of an image of FullWidth x FullHeight.
 class TDecodedJpeg {
 public:
     explicit TDecodedJpeg(TJpegDecodeContext* context) : fContext(context) {}
@@ -35,6 +36,9 @@ public:
     TDecodedJpeg& operator=(const TDecodedJpeg&) = delete;
     int Width() const;
     int Height() const;
+    int FullWidth() const;
+    int FullHeight() const;
+    int Scale() const; // 1, 2, 4 or 8: the full size divided by this (rounded up) is Width x Height
     const std::uint8_t* Pixels() const;
     std::ptrdiff_t Stride() const; // bytes per buffer row; 4 bytes a pixel
     std::size_t Bytes() const;
@@ -43,8 +47,18 @@ private:
     TJpegDecodeContext* fContext;
 };
 
-// Reads and decodes a whole JPEG file; null when it cannot be read or decoded.
-std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName);
+// Reads and decodes a whole JPEG file at full size; null when it cannot be read or decoded. Refusal, when
+// given, gets the decoder's reason when it refused the data, and None otherwise.
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName, TJpegRefusal* Refusal = nullptr);
+
+// The same for a preview picture in a box of BoxWidth x BoxHeight turned by Angle: decoded at the smallest
+// reduced size still at least twice the picture's size (see PlacePreview).
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFileForBox(const QString& fileName, int BoxWidth, int BoxHeight,
+                                                         TRotateAngle Angle, TJpegRefusal* Refusal = nullptr);
+
+// Whether a decoding serves a preview picture in that box: its reduction is no greater than the one
+// DecodeJpegFileForBox would choose.
+bool ServesBox(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
 // The Options sample: the image fitted into MaxWidth x MaxHeight by scaling method Method (1 to 3), as the
 // thumbnails are made. A null image when it cannot be made.
@@ -62,7 +76,8 @@ struct TPreviewPlacement {
 TPreviewPlacement PlacePreview(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
 // The picture of the preview for a box: scaled with the high-quality scaler and turned by Angle (rotNone
-// when the image is not to be turned). A null image when it cannot be made.
+// when the image is not to be turned). Placed by the image's full size, whatever its reduction. A null
+// image when it cannot be made.
 QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
 // One picture the preview needs: a file fitted into a box and turned.
@@ -85,9 +100,10 @@ public:
     TPreviewCache(const TPreviewCache&) = delete;
     TPreviewCache& operator=(const TPreviewCache&) = delete;
 
-    // The picture for the request; a null image when the file cannot be read or decoded. Made at once
-    // unless it is cached, or the worker is making it already (then it waits for the worker).
-    QImage Get(const TPreviewRequest& request);
+    // The picture for the request; a null image when the file cannot be read or decoded, and then, when
+    // Refusal is given, the decoder's reason if it refused the data (None otherwise). Made at once unless it
+    // is cached, or the worker is making it already (then it waits for the worker).
+    QImage Get(const TPreviewRequest& request, TJpegRefusal* Refusal = nullptr);
     void Prefetch(const std::vector<TPreviewRequest>& requests);
     // Waits until the worker has nothing more to do (for tests and benchmarks).
     void WaitIdle();
@@ -102,20 +118,24 @@ private:
     struct TPicture {
         TPreviewRequest Request;
         QImage Image; // null for a file that could not be made
+        TJpegRefusal Refusal = TJpegRefusal::None;
     };
     struct TDecoded {
         QString FileName;
         std::shared_ptr<const TDecodedJpeg> Image; // null for a file that could not be decoded
+        TJpegRefusal Refusal = TJpegRefusal::None;
     };
 
-    // Called with fMutex held.
+    // Called with fMutex held. FindDecoded finds a decoding that serves the request (or the failure).
     const TPicture* FindPicture(const TPreviewRequest& request) const;
-    std::shared_ptr<const TDecodedJpeg> FindDecoded(const QString& fileName, bool& found);
-    void StorePicture(const TPreviewRequest& request, const QImage& image);
-    void StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image);
+    std::shared_ptr<const TDecodedJpeg> FindDecoded(const TPreviewRequest& request, bool& found,
+                                                    TJpegRefusal& refusal);
+    void StorePicture(const TPreviewRequest& request, const QImage& image, TJpegRefusal refusal);
+    void StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image,
+                      TJpegRefusal refusal);
     // Without the lock: decodes (unless a decoded image was given) and builds the picture.
     static QImage Make(const TPreviewRequest& request, std::shared_ptr<const TDecodedJpeg>& decoded,
-                       bool haveDecoded);
+                       bool haveDecoded, TJpegRefusal& refusal);
     void WorkerLoop();
 
     mutable std::mutex fMutex;

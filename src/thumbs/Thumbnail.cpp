@@ -1,10 +1,10 @@
 #include "thumbs/Thumbnail.h"
 
-#include "settings/Settings.h"
 #include "imaging/ZpBitmap.h"
 #include "imaging/ZpBmpFile.h"
 #include "imaging/ZpStretch.h"
 #include "imaging/jpeg/JpegDecoder.h"
+#include "settings/Settings.h"
 
 #include <QFile>
 
@@ -18,7 +18,8 @@ constexpr std::size_t MaxJpegFileSize = std::size_t(1) << 30;
 
 // Method 1 reads four source pixels per thumbnail pixel, so the decoder makes only those: for a 4000 x 3000
 // photograph about one pixel in a hundred. The thumbnail is the same as from the full decoding.
-bool MakeLowQualityThumbnail(const TZpFileBytes& data, int MaxWidth, int MaxHeight, TZpBitmap& thumb) {
+bool MakeLowQualityThumbnail(const TZpFileBytes& data, int MaxWidth, int MaxHeight, TZpBitmap& thumb,
+                             TJpegRefusal& refusal) {
     TZpSize size;
     TJpegSamples samples;
     const auto choose = [&](TJpegSamples& s) {
@@ -28,7 +29,7 @@ bool MakeLowQualityThumbnail(const TZpFileBytes& data, int MaxWidth, int MaxHeig
         LowQualitySamplePositions(s.Width, s.Height, size.Width, size.Height, s.Columns, s.Rows);
         return true;
     };
-    if (DecodeJpegSampled(data.data(), data.size(), choose, samples) != JpegStatusComplete)
+    if (DecodeJpegSampled(data.data(), data.size(), choose, samples, &refusal) != JpegStatusComplete)
         return false;
     TZpSampledPixels source;
     source.Width = samples.Width;
@@ -42,11 +43,18 @@ bool MakeLowQualityThumbnail(const TZpFileBytes& data, int MaxWidth, int MaxHeig
     return true;
 }
 
-// Methods 2 and 3 filter every source pixel: the whole image is decoded, and the scalers read the decoder's
-// buffer in place, without a 24-bit copy of the full-size image.
-bool MakeFilteredThumbnail(TZpFileBytes& data, int MaxWidth, int MaxHeight, int Method, TZpBitmap& thumb) {
+// The image decoded at the smallest reduced size still at least twice the thumbnail, scaled by the method;
+// the scalers read the decoder's buffer in place, without a 24-bit copy. The thumbnail's size comes from the
+// full image, so it is the same whatever the reduction.
+bool MakeReducedThumbnail(TZpFileBytes& data, const TJpegInfo& info, int MaxWidth, int MaxHeight, int Method,
+                          TZpBitmap& thumb, TJpegRefusal& refusal) {
+    const TZpSize size = ThumbTargetSize(info.Width, info.Height, MaxWidth, MaxHeight);
+    if (size.Width <= 0)
+        return false;
+    const int scale = JpegScaleForTarget(info.Width, info.Height, size.Width, size.Height);
     TJpegDecodeContext* raw = nullptr;
-    if (DecodeJpeg(data.data(), data.size(), raw) != JpegStatusComplete || raw == nullptr)
+    if (DecodeJpegScaled(data.data(), data.size(), scale, raw, &refusal) != JpegStatusComplete ||
+        raw == nullptr)
         return false;
     const TJpegContextPtr context(raw);
     TZpFileBytes().swap(data); // the compressed bytes are not needed any more
@@ -59,30 +67,36 @@ bool MakeFilteredThumbnail(TZpFileBytes& data, int MaxWidth, int MaxHeight, int 
     view.Height = context->Height;
     view.Stride = static_cast<std::ptrdiff_t>(context->Pitch) * 4;
     view.BytesPerPixel = 4;
-    const TZpSize size = ThumbTargetSize(view.Width, view.Height, MaxWidth, MaxHeight);
-    if (size.Width <= 0)
-        return false;
     StretchByMethod(Method, view, size.Width, size.Height, thumb);
     return true;
 }
 
 } // namespace
 
-bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight,
-                     int Method) {
+bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight, int Method,
+                     TJpegRefusal* Refusal) {
+    TJpegRefusal refusal = TJpegRefusal::None;
+    bool made = false;
     try {
         TZpFileBytes data;
-        if (!ReadWholeFile(QFile::encodeName(JpgFile).toStdString(), data, MaxJpegFileSize))
-            return false;
-        TZpBitmap thumb;
-        // StretchByMethod takes any other value as method 1.
-        const bool made = Method == 2 || Method == 3
-                              ? MakeFilteredThumbnail(data, MaxWidth, MaxHeight, Method, thumb)
-                              : MakeLowQualityThumbnail(data, MaxWidth, MaxHeight, thumb);
-        return made && SaveBmpFile(thumb, QFile::encodeName(BmpFile).toStdString());
+        if (ReadWholeFile(QFile::encodeName(JpgFile).toStdString(), data, MaxJpegFileSize)) {
+            TJpegInfo info;
+            TZpBitmap thumb;
+            if (ReadJpegInfo(data.data(), data.size(), info, &refusal) == JpegStatusComplete) {
+                // StretchByMethod takes any other value as method 1.
+                const bool sampled = Method != 2 && Method != 3 && !info.Progressive;
+                made = sampled
+                           ? MakeLowQualityThumbnail(data, MaxWidth, MaxHeight, thumb, refusal)
+                           : MakeReducedThumbnail(data, info, MaxWidth, MaxHeight, Method, thumb, refusal);
+            }
+            made = made && SaveBmpFile(thumb, QFile::encodeName(BmpFile).toStdString());
+        }
     } catch (...) {
-        return false;
+        made = false;
     }
+    if (Refusal != nullptr)
+        *Refusal = made ? TJpegRefusal::None : refusal;
+    return made;
 }
 
 bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight) {

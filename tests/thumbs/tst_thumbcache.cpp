@@ -1,18 +1,22 @@
 #include "catalogue/FileInfo.h"
 #include "catalogue/FileSet.h"
-#include "thumbs/CreateThumbsThread.h"
-#include "thumbs/ThumbCache.h"
-#include "thumbs/ThumbLoadContext.h"
-#include "thumbs/Thumbnail.h"
 #include "imaging/ZpBitmap.h"
 #include "imaging/ZpBmpFile.h"
 #include "imaging/ZpStretch.h"
 #include "imaging/jpeg/JpegDecoder.h"
+#include "thumbs/CreateThumbsThread.h"
+#include "thumbs/PreviewImage.h"
+#include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbLoadContext.h"
+#include "thumbs/Thumbnail.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -146,11 +150,75 @@ private slots:
             QVERIFY(full->Pixels == b.Pixels);
         }
 
-        const QString progressive = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/progressive.jpg");
-        QVERIFY(!CreateThumbnail(progressive, fDir->filePath("p.bmp"), 60, 60, method));
-        QVERIFY(!CreateThumbnail(fDir->filePath("missing.jpg"), fDir->filePath("m.bmp"), 60, 60, method));
-        QVERIFY(!QFile::exists(fDir->filePath("p.bmp")));
+        // Kinds without a thumbnail, with the decoder's reason; a missing file has none.
+        const QString arithmetic = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/arithmetic.jpg");
+        TJpegRefusal why = TJpegRefusal::None;
+        QVERIFY(!CreateThumbnail(arithmetic, fDir->filePath("a.bmp"), 60, 60, method, &why));
+        QCOMPARE(why, TJpegRefusal::Arithmetic);
+        why = TJpegRefusal::Damaged;
+        QVERIFY(
+            !CreateThumbnail(fDir->filePath("missing.jpg"), fDir->filePath("m.bmp"), 60, 60, method, &why));
+        QCOMPARE(why, TJpegRefusal::None);
+        QVERIFY(!QFile::exists(fDir->filePath("a.bmp")));
         QVERIFY(!QFile::exists(fDir->filePath("m.bmp")));
+    }
+
+    // A progressive file holding the same coefficients as a sequential one gives the same thumbnail by every
+    // method: at full size (100 x 75 into 60 x 60), and decoded at 1/4 (640 x 480 into 60 x 60, then the
+    // sequential file is reduced too for methods 2 and 3). The reduced decoding stays close to the method on
+    // the full-size image.
+    void progressiveAndReducedThumbnails_data() {
+        QTest::addColumn<int>("method");
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+    }
+    void progressiveAndReducedThumbnails() {
+        QFETCH(int, method);
+        const QString data = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/");
+        const QString sample = QStringLiteral(ZEPHLO_TEST_DATA "/../../data/Sample.jpg");
+        auto make = [&](const QString& file) {
+            TZpBitmap b;
+            TJpegRefusal why = TJpegRefusal::Damaged;
+            const QString bmp = fDir->filePath("k.bmp");
+            if (!CreateThumbnail(file, bmp, 60, 60, method, &why) || why != TJpegRefusal::None ||
+                !LoadBmpFile(QFile::encodeName(bmp).toStdString(), b))
+                b = TZpBitmap();
+            return b;
+        };
+        const TZpBitmap sequential = make(data + "s420.jpg"), progressive = make(data + "jpegtran-420.jpg");
+        QCOMPARE(progressive.Width, 60);
+        QVERIFY(progressive.Pixels == sequential.Pixels);
+        const TZpBitmap reduced = make(data + "sample-progressive.jpg");
+        QCOMPARE(reduced.Width, 60);
+        QCOMPARE(reduced.Height, 45);
+        if (method != 1)
+            QVERIFY(reduced.Pixels == make(sample).Pixels);
+
+        QFile file(sample);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::unique_ptr<TZpBitmap> full =
+            DecodeJpegToBitmap(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        QVERIFY(full);
+        TZpBitmap fromFull;
+        TZpPixelView view;
+        view.Pixels = full->Pixels.data();
+        view.Width = full->Width;
+        view.Height = full->Height;
+        view.Stride = full->Stride();
+        view.BytesPerPixel = 3;
+        StretchByMethod(method, view, 60, 45, fromFull);
+        const int step = reduced.BitsPerPixel / 8, fullStep = fromFull.BitsPerPixel / 8;
+        double sum = 0;
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 60; ++x)
+                for (int i = 0; i < 3; ++i)
+                    sum += std::abs(reduced.Row(y)[x * step + i] - fromFull.Row(y)[x * fullStep + i]);
+        const double mean = sum / (60 * 45 * 3);
+        qInfo("method %d: mean difference %.2f from the full-size decoding", method, mean);
+        // Method 1 samples single pixels, which averaging at 1/4 changes the most.
+        QVERIFY2(mean < (method == 1 ? 4 : 1), qPrintable(QString::number(mean)));
     }
 
     // Equal names in different folders get two bitmaps and the index files IMG_1.0000 and IMG_1.0001;
@@ -305,6 +373,59 @@ private slots:
         }
         QVERIFY(QFile::exists(fCache + "x.0001"));
         QVERIFY(QFile::exists(fCache + "x.0003")); // the first free suffix, then freed and taken again
+    }
+
+    // The preview decodes at the smallest reduced size still at least twice its picture, places the picture
+    // by the full size, and decodes again when a larger box needs more; a refused file keeps its reason.
+    void previewDecodesReduced() {
+        const QString progressive =
+            QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/sample-progressive.jpg"); // 640 x 480
+        const auto full = DecodeJpegFile(progressive);
+        QVERIFY(full);
+        QCOMPARE(full->Scale(), 1);
+        // 640 x 480 into 100 x 100 is 100 x 75; 1/2 gives 320 x 240, 1/4 would give 160 x 120 (< 200 x 150).
+        const auto reduced = DecodeJpegFileForBox(progressive, 100, 100, rotNone);
+        QVERIFY(reduced);
+        QCOMPARE(reduced->Scale(), 2);
+        QCOMPARE(QSize(reduced->Width(), reduced->Height()), QSize(320, 240));
+        QCOMPARE(QSize(reduced->FullWidth(), reduced->FullHeight()), QSize(640, 480));
+        // Turned a quarter, the picture is 75 x 100 in the box, so 1/2 still.
+        QCOMPARE(DecodeJpegFileForBox(progressive, 100, 100, rotAngle90)->Scale(), 2);
+        QVERIFY(ServesBox(*reduced, 100, 100, rotNone));
+        QVERIFY(ServesBox(*reduced, 50, 50, rotNone));
+        QVERIFY(!ServesBox(*reduced, 400, 400, rotNone));
+
+        const QImage fromReduced = BuildPreviewImage(*reduced, 100, 100, rotAngle90);
+        const QImage fromFull = BuildPreviewImage(*full, 100, 100, rotAngle90);
+        QCOMPARE(fromReduced.size(), QSize(75, 100));
+        QCOMPARE(fromFull.size(), fromReduced.size());
+        double sum = 0;
+        for (int y = 0; y < fromFull.height(); ++y)
+            for (int x = 0; x < fromFull.width(); ++x) {
+                const QRgb a = fromFull.pixel(x, y), b = fromReduced.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
+            }
+        QVERIFY2(sum / (75 * 100 * 3) < 1, qPrintable(QString::number(sum / (75 * 100 * 3))));
+
+        TPreviewCache cache;
+        TJpegRefusal why = TJpegRefusal::Damaged;
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(100, 100), rotNone}, &why).size(),
+                 QSize(100, 75));
+        QCOMPARE(why, TJpegRefusal::None);
+        // A larger box than the reduced decoding serves: decoded again, at full size this time.
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), rotNone}).size(), QSize(600, 450));
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), rotNone}).pixel(300, 225),
+                 BuildPreviewImage(*full, 600, 600, rotNone).pixel(300, 225));
+
+        const QString arithmetic = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/arithmetic.jpg");
+        QVERIFY(DecodeJpegFile(arithmetic, &why) == nullptr);
+        QCOMPARE(why, TJpegRefusal::Arithmetic);
+        for (int i = 0; i < 2; ++i) { // made, then from the cache
+            why = TJpegRefusal::None;
+            QVERIFY(cache.Get(TPreviewRequest{arithmetic, QSize(100, 100), rotNone}, &why).isNull());
+            QCOMPARE(why, TJpegRefusal::Arithmetic);
+        }
     }
 };
 

@@ -57,7 +57,7 @@ private slots:
         QVERIFY(QFile::copy(data + "s420.jpg", fPhotos + "a.jpg"));
         QVERIFY(QFile::copy(data + "s444.jpg", fPhotos + "B.JPG"));
         QVERIFY(QFile::copy(data + "grey.jpg", fPhotos + "sub/a.jpg"));
-        QVERIFY(QFile::copy(data + "progressive.jpg", fPhotos + "c.jpg")); // not accepted by the decoder
+        QVERIFY(QFile::copy(data + "arithmetic.jpg", fPhotos + "c.jpg")); // not accepted by the decoder
     }
     void cleanupTestCase() { SetUserInterface(nullptr); }
 

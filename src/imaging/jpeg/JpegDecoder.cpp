@@ -1,4 +1,5 @@
-// Markers, segments and the decoder's entry points. The scan itself is decoded in JpegScan.inc.
+// The decoder's entry points, its buffers and the input window of the scan routines. Markers and segments
+// are read in JpegMarkers.cpp, Huffman tables built in JpegHuffman.cpp, scans decoded by JpegScan*.cpp.
 #include "imaging/jpeg/JpegDecoder.h"
 
 #include "imaging/ZpBitmap.h"
@@ -16,10 +17,9 @@
 
 using namespace jpegdec;
 
-// Besides the pixel buffer and the caller's data, a decoding holds only this context: no allocation per
-// block or MCU, and the memory it needs stays far below 1 MiB.
+// Besides the pixel buffer, a progressive image's coefficient buffer and the caller's data, a decoding holds
+// only this context: no allocation per block or MCU.
 static_assert(sizeof(TJpegDecoder) < 256 * 1024);
-
 // A sampled decoding's request and the per-MCU tables made from it when the scan starts.
 struct jpegdec::TSampleRequest {
     const TJpegSampleChooser* Choose = nullptr;
@@ -52,6 +52,26 @@ const TTransformTables& TransformTables() {
             const double c = k == 0 ? std::sqrt(0.5) : 1.0;
             return static_cast<float>(0.5 * c * std::cos((2 * n + 1) * k * pi / (2 * N)));
         };
+        // Fewer than 8 samples (reduced sizes): each sample is the mean of the 8 samples of the full-size
+        // transform over the part of the block it covers (fractions of a sample at its ends for 3 and 6), as
+        // if the block were transformed at full size and the pixels averaged. Point samples of the cosines
+        // would overshoot the higher frequencies and leave out what they add to the means.
+        auto mean = [&w](int n, int k, int N) {
+            const double a = 8.0 * n / N, b = 8.0 * (n + 1) / N;
+            double sum = 0;
+            for (int x = 0; x < 8; ++x) {
+                const double overlap = std::min<double>(b, x + 1) - std::max<double>(a, x);
+                if (overlap > 0)
+                    sum += overlap * w(x, k, 8);
+            }
+            return static_cast<float>(sum / (b - a));
+        };
+        for (int i = 0; i < TransformSizeCount; ++i) {
+            const int n = TransformSizes[i];
+            for (int y = 0; y < n; ++y)
+                for (int k = 0; k < 8; ++k)
+                    t.Weights[i][y][k] = n < 8 ? mean(y, k, n) : w(y, k, n);
+        }
         for (int k = 0; k < 8; ++k) {
             for (int n = 0; n < 4; ++n)
                 t.Vert8[n][k] = w(n, k, 8);
@@ -65,67 +85,6 @@ const TTransformTables& TransformTables() {
         return t;
     }();
     return tables;
-}
-
-inline int Read16(const std::uint8_t* p) {
-    return (p[0] << 8) | p[1];
-}
-
-enum : int {
-    MarkerSof0 = 0xC0,
-    MarkerSof1 = 0xC1,
-    MarkerDht = 0xC4,
-    MarkerRst = 0xD0, // every RSTn
-    MarkerSoi = 0xD8,
-    MarkerEoi = 0xD9,
-    MarkerSos = 0xDA,
-    MarkerDqt = 0xDB,
-    MarkerDri = 0xDD,
-    MarkerApp = 0xE0, // every APPn, the JPEG extensions and COM
-};
-
-bool Fail(TJpegDecoder& d, int status) {
-    d.Status = status;
-    return false;
-}
-
-// The next marker code at or after Pos, with every RSTn as RST0 and every code from 0xE0 up as 0xE0;
-// -1 when the data ends first.
-int FindMarker(TJpegDecoder& d) {
-    const std::uint8_t* p = d.Pos;
-    const std::uint8_t* end = d.DataEnd;
-    for (;;) {
-        while (p < end && *p != 0xFF)
-            ++p;
-        while (p < end && *p == 0xFF)
-            ++p; // fill bytes
-        if (p >= end) {
-            d.Pos = end;
-            return -1;
-        }
-        const int code = *p++;
-        if (code > 0xBF) {
-            d.Pos = p;
-            if (code >= 0xD0 && code <= 0xD7)
-                return MarkerRst;
-            return code >= 0xE0 ? MarkerApp : code;
-        }
-    }
-}
-
-// Takes the segment length at Pos; on success [begin, end) is the segment's content and Pos is past it.
-bool ReadSegment(TJpegDecoder& d, const std::uint8_t*& begin, const std::uint8_t*& end) {
-    if (d.DataEnd - d.Pos < 2)
-        return Fail(d, JpegStatusDataEnded);
-    const int length = Read16(d.Pos);
-    if (length < 2)
-        return Fail(d, JpegStatusUnsupported);
-    if (d.DataEnd - d.Pos < length)
-        return Fail(d, JpegStatusDataEnded);
-    begin = d.Pos + 2;
-    end = d.Pos + length;
-    d.Pos = end;
-    return true;
 }
 
 // The pixel buffer needs no zero fill: a context is handed out only after every MCU was written. It is
@@ -145,220 +104,40 @@ std::uint8_t* AllocatePixels(std::size_t bytes) {
     return p;
 }
 
-void FreePixels(TJpegDecoder& d) {
+// The coefficient buffer: fresh pages from the kernel, which are zero (a progressive scan adds to what is
+// there), asking for huge pages: with 4 KB pages, the faults of a 45 MB buffer cost a third of the decoding.
+std::int16_t* AllocateCoefficients(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= (4u << 20))
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<std::int16_t*>(p);
+}
+
+} // namespace
+
+void jpegdec::FreeBuffers(TJpegDecoder& d) {
     std::free(d.Pixels);
     d.Pixels = nullptr;
+    if (d.CoefficientMemory != nullptr)
+        munmap(d.CoefficientMemory, d.CoefficientBytes);
+    d.CoefficientMemory = nullptr;
+    for (TComponent& c : d.Components) {
+        c.Coefficients = nullptr;
+        c.NonZero = nullptr;
+    }
 }
 
-bool ReadFrame(TJpegDecoder& d) {
-    const std::uint8_t *p, *end;
-    if (!ReadSegment(d, p, end))
-        return false;
-    FreePixels(d);
-    d.FrameRead = false;
-    if (end - p < 6)
-        return Fail(d, JpegStatusUnsupported);
-    const int precision = p[0];
-    const int height = Read16(p + 1);
-    const int width = Read16(p + 3);
-    const int count = p[5];
-    p += 6;
-    if ((precision != 8 && precision != 12) || height == 0 || width == 0 || (count != 1 && count != 3))
-        return Fail(d, JpegStatusUnsupported);
-    if (end - p < 3 * count)
-        return Fail(d, JpegStatusUnsupported);
-    int hmax = 0, vmax = 0;
-    for (int i = 0; i < count; ++i, p += 3) {
-        TComponent& c = d.Components[i];
-        c.H = p[1] >> 4;
-        c.V = p[1] & 15;
-        c.QuantTable = p[2] & 3;
-        if (c.H == 0 || c.V == 0)
-            return Fail(d, JpegStatusUnsupported);
-        hmax = c.H > hmax ? c.H : hmax;
-        vmax = c.V > vmax ? c.V : vmax;
-    }
-    if (hmax > 4 || vmax > 4)
-        return Fail(d, JpegStatusUnsupported);
-    if (count == 1) {
-        // A single-component scan is not interleaved: one block per MCU whatever the factors say.
-        d.Components[0].H = d.Components[0].V = 1;
-        hmax = vmax = 1;
-    }
-    for (int i = 0; i < count; ++i) {
-        TComponent& c = d.Components[i];
-        if (hmax % c.H != 0 || vmax % c.V != 0)
-            return Fail(d, JpegStatusUnsupported);
-        c.RatioH = hmax / c.H;
-        c.RatioV = vmax / c.V;
-        if (c.RatioH > 2 || c.RatioV > 2)
-            return Fail(d, JpegStatusUnsupported);
-    }
-    d.Precision = precision;
-    d.ComponentCount = count;
-    d.Width = width;
-    d.Height = height;
-    d.Hmax = hmax;
-    d.Vmax = vmax;
-    d.McuWidth = 8 * hmax;
-    d.McuHeight = 8 * vmax;
-    d.McusPerRow = (width + d.McuWidth - 1) / d.McuWidth;
-    d.McuRows = (height + d.McuHeight - 1) / d.McuHeight;
-    d.Pitch = d.McusPerRow * d.McuWidth;
-    d.BufferRows = d.McuRows * d.McuHeight;
-    d.McuCount = static_cast<std::int64_t>(d.McusPerRow) * d.McuRows;
-    const std::uint64_t bytes =
-        static_cast<std::uint64_t>(d.Pitch) * static_cast<std::uint64_t>(d.BufferRows) * 4;
-    if (bytes == 0 || bytes > 0xFFFFFFFFull)
-        return Fail(d, JpegStatusUnsupported);
-    if (d.Sampled) { // only the wanted pixels are kept
-        d.FrameRead = true;
-        return true;
-    }
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    // Under the sanitizers freeing a buffer of gigabytes takes minutes (its shadow is rewritten), which
-    // stalls the fuzzer; such frames count as too large for memory there. The program has no such limit.
-    if (bytes > (64u << 20))
-        return Fail(d, JpegStatusNoMemory);
-#endif
-    d.Pixels = AllocatePixels(bytes);
-    if (d.Pixels == nullptr)
-        return Fail(d, JpegStatusNoMemory);
-    d.FrameRead = true;
-    return true;
+bool jpegdec::Fail(TJpegDecoder& d, int status, TJpegRefusal refusal) {
+    d.Status = status;
+    d.Refusal = refusal;
+    return false;
 }
 
-bool ReadQuantisationTables(TJpegDecoder& d) {
-    const std::uint8_t *p, *end;
-    if (!ReadSegment(d, p, end))
-        return false;
-    while (p < end) {
-        const int precision = p[0] >> 4;
-        const int table = p[0] & 3;
-        ++p;
-        if (precision > 1 || end - p < 64 * (precision + 1))
-            return Fail(d, JpegStatusUnsupported);
-        for (int k = 0; k < 64; ++k) {
-            d.QuantRaw[table][k] = static_cast<std::uint16_t>(precision ? Read16(p + 2 * k) : p[k]);
-        }
-        p += 64 * (precision + 1);
-        d.QuantDefined[table] = true;
-    }
-    return true;
-}
-
-// The lookup entry of a code of the given length for symbol (see MakeEntry); 0 for a DC size over 16.
-std::uint32_t SymbolEntry(bool isAc, int length, int symbol) {
-    if (!isAc)
-        return symbol > 16 ? 0 : MakeEntry(length, symbol, 0);
-    if ((symbol & 15) == 0) // sixteen zeros, or the end of the block
-        return MakeEntry(length, 0, (symbol >> 4) == 15 ? 16 : RunEndOfBlock);
-    return MakeEntry(length, symbol & 15, static_cast<std::uint32_t>((symbol >> 4) + 1));
-}
-
-// Builds the lookup tables of a canonical Huffman code; false when the counts do not form a prefix code.
-bool BuildHuffmanTable(THuffmanTable& t, bool isAc, const std::uint8_t* counts, const std::uint8_t* symbols,
-                       int total) {
-    std::memset(&t, 0, sizeof t);
-    std::memcpy(t.Symbols, symbols, static_cast<std::size_t>(total));
-    t.IsAc = isAc;
-    std::uint32_t code = 0;
-    int index = 0;
-    for (int length = 1; length <= 16; ++length) {
-        const int n = counts[length - 1];
-        t.Delta[length] = index - static_cast<std::int32_t>(code);
-        code += n;
-        index += n;
-        if (code > (1u << length))
-            return false;
-        t.MaxCode[length] = code << (16 - length);
-        code <<= 1;
-    }
-    t.MaxCode[17] = 0xFFFFFFFFu;
-    // Every code of up to LookupBits bits fills the entries of all the bit patterns it begins.
-    code = 0;
-    index = 0;
-    for (int length = 1; length <= LookupBits; ++length) {
-        const int n = counts[length - 1];
-        for (int i = 0; i < n; ++i, ++code, ++index) {
-            const std::uint32_t entry = SymbolEntry(isAc, length, symbols[index]);
-            const std::uint32_t first = code << (LookupBits - length);
-            const std::uint32_t last = (code + 1) << (LookupBits - length);
-            for (std::uint32_t j = first; j < last; ++j)
-                t.Lookup[j] = entry;
-        }
-        code <<= 1;
-    }
-    // Pairs of codes for skipped blocks.
-    if (isAc) {
-        for (std::uint32_t i = 0; i < (1u << LookupBits); ++i) {
-            const std::uint32_t first = t.Lookup[i];
-            if (first == 0)
-                continue;
-            const std::uint32_t bits = first & 63, step = first >> 24;
-            std::uint32_t entry = bits | (step << 8) | (bits << 16) | (step << 24);
-            if (bits < LookupBits && step != RunEndOfBlock) {
-                const std::uint32_t second = t.Lookup[(i << bits) & ((1u << LookupBits) - 1)];
-                if (second != 0 && (second & 63) <= LookupBits - bits)
-                    entry =
-                        (bits + (second & 63)) | (step << 8) | (bits << 16) | ((step + (second >> 24)) << 24);
-            }
-            t.Skip[i] = entry;
-        }
-    }
-    // The longer codes, when their prefixes fit the second table: one entry per 16-bit prefix.
-    const std::uint32_t longBase = t.MaxCode[LookupBits];
-    const std::uint32_t longEnd = t.MaxCode[16];
-    if (longEnd - longBase <= static_cast<std::uint32_t>(LongEntries)) {
-        t.LongBase = longBase;
-        t.LongCount = longEnd - longBase;
-        int length = LookupBits + 1;
-        for (std::uint32_t top = longBase; top < longEnd; ++top) {
-            while (top >= t.MaxCode[length])
-                ++length;
-            const int symbol =
-                t.Symbols[(static_cast<std::int32_t>(top >> (16 - length)) + t.Delta[length]) & 0xFF];
-            t.Long[top - longBase] = SymbolEntry(isAc, length, symbol);
-        }
-    }
-    t.Defined = true;
-    return true;
-}
-
-bool ReadHuffmanTables(TJpegDecoder& d) {
-    const std::uint8_t *p, *end;
-    if (!ReadSegment(d, p, end))
-        return false;
-    while (p < end) {
-        const int tableClass = p[0] >> 4;
-        const int table = p[0] & 3;
-        ++p;
-        if (tableClass > 1 || end - p < 16)
-            return Fail(d, JpegStatusUnsupported);
-        const std::uint8_t* counts = p;
-        p += 16;
-        int total = 0;
-        for (int i = 0; i < 16; ++i)
-            total += counts[i];
-        if (total > 256 || end - p < total)
-            return Fail(d, JpegStatusUnsupported);
-        THuffmanTable& t = tableClass == 0 ? d.Dc[table] : d.Ac[table];
-        if (!BuildHuffmanTable(t, tableClass == 1, counts, p, total))
-            return Fail(d, JpegStatusUnsupported);
-        p += total;
-    }
-    return true;
-}
-
-bool ReadRestartInterval(TJpegDecoder& d) {
-    const std::uint8_t *p, *end;
-    if (!ReadSegment(d, p, end))
-        return false;
-    if (end - p != 2)
-        return Fail(d, JpegStatusUnsupported);
-    d.RestartInterval = Read16(p);
-    return true;
-}
+namespace {
 
 // Appends the next piece of the scan to the window at out, up to the window's end or the next marker (or the
 // end of the data), with 0xFF 0x00 turned into 0xFF. Behind the last piece come zero bytes.
@@ -404,8 +183,10 @@ void FillWindow(TJpegDecoder& d, std::uint8_t* out) {
     }
 }
 
-bool DecodeInterval(TJpegDecoder& d) {
-    const std::int64_t left = d.McuCount - d.McusDone;
+} // namespace
+
+bool jpegdec::DecodeInterval(TJpegDecoder& d) {
+    const std::int64_t left = d.ScanMcuCount - d.McusDone;
     std::int64_t count = d.RestartInterval != 0 ? d.RestartInterval : left;
     count = count < left ? count : left;
     if (count == 0)
@@ -416,11 +197,14 @@ bool DecodeInterval(TJpegDecoder& d) {
     r.Buffer = 0;
     r.Bits = 0;
     r.Pos = d.Window;
+    d.EobRun = 0; // an end-of-band run ends at a restart marker
     const bool ok = d.UseAvx2 ? DecodeMcusAvx2(d, count) : DecodeMcusPortable(d, count);
     // Data the interval did not need is skipped by the marker search.
     d.Pos = d.ScanPos;
     return ok;
 }
+
+namespace {
 
 bool Ascending(const std::vector<int>& list, int limit) {
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -454,16 +238,16 @@ bool PrepareSampling(TJpegDecoder& d) {
     samples.Pixels.clear();
     try {
         if (!(*request.Choose)(samples))
-            return Fail(d, JpegStatusUnsupported);
+            return Fail(d, JpegStatusUnsupported, TJpegRefusal::Declined);
         if (!Ascending(samples.Columns, d.Width) || !Ascending(samples.Rows, d.Height))
-            return Fail(d, JpegStatusUnsupported);
+            return Fail(d, JpegStatusUnsupported, TJpegRefusal::Declined);
         samples.Pixels.assign(samples.Columns.size() * samples.Rows.size() * 4, 0);
         request.Starts.assign(static_cast<std::size_t>(d.McusPerRow) + d.McuRows + 2, 0);
         request.Strips.assign(static_cast<std::size_t>(d.McusPerRow) + d.McuRows, 0);
     } catch (const std::bad_alloc&) {
-        return Fail(d, JpegStatusNoMemory);
+        return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
     } catch (...) { // the caller's choice failed
-        return Fail(d, JpegStatusUnsupported);
+        return Fail(d, JpegStatusUnsupported, TJpegRefusal::Declined);
     }
     std::int32_t* columnStart = request.Starts.data();
     std::int32_t* rowStart = columnStart + d.McusPerRow + 1;
@@ -484,100 +268,59 @@ bool PrepareSampling(TJpegDecoder& d) {
     return true;
 }
 
-bool ReadScan(TJpegDecoder& d) {
-    const std::uint8_t *p, *end;
-    if (!ReadSegment(d, p, end))
-        return false;
-    if (!d.FrameRead || end - p < 1)
-        return Fail(d, JpegStatusUnsupported);
-    const int count = p[0];
-    ++p;
-    if (count != d.ComponentCount || end - p < 2 * count + 3)
-        return Fail(d, JpegStatusUnsupported);
-    const float scale = d.Precision == 12 ? 1.0f / 16 : 1.0f; // 12-bit samples come out as 8-bit ones
-    for (int i = 0; i < count; ++i, p += 2) {
-        TComponent& c = d.Components[i];
-        c.DcTable = (p[1] >> 4) & 3;
-        c.AcTable = p[1] & 3;
-        if (!d.Dc[c.DcTable].Defined || !d.Ac[c.AcTable].Defined || !d.QuantDefined[c.QuantTable])
-            return Fail(d, JpegStatusUnsupported);
-        for (int k = 0; k < 64; ++k)
-            c.Quant[k] = d.QuantRaw[c.QuantTable][k] * scale;
-        for (int k = 64; k < 80; ++k)
-            c.Quant[k] = c.Quant[63];
-        c.DcPredictor = 0;
-    }
-    if (d.Sampled && !PrepareSampling(d))
-        return false;
-    d.McusDone = 0;
-    return DecodeInterval(d);
-}
-
-void RunMarkers(TJpegDecoder& d) {
-    for (;;) {
-        const int marker = FindMarker(d);
-        if (marker < 0) {
-            d.Status = JpegStatusDataEnded;
-            return;
-        }
-        bool ok = true;
-        switch (d.State) {
-        case 0:
-            if (marker != MarkerSoi) {
-                d.Status = JpegStatusUnsupported;
-                return;
-            }
-            d.State = 1;
-            break;
-        case 1:
-            switch (marker) {
-            case MarkerSof0:
-            case MarkerSof1:
-                ok = ReadFrame(d);
-                break;
-            case MarkerDqt:
-                ok = ReadQuantisationTables(d);
-                break;
-            case MarkerDht:
-                ok = ReadHuffmanTables(d);
-                break;
-            case MarkerDri:
-                ok = ReadRestartInterval(d);
-                break;
-            case MarkerApp: {
-                const std::uint8_t *begin, *end;
-                ok = ReadSegment(d, begin, end);
-                break;
-            }
-            case MarkerSos:
-                d.State = 2;
-                ok = ReadScan(d);
-                break;
-            default:
-                d.Status = JpegStatusUnsupported;
-                return;
-            }
-            break;
-        default:
-            if (marker == MarkerRst) {
-                for (int i = 0; i < d.ComponentCount; ++i)
-                    d.Components[i].DcPredictor = 0;
-                ok = DecodeInterval(d);
-            } else if (marker == MarkerEoi) {
-                // An end marker in front of missing MCUs is a cut-off image, not a complete one.
-                d.Status = d.McusDone == d.McuCount ? JpegStatusComplete : JpegStatusDataEnded;
-                return;
-            } else {
-                d.Status = JpegStatusUnsupported;
-                return;
-            }
-        }
-        if (!ok)
-            return;
-    }
-}
-
 } // namespace
+
+// The pixel buffer needs no zero fill: a context is handed out only after every MCU was written. The
+// coefficient buffer does (fresh pages, see AllocateCoefficients), since a progressive scan adds to it.
+bool jpegdec::StartImage(TJpegDecoder& d) {
+    if (d.Sampled) {
+        if (!PrepareSampling(d))
+            return false;
+    } else {
+        const std::size_t bytes =
+            static_cast<std::size_t>(d.Pitch) * static_cast<std::size_t>(d.BufferRows) * 4;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Under the sanitizers freeing a buffer of gigabytes takes minutes (its shadow is rewritten), which
+        // stalls the fuzzer; such frames count as too large for memory there. The program has no such limit.
+        if (bytes > (64u << 20))
+            return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
+#endif
+        d.Pixels = AllocatePixels(bytes);
+        if (d.Pixels == nullptr)
+            return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
+    }
+    if (d.Mode != TMode::Buffered)
+        return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < d.ComponentCount; ++i)
+        blocks += static_cast<std::uint64_t>(d.Components[i].BufferBlocksWide) *
+                  static_cast<std::uint64_t>(d.McuRows) * static_cast<std::uint64_t>(d.Components[i].V);
+    // 64 coefficients of 2 bytes a block, and for a progressive frame the block's mask of non-zero ones.
+    const std::uint64_t bytes =
+        blocks * (64 * sizeof(std::int16_t) + (d.Progressive ? sizeof(std::uint64_t) : 0));
+    if (bytes > 0xFFFFFFFFull)
+        return Fail(d, JpegStatusUnsupported, TJpegRefusal::TooLarge);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (bytes > (64u << 20))
+        return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
+#endif
+    d.CoefficientMemory = AllocateCoefficients(static_cast<std::size_t>(bytes));
+    d.CoefficientBytes = static_cast<std::size_t>(bytes);
+    if (d.CoefficientMemory == nullptr)
+        return Fail(d, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
+    std::int16_t* next = d.CoefficientMemory;
+    auto* masks = reinterpret_cast<std::uint64_t*>(d.CoefficientMemory + blocks * 64);
+    for (int i = 0; i < d.ComponentCount; ++i) {
+        TComponent& c = d.Components[i];
+        const std::size_t count = static_cast<std::size_t>(c.BufferBlocksWide) *
+                                  static_cast<std::size_t>(d.McuRows) * static_cast<std::size_t>(c.V);
+        c.Coefficients = next;
+        next += count * 64;
+        c.NonZero = d.Progressive ? masks : nullptr;
+        masks += d.Progressive ? count : 0;
+    }
+    return true;
+}
 
 const std::uint8_t* jpegdec::RefillWindow(TJpegDecoder& d, const std::uint8_t* pos) {
     if (d.LastPiece) // the reader is past the end of the data
@@ -598,7 +341,7 @@ bool JpegUsesVectorInstructions() {
 
 namespace {
 
-TJpegDecoder* NewDecoder(const void* Data, std::size_t Size) {
+TJpegDecoder* NewDecoder(const void* Data, std::size_t Size, int Scale) {
     TJpegDecoder* d = new (std::nothrow) TJpegDecoder();
     if (d == nullptr)
         return nullptr;
@@ -608,38 +351,94 @@ TJpegDecoder* NewDecoder(const void* Data, std::size_t Size) {
     d->Data = static_cast<const std::uint8_t*>(Data);
     d->DataEnd = d->Data + (Data != nullptr ? Size : 0);
     d->Pos = d->Data;
+    d->Scale = Scale;
+    d->BlockSide = 8 / Scale;
+    d->AdobeTransform = -1;
     d->Status = JpegStatusDataEnded;
+    d->Refusal = TJpegRefusal::DataEnded;
     return d;
+}
+
+int Report(TJpegRefusal* Refusal, int status, TJpegRefusal why) {
+    if (Refusal != nullptr)
+        *Refusal = why;
+    return status;
 }
 
 } // namespace
 
-int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context) {
+int DecodeJpegScaled(const void* Data, std::size_t Size, int Scale, TJpegDecodeContext*& Context,
+                     TJpegRefusal* Refusal) {
     Context = nullptr;
-    TJpegDecoder* d = NewDecoder(Data, Size);
+    if (Scale != 1 && Scale != 2 && Scale != 4 && Scale != 8)
+        return Report(Refusal, JpegStatusUnsupported, TJpegRefusal::UnsupportedFormat);
+    TJpegDecoder* d = NewDecoder(Data, Size, Scale);
     if (d == nullptr)
-        return JpegStatusNoMemory;
+        return Report(Refusal, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
     RunMarkers(*d);
     const int status = d->Status;
+    const TJpegRefusal why = d->Refusal;
+    // The coefficients are not needed once the pixels are made.
+    if (d->CoefficientMemory != nullptr)
+        munmap(d->CoefficientMemory, d->CoefficientBytes);
+    d->CoefficientMemory = nullptr;
     if (status != JpegStatusComplete) {
         FreeJpegContext(d);
-        return status;
+        return Report(Refusal, status, why);
     }
     Context = d;
-    return status;
+    return Report(Refusal, status, TJpegRefusal::None);
+}
+
+int DecodeJpeg(const void* Data, std::size_t Size, TJpegDecodeContext*& Context, TJpegRefusal* Refusal) {
+    return DecodeJpegScaled(Data, Size, 1, Context, Refusal);
+}
+
+int ReadJpegInfo(const void* Data, std::size_t Size, TJpegInfo& Info, TJpegRefusal* Refusal) {
+    Info = TJpegInfo{};
+    TJpegDecoder* d = NewDecoder(Data, Size, 1);
+    if (d == nullptr)
+        return Report(Refusal, JpegStatusNoMemory, TJpegRefusal::OutOfMemory);
+    d->HeadersOnly = true;
+    RunMarkers(*d);
+    const int status = d->Status;
+    const TJpegRefusal why = d->Refusal;
+    if (status == JpegStatusComplete) {
+        Info.Width = d->ImageWidth;
+        Info.Height = d->ImageHeight;
+        Info.Components = d->ComponentCount;
+        Info.Progressive = d->Progressive;
+        Info.Colour = d->Colour;
+    }
+    FreeJpegContext(d);
+    return Report(Refusal, status, why);
+}
+
+int JpegScaleForTarget(int Width, int Height, int TargetWidth, int TargetHeight) {
+    int scale = 1;
+    for (int next = 2; next <= 8; next *= 2) {
+        const std::int64_t w = (static_cast<std::int64_t>(Width) + next - 1) / next;
+        const std::int64_t h = (static_cast<std::int64_t>(Height) + next - 1) / next;
+        if (w < 2 * static_cast<std::int64_t>(TargetWidth) || h < 2 * static_cast<std::int64_t>(TargetHeight))
+            break;
+        scale = next;
+    }
+    return scale;
 }
 
 int DecodeJpegSampled(const void* Data, std::size_t Size, const TJpegSampleChooser& Choose,
-                      TJpegSamples& Samples) {
+                      TJpegSamples& Samples, TJpegRefusal* Refusal) {
     TSampleRequest request;
     request.Choose = &Choose;
     request.Samples = &Samples;
     int status = JpegStatusNoMemory;
-    if (TJpegDecoder* d = NewDecoder(Data, Size)) {
+    TJpegRefusal why = TJpegRefusal::OutOfMemory;
+    if (TJpegDecoder* d = NewDecoder(Data, Size, 1)) {
         d->Sampled = true;
         d->Request = &request;
         RunMarkers(*d);
         status = d->Status;
+        why = d->Refusal;
         FreeJpegContext(d);
     }
     if (status != JpegStatusComplete) {
@@ -647,14 +446,42 @@ int DecodeJpegSampled(const void* Data, std::size_t Size, const TJpegSampleChoos
         Samples.Rows.clear();
         Samples.Pixels.clear();
     }
-    return status;
+    return Report(Refusal, status, status == JpegStatusComplete ? TJpegRefusal::None : why);
+}
+
+const char* JpegRefusalText(TJpegRefusal Refusal) {
+    switch (Refusal) {
+    case TJpegRefusal::None:
+        return "no fault";
+    case TJpegRefusal::NotJpeg:
+        return "not a JPEG file";
+    case TJpegRefusal::DataEnded:
+        return "the file ends early";
+    case TJpegRefusal::Damaged:
+        return "damaged data";
+    case TJpegRefusal::Lossless:
+        return "lossless JPEG";
+    case TJpegRefusal::Hierarchical:
+        return "hierarchical JPEG";
+    case TJpegRefusal::Arithmetic:
+        return "arithmetic coding";
+    case TJpegRefusal::UnsupportedFormat:
+        return "unsupported JPEG format";
+    case TJpegRefusal::TooLarge:
+        return "image too large";
+    case TJpegRefusal::OutOfMemory:
+        return "out of memory";
+    case TJpegRefusal::Declined:
+        return "no pixels wanted";
+    }
+    return "unknown fault";
 }
 
 void FreeJpegContext(TJpegDecodeContext* Context) {
     if (Context == nullptr || Context->Tag != JpegContextTag)
         return;
     auto* d = static_cast<TJpegDecoder*>(Context);
-    FreePixels(*d);
+    FreeBuffers(*d);
     d->Tag = 0;
     delete d;
 }

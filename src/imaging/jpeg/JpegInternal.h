@@ -1,4 +1,5 @@
-// The decoder's internal state, shared by the header parser and the scan routines.
+// The decoder's internal state, shared by the marker parser (JpegMarkers.cpp), the entry points
+// (JpegDecoder.cpp) and the scan routines (JpegScan*.cpp and the .inc files they include).
 // Plain data only: the scan routines are compiled twice (portable and AVX2), so nothing here may carry
 // code that the two builds could disagree on.
 #pragma once
@@ -21,8 +22,9 @@ constexpr int LookupBits = 11;
 //                uses just these bits on x86, the mask is free)
 //   bits 8..13   code length
 //   bits 16..21  63 - value bits
-//   bits 24..31  AC: zero run + 1 (the step to the coefficient's position), RunEndOfBlock for the end of
-//                block; DC: 0
+//   bits 24..31  AC: zero run + 1 (the step to the coefficient's position), 16 for sixteen zeros,
+//                RunEndOfBlock + r for the end of block (an end-of-band run of 2^r blocks and r more bits in
+//                a progressive scan; sequential scans take any r as the end of the block); DC: 0
 // 0 when the next code is longer than LookupBits, is no code of the table, or (DC) has a size over 16.
 constexpr std::uint32_t RunEndOfBlock = 64;
 
@@ -55,15 +57,40 @@ struct THuffmanTable {
     bool Defined;
 };
 
+// Natural (row-major) position of each zig-zag index.
+constexpr std::uint8_t ZigZagOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                          12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                          35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                          58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int ZigZagRow(int k) {
+    return ZigZagOrder[k] >> 3;
+}
+constexpr int ZigZagColumn(int k) {
+    return ZigZagOrder[k] & 7;
+}
+
 struct TComponent {
-    int H, V;           // blocks per MCU in each direction
-    int RatioH, RatioV; // 1, or 2 when the component is upsampled in that direction
+    int Id;             // the frame's component identifier, which scans refer to
+    int H, V;           // blocks per MCU in each direction (in an interleaved scan)
+    int RatioH, RatioV; // Hmax / H, Vmax / V: 1 to 4, the upsampling in that direction
     int QuantTable;
     int DcTable, AcTable;
     std::int32_t DcPredictor;
+    int BlocksWide, BlocksHigh; // blocks that hold the component's samples: a non-interleaved scan's blocks
+    int BufferBlocksWide;       // blocks per row of the coefficient buffer: McusPerRow x H
+    int OutW, OutH;             // samples per block at the output size: (8 / Scale) x ratio
+    int KeepW, KeepH;           // coefficients used in each direction: 8, or 1 for one sample a block
+    int WeightsW, WeightsH;     // TransformSizeIndex of OutW and OutH
+    // Buffered decoding: (McusPerRow x H) x (McuRows x V) blocks of 64 coefficients in natural order.
+    std::int16_t* Coefficients;
+    // Progressive: per block of the buffer, its non-zero AC coefficients by zig-zag position.
+    std::uint64_t* NonZero;
+    bool Scanned;      // sequential: its scan was read; progressive: its first DC scan was
+    bool QuantLatched; // the quantisation table is taken at the component's first scan, as libjpeg does
     // The dequantisation factors in zig-zag order, with room for runs that go past the block end
-    // (positions beyond 63 are taken as 63).
+    // (positions beyond 63 are taken as 63); the same in natural order.
     alignas(32) float Quant[80];
+    alignas(32) float QuantNatural[64];
 };
 
 // Entropy-coded bits, most significant first, read from the decoder's input window (below), which holds
@@ -84,8 +111,21 @@ constexpr int WindowBytes = 16384;
 constexpr int WindowSlack = 1024;
 constexpr int MaxBlockBytes = 300; // 64 codes x 32 bits, and the 8 bytes a refill loads
 
+// Sizes of the general inverse transform: samples per block in one direction, (8 / Scale) x ratio.
+constexpr int TransformSizes[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+constexpr int TransformSizeCount = 10;
+constexpr int TransformSizeIndex(int n) {
+    for (int i = 0; i < TransformSizeCount; ++i)
+        if (TransformSizes[i] == n)
+            return i;
+    return -1;
+}
+
 // The transform matrices, made once and shared read-only by every decoding.
 struct TTransformTables {
+    // General transform: weight of coefficient k (at most 8) on sample n of an N-point inverse DCT, for
+    // each N of TransformSizes: Weights[index][n][k].
+    alignas(32) float Weights[TransformSizeCount][32][8];
     // Vertical pass: weight of coefficient row v on sample row y, for the first half of the rows
     // (the other half follows by symmetry).
     alignas(32) float Vert8[4][8];
@@ -113,12 +153,38 @@ struct TSampling {
     std::uint8_t* Pixels; // RowCount x ColumnCount pixels, 4 bytes each, as the full decoding gives them
 };
 
+// How the scans become pixels: Fast, one scan with every component, grey or YCbCr with ratios 1 or 2 at full
+// size (JpegScan.inc); Direct, any other frame whose one scan holds every component, an MCU at a time
+// (JpegDirect.inc); Buffered, a progressive or multi-scan frame, whose coefficients are kept until the end
+// (JpegProgressive.inc) and then transformed (JpegDirect.inc).
+enum class TMode : std::uint8_t { Undecided, Fast, Direct, Buffered };
+
 struct TJpegDecoder : TJpegDecodeContext {
     const TTransformTables* Tables;
     bool FrameRead;
+    bool Progressive;
     int Precision;
     int ComponentCount;
-    TComponent Components[3];
+    TComponent Components[4];
+    TJpegColour Colour;
+    int AdobeTransform; // -1 without an Adobe segment
+    bool Jfif;
+    TMode Mode;
+    TJpegRefusal Refusal;
+    bool HeadersOnly; // ReadJpegInfo: stop at the first scan header
+    int BlockSide;    // samples per block side at the output size: 8 / Scale
+    int OutMcuWidth, OutMcuHeight;
+    // The current scan: its components (indices into Components), spectral band and successive
+    // approximation, its MCUs (blocks of its one component when it has one).
+    int ScanCount;
+    int ScanComponents[4];
+    int Ss, Se, Ah, Al;
+    std::uint32_t EobRun;
+    int ScanMcusPerRow;
+    std::int64_t ScanMcuCount;
+    bool ScanSkipped; // not needed at this scale: its data is passed over
+    std::int16_t* CoefficientMemory;
+    std::size_t CoefficientBytes;
     int Hmax, Vmax;
     int McuWidth, McuHeight;
     int McusPerRow, McuRows;
@@ -140,8 +206,9 @@ struct TJpegDecoder : TJpegDecodeContext {
     TSampleRequest* Request;
     bool Sampled;
     TSampling Sampling;
-    // One MCU of samples per component at full MCU resolution, rows of McuWidth floats.
-    alignas(32) float Samples[3][MaxMcuSide * MaxMcuSide];
+    // One MCU of samples per component at full MCU resolution, rows of McuWidth floats (OutMcuWidth in the
+    // Direct and Buffered modes).
+    alignas(32) float Samples[4][MaxMcuSide * MaxMcuSide];
     alignas(32) float Coefficients[64];
     alignas(32) std::uint8_t Window[WindowBytes + WindowSlack];
 };
@@ -153,5 +220,29 @@ const std::uint8_t* RefillWindow(TJpegDecoder& D, const std::uint8_t* Pos);
 // Decodes the next Count MCUs of the scan; false (with Status set) when the entropy-coded data fails.
 bool DecodeMcusPortable(TJpegDecoder& D, std::int64_t Count);
 bool DecodeMcusAvx2(TJpegDecoder& D, std::int64_t Count);
+
+// Buffered mode, at the end of the image: every MCU (or every MCU with wanted samples) from the coefficient
+// buffer into pixels.
+void ReconstructPortable(TJpegDecoder& D);
+void ReconstructAvx2(TJpegDecoder& D);
+
+// Sets Status and Refusal and returns false.
+bool Fail(TJpegDecoder& D, int Status, TJpegRefusal Refusal);
+
+// Builds the lookup tables of a canonical Huffman code; false when the counts do not form a prefix code.
+bool BuildHuffmanTable(THuffmanTable& Table, bool IsAc, const std::uint8_t* Counts,
+                       const std::uint8_t* Symbols, int Total);
+
+// Runs the marker state machine from Pos until it stops with a status (JpegMarkers.cpp).
+void RunMarkers(TJpegDecoder& D);
+
+// At the first scan, with the mode chosen: the pixel buffer (or the sampling tables), the coefficient buffer
+// of a buffered frame. False with the status set when they cannot be made.
+bool StartImage(TJpegDecoder& D);
+// Frees the pixel and coefficient buffers.
+void FreeBuffers(TJpegDecoder& D);
+
+// Decodes the next restart interval of the scan (or all its MCUs without restart markers) from Pos.
+bool DecodeInterval(TJpegDecoder& D);
 
 } // namespace jpegdec

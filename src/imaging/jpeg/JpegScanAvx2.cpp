@@ -10,9 +10,13 @@
 #endif
 
 namespace jpegdec_avx2 {
-#include "imaging/jpeg/JpegScan.inc"
+#include "imaging/jpeg/JpegRoutines.inc"
 } // namespace jpegdec_avx2
 
 bool jpegdec::DecodeMcusAvx2(TJpegDecoder& D, std::int64_t Count) {
     return jpegdec_avx2::DecodeMcus(D, Count);
+}
+
+void jpegdec::ReconstructAvx2(TJpegDecoder& D) {
+    jpegdec_avx2::Reconstruct(D);
 }

@@ -12,9 +12,13 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace jpegdec_portable {
-#include "imaging/jpeg/JpegScan.inc"
+#include "imaging/jpeg/JpegRoutines.inc"
 } // namespace jpegdec_portable
 
 bool jpegdec::DecodeMcusPortable(TJpegDecoder& D, std::int64_t Count) {
     return jpegdec_portable::DecodeMcus(D, Count);
+}
+
+void jpegdec::ReconstructPortable(TJpegDecoder& D) {
+    jpegdec_portable::Reconstruct(D);
 }

@@ -209,14 +209,38 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("pick");
         // The fixtures: every sampling, grey, restart intervals, precision 12, odd and tiny sizes, an EXIF
-        // thumbnail in front, optimized tables, extreme qualities. Small enough to ask for every pixel.
-        for (const char* f : {"s444.jpg",          "s422.jpg",           "s440.jpg",
-                              "s420.jpg",          "grey.jpg",           "grey-factors2x2.jpg",
-                              "grey-restart4.jpg", "s420-restart4.jpg",  "s444-restart4.jpg",
-                              "precision12.jpg",   "s420-17x9.jpg",      "s444-17x9.jpg",
-                              "s420-1x1.jpg",      "exif-thumbnail.jpg", "s420-optimized.jpg",
-                              "s420-q10.jpg",      "s420-q100.jpg",      "s444-q100.jpg",
-                              "magick-420.jpg",    "magick-444.jpg"}) {
+        // thumbnail in front, optimized tables, extreme qualities, progressive and multi-scan files, RGB and
+        // CMYK. Small enough to ask for every pixel.
+        for (const char* f : {"s444.jpg",
+                              "s422.jpg",
+                              "s440.jpg",
+                              "s420.jpg",
+                              "grey.jpg",
+                              "grey-factors2x2.jpg",
+                              "grey-restart4.jpg",
+                              "s420-restart4.jpg",
+                              "s444-restart4.jpg",
+                              "precision12.jpg",
+                              "s420-17x9.jpg",
+                              "s444-17x9.jpg",
+                              "s420-1x1.jpg",
+                              "exif-thumbnail.jpg",
+                              "s420-optimized.jpg",
+                              "s420-q10.jpg",
+                              "s420-q100.jpg",
+                              "s444-q100.jpg",
+                              "magick-420.jpg",
+                              "magick-444.jpg",
+                              "progressive.jpg",
+                              "progressive-17x9.jpg",
+                              "progressive-restart3.jpg",
+                              "multiscan-420.jpg",
+                              "s411.jpg",
+                              "s311.jpg",
+                              "s411-17x9.jpg",
+                              "cmyk.jpg",
+                              "rgb.jpg",
+                              "rgb-progressive.jpg"}) {
             const QByteArray data = Fixture(f);
             QTest::addRow("%s, every pixel", f) << data << int(PickAll);
             QTest::addRow("%s, thumbnail 60", f) << data << 60;
@@ -303,6 +327,9 @@ private slots:
         const QByteArray restart = Encode(641, 479, false, 2, 2, 5);
         QTest::newRow("complete") << big;
         QTest::newRow("progressive") << Fixture("progressive.jpg");
+        const QByteArray progressive = Fixture("progressive.jpg");
+        QTest::newRow("progressive, cut") << progressive.left(progressive.size() * 2 / 3);
+        QTest::newRow("arithmetic") << Fixture("arithmetic.jpg");
         QTest::newRow("CMYK") << Fixture("cmyk.jpg");
         QTest::newRow("4:1:1") << Fixture("s411.jpg");
         // Cut inside the scan at several places, before and after the input window was moved on.
