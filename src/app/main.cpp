@@ -1,3 +1,4 @@
+#include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
 #include "ui/Styles.h"
@@ -13,8 +14,10 @@ int main(int argc, char* argv[]) {
     TWidgetUserInterface userInterface;
     SetUserInterface(&userInterface);
 
-    if (!ChooseDataFolder())
+    const QString dataFolder = ChooseDataFolder();
+    if (dataFolder.isEmpty())
         return 0;
+    OpenSettings(dataFolder);
 
     int result = 0;
     {

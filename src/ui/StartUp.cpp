@@ -1,22 +1,18 @@
 #include "ui/StartUp.h"
 
-#include "settings/Settings.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
 #include <QDir>
 
-bool ChooseDataFolder() {
+QString ChooseDataFolder() {
     const QString programFolder = GetProgramFolder();
-    if (IsFolderWritable(programFolder)) {
-        DataFolder = programFolder;
-        return true;
-    }
+    if (IsFolderWritable(programFolder))
+        return programFolder;
     const QString vendorFolder = GetVendorDataFolder();
     QDir().mkpath(vendorFolder);
-    DataFolder = vendorFolder;
     if (IsFolderWritable(vendorFolder))
-        return true;
+        return vendorFolder;
     UserInterface().ShowMessage(QStringLiteral("Error. Can't access folder ") + vendorFolder, TMessageKind::Error);
-    return false;
+    return QString();
 }

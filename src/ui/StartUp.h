@@ -4,6 +4,6 @@
 #include <QString>
 
 // Chooses the folder of the settings file: the program's folder when it is writable, else the
-// per-user configuration folder (created when missing). Sets DataFolder and returns true; tells
-// the user and returns false when neither can be written.
-bool ChooseDataFolder();
+// per-user configuration folder (created when missing). Returns the folder chosen; tells the user
+// and returns an empty text when neither can be written.
+QString ChooseDataFolder();
