@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    DataFolder = dir.path() + QStringLiteral("/");
+    OpenSettings(dir.path() + QStringLiteral("/"));
     TFileSet files;
     constexpr int kFiles = 200;
     for (int i = 0; i < kFiles; ++i) {

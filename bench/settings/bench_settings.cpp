@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    DataFolder = dir.path() + "/";
+    OpenSettings(dir.path() + "/");
     for (int i = 1; i <= 9; ++i)
         Settings().AddToMRU(QStringLiteral("/home/user/Pictures/Folder %1/").arg(i));
 

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
 #include "ui/Styles.h"
@@ -24,8 +25,10 @@ int main(int argc, char* argv[]) {
     TWidgetUserInterface userInterface;
     SetUserInterface(&userInterface);
 
-    if (!ChooseDataFolder())
+    const QString dataFolder = ChooseDataFolder();
+    if (dataFolder.isEmpty())
         return 0;
+    OpenSettings(dataFolder);
 
     int result = 0;
     {

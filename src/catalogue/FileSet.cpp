@@ -104,13 +104,13 @@ bool TFileSet::ConfirmDeletion(int ConfirmKeywordDel) const {
     const int selected = SelectedCount();
     QString question;
     switch (ConfirmKeywordDel) {
-    case 2: // never confirm
+    case cdNever:
         return true;
-    case 1: // always confirm
+    case cdAlways:
         question = selected >= 2 ? QStringLiteral("Delete keywords from %1 files?").arg(selected)
                                  : QStringLiteral("Delete keywords?");
         break;
-    default: // 3: only when more than one file is involved
+    default: // cdOnlyIfMany: only when more than one file is involved
         if (selected < 2)
             return true;
         question = QStringLiteral("Delete keywords from %1 files?").arg(selected);

@@ -6,14 +6,14 @@
 
 #include <array>
 
-// The settings a cell layout follows, in pixels.
+// The settings a cell layout follows, in pixels (TSettings::CellMetrics gives the current ones).
 struct TCellMetrics {
-    int GAP = 5;
-    int BMP_WIDTH = 200;
-    int BMP_HEIGHT = 200;
-    int TEXT_COL_WIDTH = 100;
-    int TEXT_COL_COUNT = 1;
-    int TEXT_HEIGHT = 13; // line height of the thumbnail font
+    int GAP = 0;
+    int BMP_WIDTH = 0;
+    int BMP_HEIGHT = 0;
+    int TEXT_COL_WIDTH = 0;
+    int TEXT_COL_COUNT = 0;
+    int TEXT_HEIGHT = 0; // line height of the thumbnail font
 };
 
 // The rectangles of one cell. QRect keeps left, top, width and height: the right edge in the
@@ -30,5 +30,6 @@ struct TCellLayout {
 int CellWidth(const TCellMetrics& m);
 int CellHeight(const TCellMetrics& m);
 
-// The layout of the cell whose top left corner is that of cell; its size plays no part.
+// The layout of the cell whose top left corner is that of cell; its size plays no part. The grid and
+// the Options dialog's sample cell lay out each cell they paint with it.
 TCellLayout ComputeCellLayout(const TCellMetrics& m, const QRect& cell);

@@ -11,16 +11,14 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-
-QString DataFolder;
+#include <variant>
 
 namespace {
 
 TSettings* gSettings = nullptr;
+// The folder of the last OpenSettings, from which Settings() creates the object after FreeSettings.
+QString gDataFolder;
 
-const QString kThumbnail = QStringLiteral("THUMBNAIL");
-const QString kKeywordList = QStringLiteral("KEYWORD_LIST");
-const QString kOptions = QStringLiteral("OPTIONS");
 const QString kMisc = QStringLiteral("MISC");
 const QString kMru = QStringLiteral("MRU");
 constexpr int kMruSize = 9;
@@ -56,6 +54,13 @@ QString MruKey(int index) {
     return QStringLiteral("MRU%1").arg(index);
 }
 
+// The font that Restore defaults gives the thumbnails: the one the program's windows are given.
+QFont ApplicationFont() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::font() : QFont();
+}
+
+template <typename... F> struct TOverload : F... { using F::operator()...; };
+
 } // namespace
 
 QColor ColorFromValue(int value) {
@@ -86,12 +91,12 @@ bool FontFromHex(const QString& hex, QFont& font) {
     return true;
 }
 
-TSettings::TSettings() {
+TSettings::TSettings(const QString& dataFolder) {
     fWindowsTempFolder = UserCacheFolder();
-    if (!DataFolder.isEmpty()) {
-        const QString folder = WithTrailingSlash(DataFolder);
-        fIniFileName = folder + ProgramBaseName() + QStringLiteral(".ini");
-        fIniFileNameBackup = folder + ProgramBaseName() + QStringLiteral("_tmp.ini");
+    if (!dataFolder.isEmpty()) {
+        fDataFolder = WithTrailingSlash(dataFolder);
+        fIniFileName = fDataFolder + ProgramBaseName() + QStringLiteral(".ini");
+        fIniFileNameBackup = fDataFolder + ProgramBaseName() + QStringLiteral("_tmp.ini");
     } else {
         qWarning("Settings: DataFolder is not set; the settings are kept in memory only.");
     }
@@ -150,34 +155,56 @@ void TSettings::Flush() {
     }
 }
 
-void TSettings::LoadSettings() {
+void TSettings::LoadSetting(const TSettingDescriptor& setting) {
     const TMemIniFile& ini = *fIniFile;
-    fGAP = ini.ReadInteger(kThumbnail, QStringLiteral("GAP"), 5);
-    fBMP_WIDTH = ini.ReadInteger(kThumbnail, QStringLiteral("BMP_WIDTH"), StandardThumbSizes[3].width());
-    fBMP_HEIGHT = ini.ReadInteger(kThumbnail, QStringLiteral("BMP_HEIGHT"), StandardThumbSizes[3].height());
-    fTEXT_COL_WIDTH = ini.ReadInteger(kThumbnail, QStringLiteral("TEXT_COL_WIDTH"), 100);
-    fTEXT_COL_COUNT = ini.ReadInteger(kThumbnail, QStringLiteral("TEXT_COL_COUNT"), 1);
-    fCOLOR = ini.ReadInteger(kThumbnail, QStringLiteral("COLOR"), 12632256);
-    fCreateThumbsMethod = ini.ReadInteger(kThumbnail, QStringLiteral("THUMBS_METHOD"), 1);
+    const QString section = QString::fromLatin1(setting.Section);
+    const QString key = QString::fromLatin1(setting.Key);
+    std::visit(
+        TOverload{
+            [&](int TSettings::*field) {
+                this->*field = setting.Bounded(ini.ReadInteger(section, key, setting.Default));
+            },
+            [&](bool TSettings::*field) { this->*field = ini.ReadBool(section, key, setting.Default != 0); },
+            [&](QString TSettings::*field) {
+                this->*field = ini.ReadString(section, key, QString::fromUtf8(setting.TextDefault));
+            },
+            // A stored font that cannot be read leaves the font as it is.
+            [&](QFont TSettings::*field) {
+                FontFromHex(ini.ReadString(section, key, QString()), this->*field);
+            },
+        },
+        setting.Field);
+}
 
-    // A stored font that cannot be read leaves the font as it is.
-    FontFromHex(ini.ReadString(kThumbnail, QStringLiteral("FONT"), QString()), fTEXT_FONT);
+void TSettings::SaveSetting(const TSettingDescriptor& setting) {
+    TMemIniFile& ini = *fIniFile;
+    const QString section = QString::fromLatin1(setting.Section);
+    const QString key = QString::fromLatin1(setting.Key);
+    std::visit(TOverload{
+                   [&](int TSettings::*field) { ini.WriteInteger(section, key, this->*field); },
+                   [&](bool TSettings::*field) { ini.WriteBool(section, key, this->*field); },
+                   [&](QString TSettings::*field) { ini.WriteString(section, key, this->*field); },
+                   [&](QFont TSettings::*field) { ini.WriteString(section, key, FontToHex(this->*field)); },
+               },
+               setting.Field);
+}
+
+void TSettings::SetToDefault(const TSettingDescriptor& setting) {
+    std::visit(TOverload{
+                   [&](int TSettings::*field) { this->*field = setting.Default; },
+                   [&](bool TSettings::*field) { this->*field = setting.Default != 0; },
+                   [&](QString TSettings::*field) { this->*field = QString::fromUtf8(setting.TextDefault); },
+                   [&](QFont TSettings::*field) { this->*field = ApplicationFont(); },
+               },
+               setting.Field);
+}
+
+void TSettings::LoadSettings() {
+    for (const TSettingDescriptor& setting : SettingDescriptors())
+        LoadSetting(setting);
     MeasureTextHeight();
-    FontFromHex(ini.ReadString(kKeywordList, QStringLiteral("FONT_KEYWORDS"), QString()), fKeywordListFont);
-
-    fGAP = std::clamp(fGAP, 3, 100);
-    fBMP_WIDTH = std::clamp(fBMP_WIDTH, 1, 800);
-    fBMP_HEIGHT = std::clamp(fBMP_HEIGHT, 1, 800);
-    fTEXT_COL_COUNT = std::clamp(fTEXT_COL_COUNT, 1, 9);
-    fTEXT_COL_WIDTH = std::clamp(fTEXT_COL_WIDTH, 10, 4000);
     ComputeGridSize();
-    fCreateThumbsMethod = std::clamp(fCreateThumbsMethod, 1, 3);
 
-    fConfirmKeywordDel = ini.ReadInteger(kOptions, QStringLiteral("DEL_CONFIRM"), 3);
-    if (fConfirmKeywordDel < 1 || fConfirmKeywordDel > 3)
-        fConfirmKeywordDel = 3;
-    fUseWinTmpFolder = ini.ReadBool(kOptions, QStringLiteral("USE_WIN_TEMP"), true);
-    fFolderThumbsRootPlace = ini.ReadString(kOptions, QStringLiteral("FOLDER_ROOT_PLACE"), QString());
     // A hand-edited folder without its trailing "/" would put the cache beside the folder
     // ("/dataZP_CACHE/") instead of in it.
     if (!fFolderThumbsRootPlace.isEmpty())
@@ -186,58 +213,24 @@ void TSettings::LoadSettings() {
     // folder; the file learns of it at the next save.
     if (fFolderThumbsRootPlace.isEmpty() || !QFileInfo(fFolderThumbsRootPlace).isDir())
         fUseWinTmpFolder = true;
-
-    fShowKeywordsOnPreview = ini.ReadBool(kMisc, QStringLiteral("SHOW_KEYWORDS"), true);
-    fTransparent = ini.ReadBool(kMisc, QStringLiteral("TRANSPARENT"), true);
-    fShowThumbnailNumber = ini.ReadBool(kMisc, QStringLiteral("SHOW_THUMBNAIL_NUMBER"), true);
-    fRotateImage = ini.ReadBool(kMisc, QStringLiteral("ROTATE_IMAGE"), true);
-    fPreserveFileDateTime = ini.ReadBool(kOptions, QStringLiteral("PRESERVE_FILE_DATETIME"), true);
-    fShowSimilarKeywordsOnAdd = ini.ReadBool(kMisc, QStringLiteral("SHOW_SIMILAR_KEYWORDS_ON_ADD"), true);
-    fAutoFocusNextCascade = ini.ReadBool(kMisc, QStringLiteral("AUTO_FOCUS_NEXT_CASCADE"), true);
-    fStyleName = ini.ReadString(kMisc, QStringLiteral("STYLE"), QStringLiteral("Iceberg Classico"));
-    fLastKeywordsFileFolder = ini.ReadString(kMisc, QStringLiteral("LAST_KEYWORDS_FILE_FOLDER"), QString());
-    fRecentCount = std::clamp(ini.ReadInteger(kMisc, QStringLiteral("RECENT_COUNT"), 15), 0, 1000);
-    fCascadeCount = std::clamp(ini.ReadInteger(kMisc, QStringLiteral("CASCADE_COUNT"), 4), 2, 10);
 }
 
-// Writes every value; the order is the order of the keys in a new file. The recent folders are
-// not touched.
+// Writes every value in the order of the table, which is the order of the keys in a new file. The
+// recent folders are not touched.
 void TSettings::SaveSettings() {
-    TMemIniFile& ini = *fIniFile;
-    ini.WriteInteger(kThumbnail, QStringLiteral("GAP"), fGAP);
-    ini.WriteInteger(kThumbnail, QStringLiteral("BMP_WIDTH"), fBMP_WIDTH);
-    ini.WriteInteger(kThumbnail, QStringLiteral("BMP_HEIGHT"), fBMP_HEIGHT);
-    ini.WriteInteger(kThumbnail, QStringLiteral("TEXT_COL_WIDTH"), fTEXT_COL_WIDTH);
-    ini.WriteInteger(kThumbnail, QStringLiteral("TEXT_COL_COUNT"), fTEXT_COL_COUNT);
-    ini.WriteInteger(kThumbnail, QStringLiteral("COLOR"), fCOLOR);
-    ini.WriteInteger(kThumbnail, QStringLiteral("THUMBS_METHOD"), fCreateThumbsMethod);
-    ini.WriteString(kThumbnail, QStringLiteral("FONT"), FontToHex(fTEXT_FONT));
-    ini.WriteString(kKeywordList, QStringLiteral("FONT_KEYWORDS"), FontToHex(fKeywordListFont));
+    for (const TSettingDescriptor& setting : SettingDescriptors())
+        SaveSetting(setting);
     ComputeGridSize();
-    ini.WriteInteger(kOptions, QStringLiteral("DEL_CONFIRM"), fConfirmKeywordDel);
-    ini.WriteBool(kOptions, QStringLiteral("USE_WIN_TEMP"), fUseWinTmpFolder);
-    ini.WriteString(kOptions, QStringLiteral("FOLDER_ROOT_PLACE"), fFolderThumbsRootPlace);
-    ini.WriteBool(kMisc, QStringLiteral("SHOW_KEYWORDS"), fShowKeywordsOnPreview);
-    ini.WriteBool(kMisc, QStringLiteral("TRANSPARENT"), fTransparent);
-    ini.WriteBool(kMisc, QStringLiteral("SHOW_THUMBNAIL_NUMBER"), fShowThumbnailNumber);
-    ini.WriteBool(kMisc, QStringLiteral("ROTATE_IMAGE"), fRotateImage);
-    ini.WriteBool(kOptions, QStringLiteral("PRESERVE_FILE_DATETIME"), fPreserveFileDateTime);
-    ini.WriteBool(kMisc, QStringLiteral("SHOW_SIMILAR_KEYWORDS_ON_ADD"), fShowSimilarKeywordsOnAdd);
-    ini.WriteBool(kMisc, QStringLiteral("AUTO_FOCUS_NEXT_CASCADE"), fAutoFocusNextCascade);
-    ini.WriteString(kMisc, QStringLiteral("STYLE"), fStyleName);
-    ini.WriteString(kMisc, QStringLiteral("LAST_KEYWORDS_FILE_FOLDER"), fLastKeywordsFileFolder);
-    ini.WriteInteger(kMisc, QStringLiteral("RECENT_COUNT"), fRecentCount);
-    ini.WriteInteger(kMisc, QStringLiteral("CASCADE_COUNT"), fCascadeCount);
     Flush();
 }
 
-TCellMetrics TSettings::Metrics() const {
+TCellMetrics TSettings::CellMetrics() const {
     return TCellMetrics{fGAP, fBMP_WIDTH, fBMP_HEIGHT, fTEXT_COL_WIDTH, fTEXT_COL_COUNT, fTEXT_HEIGHT};
 }
 
 void TSettings::ComputeGridSize() {
-    fGridColWidth = CellWidth(Metrics());
-    fGridRowHeight = CellHeight(Metrics());
+    fGridColWidth = CellWidth(CellMetrics());
+    fGridRowHeight = CellHeight(CellMetrics());
 }
 
 void TSettings::MeasureTextHeight() {
@@ -254,37 +247,39 @@ void TSettings::MeasureTextHeight() {
     fTEXT_HEIGHT = std::max(fTEXT_HEIGHT, 1);
 }
 
-void TSettings::InitCellData(const QRect& cell) {
-    const TCellLayout layout = ComputeCellLayout(Metrics(), cell);
-    BmpRect = layout.BmpRect;
-    TextRect = layout.TextRect;
-    LabelRect = layout.LabelRect;
-    RowCount = layout.RowCount;
+void TSettings::RestoreDefaults() {
+    for (const TSettingDescriptor& setting : SettingDescriptors())
+        if (setting.Restorable)
+            SetToDefault(setting);
+    MeasureTextHeight();
+    SaveSettings();
+}
+
+// The same rule as loading, so that memory never holds what the file cannot give back.
+void TSettings::SetInteger(TSettingId id, int value) {
+    const TSettingDescriptor& setting = SettingDescriptor(id);
+    this->*std::get<int TSettings::*>(setting.Field) = setting.Bounded(value);
+    SaveSettings();
 }
 
 void TSettings::SetGAP(int value) {
-    fGAP = std::clamp(value, 3, 100);
-    SaveSettings();
+    SetInteger(TSettingId::GAP, value);
 }
 
 void TSettings::SetBMP_WIDTH(int value) {
-    fBMP_WIDTH = std::clamp(value, 1, 800);
-    SaveSettings();
+    SetInteger(TSettingId::BMP_WIDTH, value);
 }
 
 void TSettings::SetBMP_HEIGHT(int value) {
-    fBMP_HEIGHT = std::clamp(value, 1, 800);
-    SaveSettings();
+    SetInteger(TSettingId::BMP_HEIGHT, value);
 }
 
 void TSettings::SetTEXT_COL_WIDTH(int value) {
-    fTEXT_COL_WIDTH = std::clamp(value, 10, 4000);
-    SaveSettings();
+    SetInteger(TSettingId::TEXT_COL_WIDTH, value);
 }
 
 void TSettings::SetTEXT_COL_COUNT(int value) {
-    fTEXT_COL_COUNT = std::clamp(value, 1, 9);
-    SaveSettings();
+    SetInteger(TSettingId::TEXT_COL_COUNT, value);
 }
 
 void TSettings::SetTEXT_FONT(const QFont& font) {
@@ -294,14 +289,11 @@ void TSettings::SetTEXT_FONT(const QFont& font) {
 }
 
 void TSettings::SetCOLOR(int value) {
-    fCOLOR = value;
-    SaveSettings();
+    SetInteger(TSettingId::COLOR, value);
 }
 
 void TSettings::SetConfirmKeywordDel(int value) {
-    // The same rule as loading, so that memory never holds what the file cannot give back.
-    fConfirmKeywordDel = (value >= 1 && value <= 3) ? value : 3;
-    SaveSettings();
+    SetInteger(TSettingId::ConfirmKeywordDel, value);
 }
 
 void TSettings::SetUseWinTmpFolder(bool value) {
@@ -325,8 +317,7 @@ void TSettings::SetPreserveFileDateTime(bool value) {
 }
 
 void TSettings::SetCreateThumbsMethod(int value) {
-    fCreateThumbsMethod = std::clamp(value, 1, 3);
-    SaveSettings();
+    SetInteger(TSettingId::CreateThumbsMethod, value);
 }
 
 void TSettings::SetShowSimilarKeywordsOnAdd(bool value) {
@@ -350,13 +341,11 @@ void TSettings::SetLastKeywordsFileFolder(const QString& value) {
 }
 
 void TSettings::SetRecentCount(int value) {
-    fRecentCount = std::clamp(value, 0, 1000);
-    SaveSettings();
+    SetInteger(TSettingId::RecentCount, value);
 }
 
 void TSettings::SetCascadeCount(int value) {
-    fCascadeCount = std::clamp(value, 2, 10);
-    SaveSettings();
+    SetInteger(TSettingId::CascadeCount, value);
 }
 
 void TSettings::SetShowThumbnailNumber(bool value) {
@@ -465,9 +454,14 @@ bool TSettings::RestoreBackup() {
     return removed;
 }
 
+void OpenSettings(const QString& dataFolder) {
+    FreeSettings();
+    gDataFolder = dataFolder;
+}
+
 TSettings& Settings() {
     if (!gSettings)
-        gSettings = new TSettings;
+        gSettings = new TSettings(gDataFolder);
     return *gSettings;
 }
 

@@ -1,9 +1,10 @@
-// TSettings: every user setting of the program, mirrored in an INI file in DataFolder.
+// TSettings: every user setting of the program, mirrored in an INI file in the data folder.
 //
 // Reading a setting reads a field. Every setter clamps the value, stores it and saves the whole
 // file at once, so the file is current even if the program ends abnormally; a setter that leaves
-// the file's content as it was does not touch the file. The object is reached through Settings(),
-// which creates it on first use, after the start-up has chosen DataFolder.
+// the file's content as it was does not touch the file. Keys, defaults and ranges are those of the
+// table in SettingsTable.h. The object is reached through Settings(), which creates it on first
+// use from the data folder that the start-up gave OpenSettings.
 //
 // Thread use: created, changed and destroyed on the user-interface thread. Thumbnail workers read
 // BMP_WIDTH, BMP_HEIGHT, CreateThumbsMethod and the cache folders while nothing changes them.
@@ -11,6 +12,7 @@
 
 #include "settings/CellLayout.h"
 #include "settings/MemIniFile.h"
+#include "settings/SettingsTable.h"
 
 #include <QColor>
 #include <QFont>
@@ -22,10 +24,6 @@
 #include <memory>
 #include <optional>
 
-// The folder of the settings file, with a trailing "/", set once at start-up before the first
-// Settings() call. While it is empty the settings live in memory only and no file is read or written.
-extern QString DataFolder;
-
 // The thumbnail sizes offered and cached: entry k is 50·(k+1) square; entry 3 (200×200) is the default.
 inline constexpr std::array<QSize, 16> StandardThumbSizes = {
     QSize(50, 50),   QSize(100, 100), QSize(150, 150), QSize(200, 200), QSize(250, 250), QSize(300, 300),
@@ -33,7 +31,24 @@ inline constexpr std::array<QSize, 16> StandardThumbSizes = {
     QSize(650, 650), QSize(700, 700), QSize(750, 750), QSize(800, 800),
 };
 
-// The colour value of COLOR: red in the lowest byte, then green, then blue (12632256 is silver).
+// The deletion confirmation policies of ConfirmKeywordDel.
+enum TConfirmKeywordDel : int {
+    cdAlways = 1,     // always ask
+    cdNever = 2,      // never ask
+    cdOnlyIfMany = 3, // ask only when more than one file is involved
+};
+
+// The scaling methods of CreateThumbsMethod, by the Options dialog's names for them.
+enum TCreateThumbsMethod : int {
+    tmSpeedHigh = 1,   // speed high, quality low
+    tmBalanced = 2,    // speed medium, quality medium
+    tmQualityHigh = 3, // speed low, quality high
+};
+
+// The default of COLOR: silver, red, green and blue 192 (12632256).
+inline constexpr int DefaultColor = 0xC0C0C0;
+
+// The colour value of COLOR: red in the lowest byte, then green, then blue.
 QColor ColorFromValue(int value);
 int ColorToValue(const QColor& color);
 
@@ -44,12 +59,16 @@ bool FontFromHex(const QString& hex, QFont& font);
 
 class TSettings {
 public:
-    TSettings();
+    // The settings file lies in dataFolder; with no folder the settings live in memory only and
+    // no file is read or written.
+    explicit TSettings(const QString& dataFolder);
     // A last flush of the file.
     ~TSettings();
     TSettings(const TSettings&) = delete;
     TSettings& operator=(const TSettings&) = delete;
 
+    // The folder of the settings file, with a trailing "/"; empty for settings in memory only.
+    const QString& DataFolder() const { return fDataFolder; }
     const QString& IniFileName() const { return fIniFileName; }
     const QString& IniFileNameBackup() const { return fIniFileNameBackup; }
 
@@ -72,7 +91,7 @@ public:
     int GridColWidth() const { return fGridColWidth; }
     int GridRowHeight() const { return fGridRowHeight; }
 
-    // 1 always confirm keyword deletion, 2 never, 3 only when more than one file is involved.
+    // A TConfirmKeywordDel policy.
     int ConfirmKeywordDel() const { return fConfirmKeywordDel; }
     void SetConfirmKeywordDel(int value);
     // The thumbnail cache lies in the per-user cache folder rather than FolderThumbsRootPlace.
@@ -84,6 +103,7 @@ public:
     void SetTransparent(bool value);
     bool PreserveFileDateTime() const { return fPreserveFileDateTime; }
     void SetPreserveFileDateTime(bool value);
+    // A TCreateThumbsMethod.
     int CreateThumbsMethod() const { return fCreateThumbsMethod; }
     void SetCreateThumbsMethod(int value);
     bool ShowSimilarKeywordsOnAdd() const { return fShowSimilarKeywordsOnAdd; }
@@ -135,15 +155,21 @@ public:
     void AbandonBackup();
     bool RestoreBackup();
 
-    // Lays out the cell whose top left corner is that of cell into BmpRect, TextRect, LabelRect and
-    // RowCount, which describe the last cell laid out until the next call.
-    void InitCellData(const QRect& cell);
-    QRect BmpRect;
-    std::array<QRect, 10> TextRect; // entries 1 to 9
-    QRect LabelRect;
-    int RowCount = 1;
+    // Restore defaults of the Options dialog: every setting the table marks so takes its default,
+    // TEXT_FONT the application's font; one save.
+    void RestoreDefaults();
+
+    // What a cell layout follows (ComputeCellLayout in CellLayout.h).
+    TCellMetrics CellMetrics() const;
 
 private:
+    friend std::span<const TSettingDescriptor> SettingDescriptors();
+
+    // The integer setters: the value brought into the table's range, then a save.
+    void SetInteger(TSettingId id, int value);
+    void LoadSetting(const TSettingDescriptor& setting);
+    void SaveSetting(const TSettingDescriptor& setting);
+    void SetToDefault(const TSettingDescriptor& setting);
     void OpenIniFile();
     void CloseIniFile();
     void LoadSettings();
@@ -151,9 +177,9 @@ private:
     // Writes the file when it changed; tells the user once when saving starts failing.
     void Flush();
     void ComputeGridSize();
-    TCellMetrics Metrics() const;
     void MeasureTextHeight();
 
+    QString fDataFolder;
     QString fWindowsTempFolder; // the per-user cache folder, see FolderThumbsRootPlace
     std::unique_ptr<TMemIniFile> fIniFile;
     QString fIniFileName;
@@ -161,37 +187,43 @@ private:
     std::optional<TMemIniFile> fMemoryBackup; // the backup when there is no file
     bool fSaveFailureShown = false;
 
-    int fGAP = 5;
-    int fBMP_WIDTH = 200;
-    int fBMP_HEIGHT = 200;
-    int fTEXT_COL_WIDTH = 100;
-    int fTEXT_COL_COUNT = 1;
+    // The fields of the table's settings take their defaults from the table as the file is loaded.
+    int fGAP = 0;
+    int fBMP_WIDTH = 0;
+    int fBMP_HEIGHT = 0;
+    int fTEXT_COL_WIDTH = 0;
+    int fTEXT_COL_COUNT = 0;
     QFont fTEXT_FONT;
-    int fCOLOR = 12632256;
+    int fCOLOR = 0;
     int fTEXT_HEIGHT = 13;
     int fGridColWidth = 0;
     int fGridRowHeight = 0;
-    int fConfirmKeywordDel = 3;
-    bool fUseWinTmpFolder = true;
-    bool fShowKeywordsOnPreview = true;
-    bool fTransparent = true;
-    bool fPreserveFileDateTime = true;
+    int fConfirmKeywordDel = 0;
+    bool fUseWinTmpFolder = false;
+    bool fShowKeywordsOnPreview = false;
+    bool fTransparent = false;
+    bool fPreserveFileDateTime = false;
     QString fFolderThumbsRootPlace;
-    int fCreateThumbsMethod = 1;
-    bool fShowSimilarKeywordsOnAdd = true;
+    int fCreateThumbsMethod = 0;
+    bool fShowSimilarKeywordsOnAdd = false;
     QFont fKeywordListFont;
-    QString fStyleName = QStringLiteral("Iceberg Classico");
+    QString fStyleName;
     QString fLastKeywordsFileFolder;
-    int fRecentCount = 15;
-    int fCascadeCount = 4;
-    bool fShowThumbnailNumber = true;
-    bool fRotateImage = true;
-    bool fAutoFocusNextCascade = true;
+    int fRecentCount = 0;
+    int fCascadeCount = 0;
+    bool fShowThumbnailNumber = false;
+    bool fRotateImage = false;
+    bool fAutoFocusNextCascade = false;
 };
 
 inline constexpr const char* DefaultHomePage = "https://www.brenmoor.com/zephlo/";
 
-// The single settings object, created on first use.
+// The settings of the program are those in dataFolder (with or without its trailing "/"; empty:
+// in memory only). Destroys the settings object opened before, if any; the next Settings() call
+// creates the object from dataFolder.
+void OpenSettings(const QString& dataFolder);
+// The single settings object, created on first use; in memory only when OpenSettings was never called.
 TSettings& Settings();
-// Destroys it (a last flush of the file); the next Settings() creates it anew from DataFolder.
+// Destroys it (a last flush of the file); the next Settings() creates it anew from the folder of the
+// last OpenSettings.
 void FreeSettings();

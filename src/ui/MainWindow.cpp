@@ -47,7 +47,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
                                         .arg(ExifToolProgramFolderPath()),
                                     TMessageKind::Warning);
 
-    // The settings are first used here, after the start-up chose DataFolder.
+    // The settings are first used here, in the data folder that the start-up chose and opened.
     ListBoxKeywordsDefaultFont = ListBoxKeywords->font();
     ListBoxKeywords->setFont(Settings().KeywordListFont());
     ListBoxRecent->setFont(Settings().KeywordListFont());

@@ -4,6 +4,6 @@
 #include <QString>
 
 // Chooses the folder of the settings file: the program's folder when it already holds the file (a
-// portable copy), else the per-user configuration folder (created when missing). Sets DataFolder
-// and returns true; tells the user and returns false when the folder cannot be written.
-bool ChooseDataFolder();
+// portable copy), else the per-user configuration folder (created when missing). Returns the folder
+// chosen; tells the user and returns an empty text when it cannot be written.
+QString ChooseDataFolder();

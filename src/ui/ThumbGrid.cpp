@@ -73,8 +73,7 @@ TFileInfo* TThumbGrid::FileAtCell(int ACol, int ARow) const {
 void TThumbGrid::MoveCurrentCellTo(int position) { SetCurrentCell(ColOfPosition(position), RowOfPosition(position)); }
 
 void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
-    TSettings& settings = Settings();
-    settings.InitCellData(rect);
+    const TSettings& settings = Settings();
     const TFileInfo* fi = FileAtCell(ACol, ARow);
     if (!fi) {
         painter.fillRect(rect, palette().color(QPalette::Base));
@@ -99,27 +98,28 @@ void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const Q
     // The cell colour comes from the settings, the text colour from the style: keep them apart.
     painter.setPen(TextColorOn(fCellColor, palette().color(QPalette::Text)));
     painter.fillRect(rect, fCellColor);
-    DrawThumbnail(painter, *fi);
-    DrawCellKeywords(painter, *fi);
-    DrawCellLabel(painter, *fi);
+    const TCellLayout cell = ComputeCellLayout(settings.CellMetrics(), rect);
+    DrawThumbnail(painter, cell, *fi);
+    DrawCellKeywords(painter, cell, *fi);
+    DrawCellLabel(painter, cell, *fi);
 }
 
-void TThumbGrid::DrawThumbnail(QPainter& painter, const TFileInfo& fi) {
-    TSettings& settings = Settings();
+void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
+    const TSettings& settings = Settings();
     if (fi.BmpThumbFullName.isEmpty())
         return;
     const int turns = (settings.RotateImage() && fi.RotateAngle != rotNone) ? static_cast<int>(fi.RotateAngle) : 0;
     const QImage image = fImageCache.Get(fi.BmpThumbFullName, turns);
     if (image.isNull())
         return;
-    const QRect& box = settings.BmpRect;
+    const QRect& box = cell.BmpRect;
     const int x = box.left() + (box.width() - image.width()) / 2;
     const int y = box.top() + (box.height() - image.height()) / 2;
     painter.drawImage(x, y, image);
 }
 
-void TThumbGrid::DrawCellKeywords(QPainter& painter, const TFileInfo& fi) {
-    TSettings& settings = Settings();
+void TThumbGrid::DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
+    const TSettings& settings = Settings();
     const int count = fi.KeywordList.Count();
     const int lineHeight = settings.TEXT_HEIGHT();
     // A keyword wider than its column ends in an ellipsis, so that a cut is seen as one.
@@ -129,10 +129,10 @@ void TThumbGrid::DrawCellKeywords(QPainter& painter, const TFileInfo& fi) {
     };
     int i = 0;
     for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c) {
-        const QRect column = settings.TextRect[static_cast<std::size_t>(c)];
+        const QRect column = cell.TextRect[static_cast<std::size_t>(c)];
         painter.fillRect(column, fCellColor);
         QRect line(column.left(), column.top(), column.width(), lineHeight);
-        for (int r = 0; r < settings.RowCount; ++r) {
+        for (int r = 0; r < cell.RowCount; ++r) {
             if (count == 0 && c == 1) {
                 painter.drawText(line, kTextFlags, fitted(QStringLiteral("< No Keywords >"), line.width()));
                 break;
@@ -146,9 +146,9 @@ void TThumbGrid::DrawCellKeywords(QPainter& painter, const TFileInfo& fi) {
     }
 }
 
-void TThumbGrid::DrawCellLabel(QPainter& painter, const TFileInfo& fi) {
-    TSettings& settings = Settings();
-    const QRect& label = settings.LabelRect;
+void TThumbGrid::DrawCellLabel(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
+    const TSettings& settings = Settings();
+    const QRect& label = cell.LabelRect;
     painter.fillRect(label, fCellColor);
     const QString name = QFileInfo(fi.JpgFullName).fileName();
     painter.save();

@@ -2,6 +2,7 @@
 // selection rules for clicks and keys; the wheel; the context menu's enabling.
 #pragma once
 
+#include "settings/CellLayout.h"
 #include "ui/DrawGrid.h"
 #include "ui/ThumbImageCache.h"
 
@@ -59,9 +60,9 @@ protected:
 private:
     void DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
     bool DrawGridSelectCell(int ACol, int ARow);
-    void DrawThumbnail(QPainter& painter, const TFileInfo& fi);
-    void DrawCellKeywords(QPainter& painter, const TFileInfo& fi);
-    void DrawCellLabel(QPainter& painter, const TFileInfo& fi);
+    void DrawThumbnail(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi);
+    void DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi);
+    void DrawCellLabel(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi);
     void DrawGridDblClick();
     void OnKey(QKeyEvent* event, bool& handled);
     void DrawGridDragOver(const QPoint& viewportPos, bool over);

@@ -66,7 +66,7 @@ private slots:
     void initTestCase() {
         // The settings file goes to a folder of the test's own.
         QVERIFY(fSettingsFolder.isValid());
-        DataFolder = fSettingsFolder.path() + "/";
+        OpenSettings(fSettingsFolder.path() + "/");
         // The loads' thumbnails go to a cache of the test's own, never the user's.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(fCacheHome.path()));
     }

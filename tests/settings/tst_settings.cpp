@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <csignal>
 #include <sys/resource.h>
+#include <type_traits>
+#include <variant>
 
 namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
@@ -76,6 +80,39 @@ public:
 QString HexOf(const QFont& font) {
     return QString::fromLatin1(font.toString().toUtf8().toHex().toUpper());
 }
+
+// The value of a setting of the table, fonts by their description.
+QVariant FieldValue(const TSettings& s, const TSettingDescriptor& setting) {
+    return std::visit(
+        [&](auto field) -> QVariant {
+            const auto& value = s.*field;
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QFont>)
+                return value.toString();
+            else
+                return value;
+        },
+        setting.Field);
+}
+
+QVariant DefaultValue(const TSettingDescriptor& setting) {
+    return std::visit(
+        [&](auto field) -> QVariant {
+            using T = std::decay_t<decltype(std::declval<TSettings>().*field)>;
+            if constexpr (std::is_same_v<T, int>)
+                return setting.Default;
+            else if constexpr (std::is_same_v<T, bool>)
+                return setting.Default != 0;
+            else if constexpr (std::is_same_v<T, QString>)
+                return QString::fromUtf8(setting.TextDefault);
+            else
+                return QGuiApplication::font().toString();
+        },
+        setting.Field);
+}
+
+QByteArray IniLine(const TSettingDescriptor& setting, const QString& value) {
+    return "[" + QByteArray(setting.Section) + "]\n" + setting.Key + "=" + value.toUtf8() + "\n";
+}
 } // namespace
 
 class TestSettings : public QObject {
@@ -92,13 +129,13 @@ class TestSettings : public QObject {
 private slots:
     void init() {
         fDir = std::make_unique<QTemporaryDir>();
-        DataFolder = fDir->path() + "/";
+        OpenSettings(fDir->path() + "/");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(fDir->filePath("cache")));
-        fIni = DataFolder + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+        fIni = fDir->filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini");
     }
     void cleanup() {
         FreeSettings();
-        DataFolder.clear();
+        OpenSettings(QString());
         SetUserInterface(nullptr);
     }
 
@@ -417,7 +454,7 @@ private slots:
     }
 
     void settingsWithoutDataFolderStayInMemory() {
-        DataFolder.clear();
+        OpenSettings(QString());
         QTest::ignoreMessage(QtWarningMsg,
                              "Settings: DataFolder is not set; the settings are kept in memory only.");
         TSettings& s = Settings();
@@ -471,7 +508,7 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(ReadAll(fIni), before);
-        QCOMPARE(QDir(DataFolder).entryList(QDir::Files), QStringList{QFileInfo(fIni).fileName()});
+        QCOMPARE(QDir(fDir->path()).entryList(QDir::Files), QStringList{QFileInfo(fIni).fileName()});
         QCOMPARE(ui.Messages.size(), 1); // told once, not at every setter
         QVERIFY(ui.Messages[0].contains(fIni));
 
@@ -563,23 +600,105 @@ private slots:
         QCOMPARE(layout.RowCount, rowCount);
     }
 
+    // Every integer of the table, stored in the file or given to its setter, at its bounds and past
+    // them: kept within the bounds, and past them clamped or set to the default as the table says.
+    void integersFollowTheTable_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("expected");
+        const std::span<const TSettingDescriptor> table = SettingDescriptors();
+        for (int row = 0; row < int(table.size()); ++row) {
+            const TSettingDescriptor& s = table[row];
+            if (!std::holds_alternative<int TSettings::*>(s.Field))
+                continue;
+            const bool clamps = s.OutOfRange == TOutOfRange::Clamp;
+            QTest::addRow("%s minimum", s.Key) << row << s.Minimum << s.Minimum;
+            QTest::addRow("%s maximum", s.Key) << row << s.Maximum << s.Maximum;
+            if (s.Minimum > INT_MIN)
+                QTest::addRow("%s below", s.Key) << row << s.Minimum - 1 << (clamps ? s.Minimum : s.Default);
+            if (s.Maximum < INT_MAX)
+                QTest::addRow("%s above", s.Key) << row << s.Maximum + 1 << (clamps ? s.Maximum : s.Default);
+        }
+    }
+    void integersFollowTheTable() {
+        QFETCH(int, row);
+        QFETCH(int, value);
+        QFETCH(int, expected);
+        const TSettingDescriptor& setting = SettingDescriptors()[row];
+        const TIntegerKey* k = IntegerKey(setting.Key);
+        QVERIFY2(k, setting.Key); // every integer setting has its getter and setter in kIntegerKeys
+        WriteAll(fIni, IniLine(setting, QString::number(value)));
+        QCOMPARE((Settings().*k->Get)(), expected);
+
+        QFile::remove(fIni);
+        Reload();
+        (Settings().*k->Set)(value);
+        QCOMPARE((Settings().*k->Get)(), expected);
+        Reload();
+        QCOMPARE((Settings().*k->Get)(), expected);
+    }
+
+    // Restore defaults gives every setting the table marks so its default and leaves the others.
+    void restoreDefaultsGivesEveryDefault() {
+        const QFont font("DejaVu Serif", 21);
+        QByteArray file;
+        QList<QVariant> edited;
+        for (const TSettingDescriptor& setting : SettingDescriptors()) {
+            std::visit(
+                [&](auto field) {
+                    using T = std::decay_t<decltype(std::declval<TSettings>().*field)>;
+                    if constexpr (std::is_same_v<T, int>) {
+                        const int value =
+                            setting.Default == setting.Maximum ? setting.Minimum : setting.Maximum;
+                        file += IniLine(setting, QString::number(value));
+                        edited << value;
+                    } else if constexpr (std::is_same_v<T, bool>) {
+                        file += IniLine(setting, setting.Default ? "0" : "1");
+                        edited << (setting.Default == 0);
+                    } else if constexpr (std::is_same_v<T, QString>) {
+                        // A folder that exists, as the cache folder must be to stay chosen.
+                        file += IniLine(setting, fDir->path() + "/");
+                        edited << fDir->path() + "/";
+                    } else {
+                        file += IniLine(setting, HexOf(font));
+                        edited << font.toString();
+                    }
+                },
+                setting.Field);
+        }
+        WriteAll(fIni, file);
+        const std::span<const TSettingDescriptor> table = SettingDescriptors();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            QCOMPARE(FieldValue(Settings(), table[i]), edited[i]);
+            QVERIFY2(edited[i] != DefaultValue(table[i]), table[i].Key);
+        }
+
+        Settings().RestoreDefaults();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < table.size(); ++i)
+                QCOMPARE(FieldValue(Settings(), table[i]),
+                         table[i].Restorable ? DefaultValue(table[i]) : edited[i]);
+            QCOMPARE(Settings().TEXT_HEIGHT(), QFontMetrics(QGuiApplication::font()).height());
+            Reload(); // the file holds them too
+        }
+    }
+
     // The settings object lays out with its own values, and forgets columns it no longer has.
     void settingsLayOutCells() {
         TSettings& s = Settings();
         s.SetTEXT_COL_COUNT(9);
-        s.InitCellData(QRect(0, 0, 1, 1));
-        QVERIFY(!s.TextRect[9].isEmpty());
+        QVERIFY(!ComputeCellLayout(s.CellMetrics(), QRect(0, 0, 1, 1)).TextRect[9].isEmpty());
         s.SetTEXT_COL_COUNT(2);
         s.SetBMP_HEIGHT(10);
         QCOMPARE(s.GridColWidth(), 200 + 2 * 105 + 10);
         QCOMPARE(s.GridRowHeight(), 10 + s.TEXT_HEIGHT() + 15);
-        s.InitCellData(QRect(10, 20, 1, 1));
-        QCOMPARE(s.BmpRect, QRect(15, 25, 200, 10));
-        QCOMPARE(s.TextRect[2], QRect(15 + 200 + 105 + 5, 25, 100, 10));
+        const TCellLayout layout = ComputeCellLayout(s.CellMetrics(), QRect(10, 20, 1, 1));
+        QCOMPARE(layout.BmpRect, QRect(15, 25, 200, 10));
+        QCOMPARE(layout.TextRect[2], QRect(15 + 200 + 105 + 5, 25, 100, 10));
         for (int i = 3; i <= 9; ++i)
-            QCOMPARE(s.TextRect[i], QRect(0, 0, 0, 0));
-        QCOMPARE(s.LabelRect, QRect(15, 40, 410, s.TEXT_HEIGHT()));
-        QCOMPARE(s.RowCount, s.TEXT_HEIGHT() > 10 ? 1 : 10 / s.TEXT_HEIGHT());
+            QCOMPARE(layout.TextRect[i], QRect(0, 0, 0, 0));
+        QCOMPARE(layout.LabelRect, QRect(15, 40, 410, s.TEXT_HEIGHT()));
+        QCOMPARE(layout.RowCount, s.TEXT_HEIGHT() > 10 ? 1 : 10 / s.TEXT_HEIGHT());
     }
 };
 

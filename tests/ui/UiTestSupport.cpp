@@ -8,7 +8,7 @@ TUiTestEnvironment::TUiTestEnvironment() {
     QDir(fRoot.path()).mkpath(QStringLiteral("cache"));
     qputenv("XDG_CACHE_HOME", (fRoot.path() + QStringLiteral("/cache")).toUtf8());
     FreeSettings();
-    DataFolder = Root() + QStringLiteral("data/");
+    OpenSettings(Root() + QStringLiteral("data/"));
     SetUserInterface(&UI);
 }
 

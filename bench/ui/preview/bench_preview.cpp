@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    DataFolder = dir.path() + QLatin1Char('/');
+    OpenSettings(dir.path() + QLatin1Char('/'));
     Settings().SetShowKeywordsOnPreview(true);
 
     const int count = 8;

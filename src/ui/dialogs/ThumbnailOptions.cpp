@@ -32,7 +32,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -45,12 +47,31 @@ int TypedNumber(const QString& text) {
     return ok ? value : 0;
 }
 
+// The radio buttons of a setting, each with the value it stands for.
+using TRadioChoices = std::array<std::pair<QRadioButton*, int>, 3>;
+
+TRadioChoices ConfirmChoices(const TfmThumbnailOptions& dialog) {
+    return {{{dialog.rbAlways, cdAlways}, {dialog.rbNever, cdNever}, {dialog.rbMany, cdOnlyIfMany}}};
+}
+
+TRadioChoices MethodChoices(const TfmThumbnailOptions& dialog) {
+    return {
+        {{dialog.rbResize1, tmSpeedHigh}, {dialog.rbResize2, tmBalanced}, {dialog.rbResize3, tmQualityHigh}}};
+}
+
+// Checks the button of value; the settings hold no value without one.
+void CheckChoice(const TRadioChoices& choices, int value) {
+    for (const auto& [button, choice] : choices)
+        if (choice == value)
+            button->setChecked(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TSettingSpinBox::TSettingSpinBox(int Low, int High, QWidget* parent)
-    : QSpinBox(parent), fLow(Low), fHigh(High) {
+TSettingSpinBox::TSettingSpinBox(TSettingId setting, QWidget* parent)
+    : QSpinBox(parent), fLow(SettingDescriptor(setting).Minimum), fHigh(SettingDescriptor(setting).Maximum) {
     // Wide limits of its own: whatever is typed reaches the setter, which clamps it.
     setRange(-999999999, 999999999);
     setKeyboardTracking(true);
@@ -113,17 +134,17 @@ const QImage& TSampleCell::SampleThumbnail() {
 }
 
 void TSampleCell::paintEvent(QPaintEvent*) {
-    TSettings& settings = Settings();
+    const TSettings& settings = Settings();
     QPainter painter(this);
-    const QRect cell(0, 0, settings.GridColWidth(), settings.GridRowHeight());
-    settings.InitCellData(cell);
+    const QRect cellRect(0, 0, settings.GridColWidth(), settings.GridRowHeight());
+    const TCellLayout cell = ComputeCellLayout(settings.CellMetrics(), cellRect);
     const QColor color = ColorFromValue(settings.COLOR());
     painter.fillRect(rect(), color);
     painter.setFont(settings.TEXT_FONT());
     painter.setPen(TextColorOn(color, palette().color(QPalette::Text)));
 
     // Picture, centred in its box.
-    const QRect& box = settings.BmpRect;
+    const QRect& box = cell.BmpRect;
     const QImage& thumbnail = SampleThumbnail();
     if (!thumbnail.isNull())
         painter.drawImage(box.left() + (box.width() - thumbnail.width()) / 2,
@@ -133,11 +154,11 @@ void TSampleCell::paintEvent(QPaintEvent*) {
     const int lineHeight = settings.TEXT_HEIGHT();
     int number = 1;
     for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c) {
-        const QRect column = settings.TextRect[static_cast<std::size_t>(c)];
+        const QRect column = cell.TextRect[static_cast<std::size_t>(c)];
         painter.save();
         painter.setClipRect(column);
         QRect line(column.left(), column.top(), column.width(), lineHeight);
-        for (int r = 0; r < settings.RowCount; ++r) {
+        for (int r = 0; r < cell.RowCount; ++r) {
             painter.drawText(line, kTextFlags | Qt::AlignLeft,
                              QStringLiteral("%1 Sample Keyword").arg(number++));
             line.translate(0, lineHeight);
@@ -146,7 +167,7 @@ void TSampleCell::paintEvent(QPaintEvent*) {
     }
 
     // File-name line.
-    const QRect& label = settings.LabelRect;
+    const QRect& label = cell.LabelRect;
     const QString name = QStringLiteral("Sample file name.jpg");
     painter.save();
     painter.setClipRect(label);
@@ -167,7 +188,7 @@ void TSampleCell::paintEvent(QPaintEvent*) {
         painter.drawRect(box.adjusted(0, 0, -1, -1));
         painter.drawRect(label.adjusted(0, 0, -1, -1));
         for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c)
-            painter.drawRect(settings.TextRect[static_cast<std::size_t>(c)].adjusted(0, 0, -1, -1));
+            painter.drawRect(cell.TextRect[static_cast<std::size_t>(c)].adjusted(0, 0, -1, -1));
     }
 }
 
@@ -222,8 +243,8 @@ void TfmThumbnailOptions::BuildLayout() {
     cbThumbSize->setMaxVisibleItems(16);
     cbColumnCount = new QComboBox;
     cbColumnCount->setMaxVisibleItems(16);
-    seTEXT_COL_WIDTH = new TSettingSpinBox(10, 4000);
-    seGap = new TSettingSpinBox(3, 100);
+    seTEXT_COL_WIDTH = new TSettingSpinBox(TSettingId::TEXT_COL_WIDTH);
+    seGap = new TSettingSpinBox(TSettingId::GAP);
     btColor = new QPushButton(QStringLiteral("Color"));
     Font = new QPushButton(QStringLiteral("Font"));
     cbShowThumbnailNumber = new QCheckBox(QStringLiteral("Show thumbnail number"));
@@ -288,7 +309,7 @@ void TfmThumbnailOptions::BuildLayout() {
     auto* integrationLayout = new QVBoxLayout(integration);
     integrationLayout->addWidget(cbContextMenu);
     auto* recent = new QGroupBox(QStringLiteral(" Recent keywords "));
-    seRecent = new TSettingSpinBox(0, 1000);
+    seRecent = new TSettingSpinBox(TSettingId::RecentCount);
     auto* recentLayout = new QHBoxLayout(recent);
     auto* recentLabel = new QLabel(QStringLiteral("Count of recent keywords"));
     recentLabel->setBuddy(seRecent);
@@ -408,14 +429,12 @@ void TfmThumbnailOptions::ConnectControls() {
                 action();
         });
     };
-    onChecked(rbAlways, [this] { Settings().SetConfirmKeywordDel(1), UpdateSample(); });
-    onChecked(rbNever, [this] { Settings().SetConfirmKeywordDel(2), UpdateSample(); });
-    onChecked(rbMany, [this] { Settings().SetConfirmKeywordDel(3), UpdateSample(); });
+    for (const auto& [button, policy] : ConfirmChoices(*this))
+        onChecked(button, [this, policy] { Settings().SetConfirmKeywordDel(policy), UpdateSample(); });
     onChecked(rbPreserve, [this] { Settings().SetPreserveFileDateTime(true), UpdateSample(); });
     onChecked(rbDontPreserve, [this] { Settings().SetPreserveFileDateTime(false), UpdateSample(); });
-    onChecked(rbResize1, [] { Settings().SetCreateThumbsMethod(1); });
-    onChecked(rbResize2, [] { Settings().SetCreateThumbsMethod(2); });
-    onChecked(rbResize3, [] { Settings().SetCreateThumbsMethod(3); });
+    for (const auto& [button, method] : MethodChoices(*this))
+        onChecked(button, [method] { Settings().SetCreateThumbsMethod(method); });
     onChecked(rbWindowsTemp, [this] { CacheChoiceClick(); });
     onChecked(rbCustomFolder, [this] { CacheChoiceClick(); });
     connect(cbContextMenu, &QCheckBox::toggled, this, &TfmThumbnailOptions::cbContextMenuClick);
@@ -439,28 +458,10 @@ void TfmThumbnailOptions::LoadControls() {
     seTEXT_COL_WIDTH->setValue(settings.TEXT_COL_WIDTH());
     seGap->setValue(settings.GAP());
     seRecent->setValue(settings.RecentCount());
-    switch (settings.ConfirmKeywordDel()) {
-    case 1:
-        rbAlways->setChecked(true);
-        break;
-    case 2:
-        rbNever->setChecked(true);
-        break;
-    default:
-        rbMany->setChecked(true);
-    }
+    CheckChoice(ConfirmChoices(*this), settings.ConfirmKeywordDel());
     (settings.UseWinTmpFolder() ? rbWindowsTemp : rbCustomFolder)->setChecked(true);
     edCustomFolder->setText(settings.FolderThumbsRootPlace());
-    switch (settings.CreateThumbsMethod()) {
-    case 2:
-        rbResize2->setChecked(true);
-        break;
-    case 3:
-        rbResize3->setChecked(true);
-        break;
-    default:
-        rbResize1->setChecked(true);
-    }
+    CheckChoice(MethodChoices(*this), settings.CreateThumbsMethod());
     (settings.PreserveFileDateTime() ? rbPreserve : rbDontPreserve)->setChecked(true);
     // Turning the box on here writes the entry again, bringing it up to the program's current path.
     cbContextMenu->setChecked(FolderMenuEntryExists());
@@ -577,19 +578,7 @@ void TfmThumbnailOptions::btOpenCacheFolderClick() {
 }
 
 void TfmThumbnailOptions::btDefaultSettingsClick() {
-    TSettings& settings = Settings();
-    settings.SetGAP(5);
-    settings.SetBMP_WIDTH(StandardThumbSizes[3].width());
-    settings.SetBMP_HEIGHT(StandardThumbSizes[3].height());
-    settings.SetTEXT_COL_WIDTH(100);
-    settings.SetTEXT_COL_COUNT(1);
-    settings.SetTEXT_FONT(QApplication::font());
-    settings.SetCOLOR(12632256);
-    settings.SetConfirmKeywordDel(3);
-    settings.SetPreserveFileDateTime(true);
-    settings.SetRecentCount(15);
-    settings.SetShowThumbnailNumber(true);
-    settings.SetRotateImage(true);
+    Settings().RestoreDefaults();
     LoadControls();
     UpdateSample();
 }

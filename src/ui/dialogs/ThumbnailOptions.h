@@ -3,6 +3,8 @@
 // backup. A sample grid cell shows the thumbnail layout as it is edited.
 #pragma once
 
+#include "settings/SettingsTable.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QSpinBox>
@@ -21,12 +23,12 @@ class QScrollArea;
 class QTabWidget;
 class TDecodedJpeg;
 
-// A spin box for a setting whose setter clamps: any number may be typed (the setter decides what is
-// stored); the arrows stay within the setter's range.
+// A spin box for an integer setting, whose setter clamps: any number may be typed (the setter decides
+// what is stored); the arrows stay within the setting's range.
 class TSettingSpinBox : public QSpinBox {
     Q_OBJECT
 public:
-    TSettingSpinBox(int Low, int High, QWidget* parent = nullptr);
+    explicit TSettingSpinBox(TSettingId setting, QWidget* parent = nullptr);
     void stepBy(int steps) override;
 
 protected:

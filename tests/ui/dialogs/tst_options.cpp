@@ -339,9 +339,10 @@ private slots:
         dialog.cbThumbSize->setCurrentIndex(SizeIndex(100));
         QCOMPARE(dialog.DrawGrid->size(), QSize(Settings().GridColWidth(), Settings().GridRowHeight()));
         const QImage cell = dialog.DrawGrid->grab().toImage();
-        Settings().InitCellData(QRect(QPoint(0, 0), cell.size()));
+        const TCellLayout layout =
+            ComputeCellLayout(Settings().CellMetrics(), QRect(QPoint(0, 0), cell.size()));
         // The photograph fills the width of its box (it is wider than high) and is centred in it.
-        const QRect box = Settings().BmpRect;
+        const QRect box = layout.BmpRect;
         const QColor background = ColorFromValue(Settings().COLOR());
         QVERIFY(cell.pixelColor(box.center()) != background);
         QCOMPARE(cell.pixelColor(box.center().x(), box.top()), background);
@@ -350,7 +351,7 @@ private slots:
         dialog.cbShowBorders->click();
         const QImage framed = dialog.DrawGrid->grab().toImage();
         QCOMPARE(framed.pixelColor(box.topLeft()), InverseColor(background));
-        QCOMPARE(framed.pixelColor(Settings().TextRect[3].bottomRight()), InverseColor(background));
+        QCOMPARE(framed.pixelColor(layout.TextRect[3].bottomRight()), InverseColor(background));
         dialog.btCancel->click();
     }
 
