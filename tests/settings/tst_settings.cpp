@@ -1,12 +1,13 @@
 #include "settings/Settings.h"
-#include "util/ZpUserInterface.h"
+#include "support/FileBytes.h"
+#include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -14,17 +15,6 @@
 
 namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // The integer settings with their keys, getters and setters.
 struct TIntegerKey {
@@ -67,12 +57,6 @@ QVariant ValueOf(const TSettings& s, const QString& key) {
     return QVariant();
 }
 
-class TRecordingUI : public IZpUserInterface {
-public:
-    QStringList Messages;
-    void ShowMessage(const QString& text, TMessageKind) override { Messages << text; }
-};
-
 QString HexOf(const QFont& font) {
     return QString::fromLatin1(font.toString().toUtf8().toHex().toUpper());
 }
@@ -81,7 +65,7 @@ QString HexOf(const QFont& font) {
 class TestSettings : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
+    std::unique_ptr<TScratchFolder> fDir; // the settings folder, with the cache folder inside
     QString fIni;
 
     void Reload() {
@@ -91,15 +75,14 @@ class TestSettings : public QObject {
 
 private slots:
     void init() {
-        fDir = std::make_unique<QTemporaryDir>();
-        DataFolder = fDir->path() + "/";
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(fDir->filePath("cache")));
+        fDir = std::make_unique<TScratchFolder>();
+        DataFolder = fDir->Root();
         fIni = DataFolder + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
     }
     void cleanup() {
         FreeSettings();
         DataFolder.clear();
-        SetUserInterface(nullptr);
+        fDir.reset();
     }
 
     void firstStartWritesCompleteFileOfDefaults() {
@@ -177,7 +160,7 @@ private slots:
     }
 
     void everySettingRoundTrips() {
-        const QString cacheRoot = fDir->filePath("mycache");
+        const QString cacheRoot = fDir->FilePath("mycache");
         QFont text("DejaVu Sans", 17);
         text.setBold(true);
         QFont list("DejaVu Serif", 9);
@@ -241,12 +224,12 @@ private slots:
     }
 
     void cacheFolders() {
-        const QString cache = fDir->filePath("cache") + "/";
+        const QString cache = fDir->CacheHome() + "/";
         QCOMPARE(Settings().FolderThumbsRoot(), cache + "ZP_CACHE/");
         QCOMPARE(Settings().FolderThumbs(), cache + "ZP_CACHE/T200_200/");
 
         // A chosen folder gets its trailing "/" and is created with its parents.
-        const QString chosen = fDir->filePath("a/b");
+        const QString chosen = fDir->FilePath("a/b");
         Settings().SetFolderThumbsRootPlace(chosen);
         QVERIFY(QFileInfo(chosen).isDir());
         QCOMPARE(Settings().FolderThumbsRootPlace(), cache); // still the user cache folder
@@ -259,7 +242,7 @@ private slots:
         QCOMPARE(Settings().FolderThumbsRoot(), chosen + "/ZP_CACHE/");
 
         // The chosen folder is gone at the next start: back to the user cache folder.
-        QVERIFY(QDir(fDir->filePath("a")).removeRecursively());
+        QVERIFY(QDir(fDir->FilePath("a")).removeRecursively());
         Reload();
         QVERIFY(Settings().UseWinTmpFolder());
         QCOMPARE(Settings().FolderThumbsRoot(), cache + "ZP_CACHE/");
@@ -312,7 +295,7 @@ private slots:
     }
 
     void lineBreaksInFolderNamesSurviveReload() {
-        const QString place = fDir->filePath("line\nbreak");
+        const QString place = fDir->FilePath("line\nbreak");
         Settings().SetLastKeywordsFileFolder("/k/x\r\ny/");
         Settings().SetFolderThumbsRootPlace(place);
         Settings().SetUseWinTmpFolder(false);
@@ -429,7 +412,7 @@ private slots:
         QVERIFY(s.RestoreBackup());
         QCOMPARE(s.GAP(), 8);
         QVERIFY(s.GetMRUList().isEmpty());
-        QVERIFY(QDir(fDir->path()).isEmpty());
+        QVERIFY(QDir(fDir->Path()).isEmpty());
     }
 
     void unchangedValuesDoNotRewriteTheFile() {
@@ -455,7 +438,6 @@ private slots:
     // limit makes every write past 64 bytes fail, for root too.
     void failedSaveKeepsOldFile() {
         TRecordingUI ui;
-        SetUserInterface(&ui);
         Settings().AddToMRU("/p/a/");
         const QByteArray before = ReadAll(fIni);
 

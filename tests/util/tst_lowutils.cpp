@@ -1,5 +1,6 @@
+#include "support/FileBytes.h"
+#include "support/RecordingUI.h"
 #include "util/ZpLowUtils.h"
-#include "util/ZpUserInterface.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,25 +9,40 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace {
 
-void WriteFile(const QString& path, qint64 size = 0) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(size, 'x'));
-}
-
-class TRecordingUI : public IZpUserInterface {
+// Root may write into any folder. For the life of the object, the calling thread reaches files as the
+// unprivileged user "nobody" instead: the file-system identity is a thread's own, so the rest of the
+// process stays root. Does nothing for other users.
+class TUnprivilegedFiles {
 public:
-    QStringList Calls;
-    void ShowProgress(const QString& title) override { Calls << "show " + title; }
-    void UpdateProgress(const QString& text, int position) override {
-        Calls << QString("update %1 %2").arg(text).arg(position);
+    static constexpr uid_t kNobody = 65534;
+    TUnprivilegedFiles() {
+        if (geteuid() != 0)
+            return;
+        fOldGroup = static_cast<gid_t>(setfsgid(kNobody));
+        fOldUser = static_cast<uid_t>(setfsuid(kNobody));
+        // An invalid identity changes nothing and answers the current one.
+        fDropped = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == kNobody;
     }
-    void CloseProgress() override { Calls << "close"; }
+    ~TUnprivilegedFiles() {
+        if (geteuid() != 0)
+            return;
+        setfsuid(fOldUser);
+        setfsgid(fOldGroup);
+    }
+    // False when root could not give up its rights (no CAP_SETUID).
+    bool Unprivileged() const { return geteuid() != 0 || fDropped; }
+
+private:
+    uid_t fOldUser = 0;
+    gid_t fOldGroup = 0;
+    bool fDropped = false;
 };
 
 } // namespace
@@ -51,7 +67,7 @@ private slots:
         const QString root = tmp.path() + "/";
         for (const char* name : {"Z.jpg", "a.b.JPG", ".hidden.jpg", "x.jpeg", "y.jpg.bak", "jpg", "b/b1.Jpg",
                                  "A/a1.jpg", "A/deep/d.jpg", ".hid/h.jpg", "A/.git/g.jpg"})
-            WriteFile(root + name);
+            WriteAll(root + name);
         QVERIFY(QFile::link(tmp.path(), root + "b/loop"));
         for (QString& e : expected)
             e.prepend(root);
@@ -64,9 +80,9 @@ private slots:
     }
     void folderSize() {
         QTemporaryDir tmp;
-        WriteFile(tmp.path() + "/a", 10);
-        WriteFile(tmp.path() + "/.h/b", 20);
-        WriteFile(tmp.path() + "/s/t/c", 5);
+        WriteAll(tmp.path() + "/a", QByteArray(10, 'x'));
+        WriteAll(tmp.path() + "/.h/b", QByteArray(20, 'x'));
+        WriteAll(tmp.path() + "/s/t/c", QByteArray(5, 'x'));
         QVERIFY(QFile::link(tmp.path(), tmp.path() + "/s/up"));
         const qint64 linkSize = QFile::encodeName(tmp.path()).size();
         QCOMPARE(GetFolderSize(tmp.path()), 35 + linkSize);
@@ -89,14 +105,23 @@ private slots:
             folder += "/none";
         if (kind == "file") {
             folder += "/f";
-            WriteFile(folder);
+            WriteAll(folder);
         }
+        // A folder whose owner may not write into it; when root runs the test, the owner is "nobody" and
+        // the check runs as "nobody".
+        std::optional<TUnprivilegedFiles> unprivileged;
         if (kind == "readonly") {
             if (geteuid() == 0)
-                QSKIP("root writes into read-only folders");
+                QCOMPARE(chown(QFile::encodeName(folder).constData(), TUnprivilegedFiles::kNobody,
+                               TUnprivilegedFiles::kNobody),
+                         0);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            unprivileged.emplace();
+            QVERIFY2(unprivileged->Unprivileged(), "root cannot take the identity of nobody (no CAP_SETUID)");
+            QVERIFY2(QFileInfo(folder).isDir(), "the scratch folder is out of reach of nobody");
         }
         QCOMPARE(IsFolderWritable(folder), writable);
+        unprivileged.reset();
         QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // A writable folder is left as it was: the probe is gone.
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -192,12 +217,10 @@ private slots:
     }
     void progressGoesThroughTheInterface() {
         TRecordingUI ui;
-        SetUserInterface(&ui);
         ShowProgress("");
         UpdateProgress("File 1 of 2", -1);
         ShowProgress("Creating thumbs...");
         CloseProgress();
-        SetUserInterface(nullptr);
         QCOMPARE(ui.Calls, (QStringList{"show Please Wait ...", "update File 1 of 2 -1",
                                         "show Creating thumbs...", "close"}));
     }
