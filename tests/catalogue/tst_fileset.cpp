@@ -2,7 +2,9 @@
 #include "service/FileSetService.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "settings/Settings.h"
-#include "util/ZpUserInterface.h"
+#include "support/FileBytes.h"
+#include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,28 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-class TRecordingUI : public IZpUserInterface {
-public:
-    QStringList Calls;
-    bool Answer = true;
-    int EventRuns = 0;
-    void ShowProgress(const QString& title) override { Calls << "show " + title; }
-    void UpdateProgress(const QString& text, int position) override {
-        Calls << QString("update %1 %2").arg(text).arg(position);
-    }
-    void CloseProgress() override { Calls << "close"; }
-    void ProcessEvents() override { ++EventRuns; }
-    bool AskYesNo(const QString& question) override {
-        Calls << "ask " + question;
-        return Answer;
-    }
-};
-
-struct TInstallUI {
-    explicit TInstallUI(IZpUserInterface* ui) { SetUserInterface(ui); }
-    ~TInstallUI() { SetUserInterface(nullptr); }
-};
 
 // A file set of names "f0".."fN-1"; "1" in inFilter shows the record, "1" in selected selects it.
 void Fill(TFileSet& set, const QString& inFilter, const QString& selected) {
@@ -52,23 +32,15 @@ QString SelectedMask(const TFileSet& set) {
     return mask;
 }
 
-void Touch(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-}
-
 } // namespace
 
 class TestFileSet : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        // The settings file goes to a folder of the test's own.
-        QVERIFY(fSettingsFolder.isValid());
-        OpenSettings(fSettingsFolder.path() + "/");
-        // The loads' thumbnails go to a cache of the test's own, never the user's.
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(fCacheHome.path()));
+        // The settings file and the loads' thumbnails go to folders of the test's own, never the user's.
+        QVERIFY(fScratch.IsValid());
+        OpenSettings(fScratch.SettingsFolder());
     }
     void selectionCountsShownFilesOnly_data() {
         QTest::addColumn<QString>("inFilter");
@@ -194,7 +166,6 @@ private slots:
         QFETCH(bool, result);
         TRecordingUI ui;
         ui.Answer = answer;
-        TInstallUI install(&ui);
         TFileSet set;
         Fill(set, inFilter, selected);
         QCOMPARE(set.ConfirmDeletion(policy), result);
@@ -202,7 +173,6 @@ private slots:
     }
     void confirmDeletionReadsTheSetting() {
         TRecordingUI ui;
-        TInstallUI install(&ui);
         TFileSet set;
         Fill(set, "11", "11");
         QCOMPARE(Settings().ConfirmKeywordDel(), 3); // the default: asks for two files
@@ -244,10 +214,9 @@ private slots:
         const QStringList expected{"A.jpg", "a.JPG", "A/c.jpg",   "b.jpg",
                                    "é.jpg", "f.jpg", "sub/x.jpg", "Z.jpg"};
         for (const QString& name : expected + QStringList{"note.txt", ".hidden/y.jpg", "x.jpeg"})
-            Touch(root + name);
+            WriteAll(root + name);
 
         TRecordingUI ui;
-        TInstallUI install(&ui);
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         service.LoadJpgFilesFromFolder(root, true, false);
@@ -278,7 +247,6 @@ private slots:
     void loadEmptyFolder() {
         QTemporaryDir tmp;
         TRecordingUI ui;
-        TInstallUI install(&ui);
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         set.Add("stale");
@@ -289,8 +257,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir fSettingsFolder;
-    QTemporaryDir fCacheHome;
+    TScratchFolder fScratch;
 };
 
 QTEST_GUILESS_MAIN(TestFileSet)

@@ -1,4 +1,5 @@
 #include "catalogue/KeywordListFile.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -13,11 +14,6 @@ QByteArray Utf16(const QString& text, bool bigEndian) {
     return encoder.encode(text);
 }
 
-bool WriteBytes(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestKeywordListFile : public QObject {
@@ -27,9 +23,7 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("words.txt"));
         QVERIFY(SaveKeywordListFile(name, TZpStringList{"sky", "Sea", "beach"}));
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = ReadAll(name);
         QCOMPARE(bytes.size(), 20);
         QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF"
                                    "beach\r\nSea\r\nsky\r\n"));
@@ -67,7 +61,7 @@ private slots:
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("in.txt"));
-        QVERIFY(WriteBytes(name, bytes));
+        WriteAll(name, bytes);
         TZpStringList loaded;
         QString error;
         QVERIFY2(LoadKeywordListFile(name, loaded, &error), qPrintable(error));
@@ -82,7 +76,7 @@ private slots:
                                       Utf16(text, true)};
         for (const QByteArray& bytes : forms) {
             const QString name = dir.filePath(QStringLiteral("f%1.txt").arg(results.size()));
-            QVERIFY(WriteBytes(name, bytes));
+            WriteAll(name, bytes);
             TZpStringList loaded;
             QVERIFY(LoadKeywordListFile(name, loaded));
             results << loaded.ToStringList();
@@ -108,7 +102,7 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("in.txt"));
         if (!bytes.isEmpty())
-            QVERIFY(WriteBytes(name, bytes));
+            WriteAll(name, bytes);
         TZpStringList loaded{"old"};
         QString error;
         QVERIFY(!LoadKeywordListFile(name, loaded, &error));

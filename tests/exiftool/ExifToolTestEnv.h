@@ -7,6 +7,8 @@
 #include "exiftool/ExifToolPath.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "support/FileBytes.h"
+#include "support/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 struct TFileTags {
@@ -25,7 +26,7 @@ struct TFileTags {
 class TExifToolTestEnv {
 public:
     TExifToolTestEnv() {
-        QDir root(fDir.path());
+        QDir root(fDir.Path());
         root.mkpath(QStringLiteral("photos"));
         root.mkpath(QStringLiteral("log"));
         fReal = FindExifTool();
@@ -48,7 +49,7 @@ public:
         }
         fWrapper = wrapper;
         Settings().SetUseWinTmpFolder(false);
-        Settings().SetFolderThumbsRootPlace(fDir.path());
+        Settings().SetFolderThumbsRootPlace(fDir.Path());
     }
     // The logging wrapper around the real ExifTool: the program the tests run.
     const QString& Program() const { return fWrapper; }
@@ -56,10 +57,10 @@ public:
     QString Missing() const { return Photos() + QStringLiteral("no-exiftool"); }
 
     bool HasExifTool() const { return !fReal.isEmpty(); }
-    QString Photos() const { return fDir.path() + QStringLiteral("/photos/"); }
+    QString Photos() const { return fDir.Path() + QStringLiteral("/photos/"); }
     // The argument files' folder: the thumbnail cache root.
-    QString Args() const { return fDir.path() + QStringLiteral("/ZP_CACHE/"); }
-    QString Log() const { return fDir.path() + QStringLiteral("/log"); }
+    QString Args() const { return fDir.Path() + QStringLiteral("/ZP_CACHE/"); }
+    QString Log() const { return fDir.Path() + QStringLiteral("/log"); }
 
     // Copies a fixture into the photo folder under name; returns its path.
     QString Copy(const QString& fixture, const QString& name) const {
@@ -87,12 +88,9 @@ public:
             log.entryInfoList({QStringLiteral("run.??????")}, QDir::Files, QDir::Time | QDir::Reversed);
         for (const QFileInfo& fi : files) {
             TRun run;
-            QFile f(fi.filePath());
-            f.open(QIODevice::ReadOnly);
-            run.Arguments = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            QFile a(fi.filePath() + QStringLiteral(".args"));
-            if (a.open(QIODevice::ReadOnly))
-                run.ArgumentFile = a.readAll();
+            run.Arguments =
+                QString::fromUtf8(ReadAll(fi.filePath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            run.ArgumentFile = ReadAll(fi.filePath() + QStringLiteral(".args"));
             runs << run;
         }
         return runs;
@@ -133,6 +131,6 @@ public:
 
 private:
     QString fWrapper;
-    QTemporaryDir fDir;
+    TScratchFolder fDir;
     QString fReal;
 };

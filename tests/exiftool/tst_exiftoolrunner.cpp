@@ -1,7 +1,7 @@
-#include "RecordingUI.h"
 #include "exiftool/ExifToolCommand.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
+#include "support/RecordingUI.h"
 
 #include <QFile>
 #include <QFileInfo>

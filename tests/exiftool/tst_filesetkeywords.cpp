@@ -1,7 +1,7 @@
 #include "ExifToolTestEnv.h"
-#include "RecordingUI.h"
 #include "catalogue/FileSet.h"
 #include "service/FileSetService.h"
+#include "support/RecordingUI.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "ExifToolTestEnv.h"
-#include "RecordingUI.h"
 #include "exiftool/ReadKeywords.h"
+#include "support/RecordingUI.h"
 
 #include <QTest>
 

@@ -1,10 +1,11 @@
 #include "ExifToolTestEnv.h"
-#include "RecordingUI.h"
 #include "catalogue/FileSet.h"
 #include "service/FileSetService.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/WriteKeywords.h"
 #include "settings/Settings.h"
+#include "support/FileBytes.h"
+#include "support/RecordingUI.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -43,12 +44,6 @@ void Seed(TFileInfo* FI, const QStringList& keywords, bool encodeFlagMissing = t
     FI->IsEncodeFlagMissing = encodeFlagMissing;
 }
 const QStringList kAlphaBeta{"Alpha", "Beta"};
-
-QByteArray Bytes(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 TKeywordWriteSettings WriteSettings(const TExifToolTestEnv& env, bool preserve = false, int confirm = 2) {
     return {preserve, confirm, env.Args()};
@@ -219,7 +214,7 @@ private slots:
         set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, koAddAppend);
         Settings().SetPreserveFileDateTime(false);
         Settle();
-        QVERIFY(Bytes(path).contains("\x1C\x02\x19\x00\x01k")); // the IPTC keyword record holding "k"
+        QVERIFY(ReadAll(path).contains("\x1C\x02\x19\x00\x01k")); // the IPTC keyword record holding "k"
         const qint64 mtime = QFileInfo(path).lastModified().toSecsSinceEpoch();
         QCOMPARE(mtime == old, preserve);
         QCOMPARE(env.ArgumentFiles().last().contains("\r\n-preserve\r\n"), preserve);
@@ -332,7 +327,7 @@ private slots:
             else
                 Seed(FI, {});
         QFile::remove(gone);
-        const QByteArray originalBytes = Bytes(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
+        const QByteArray originalBytes = ReadAll(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
 
         set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, koAddAppend, WriteSettings(env));
         Settle();
@@ -342,7 +337,7 @@ private slots:
         QCOMPARE(tags[target].Keywords, QStringList{"Holiday"});
         QVERIFY(QFileInfo(link).isSymLink());
         for (const QString& p : {readOnly, lineBreak})
-            QCOMPARE(Bytes(p), originalBytes);
+            QCOMPARE(ReadAll(p), originalBytes);
         QCOMPARE(QFileInfo(readOnly).permissions() &
                      (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());

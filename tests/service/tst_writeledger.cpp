@@ -1,16 +1,16 @@
 // The write ledger, and the file set's service with a queue that holds its jobs back: what a write that
 // fails brings back to the records, and what it must leave alone (a later write, a new load, a service
 // that is gone). No ExifTool runs here: the held jobs run a program that does not exist.
-#include "RecordingUI.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "service/WriteLedger.h"
+#include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -183,7 +183,7 @@ private slots:
         if (destroy) {
             service.reset();
         } else {
-            service->LoadJpgFilesFromFolder(fDir.path(), false, false); // keywords unread: no ExifTool
+            service->LoadJpgFilesFromFolder(fDir.Path(), false, false); // keywords unread: no ExifTool
             service->FileSet().GetFilesAll(0)->KeywordList.Add(QStringLiteral("reloaded"));
         }
         queue.RunHeld();
@@ -195,24 +195,24 @@ private slots:
     }
 
     void init() {
-        QVERIFY(fDir.isValid());
-        QFile f(fDir.filePath(QStringLiteral("a.jpg")));
+        QVERIFY(fDir.IsValid());
+        QFile f(fDir.FilePath(QStringLiteral("a.jpg")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        fWriteSettings = {false, 2, fDir.path() + QStringLiteral("/args/")};
+        fWriteSettings = {false, 2, fDir.Path() + QStringLiteral("/args/")};
     }
 
 private:
     // A service whose one record, a.jpg, shows "old" and is selected; ExifTool is nowhere.
     std::unique_ptr<TFileSetService> MakeService(IExifToolQueue& queue) {
-        auto service = std::make_unique<TFileSetService>(fDir.filePath(QStringLiteral("no-exiftool")), queue);
+        auto service = std::make_unique<TFileSetService>(fDir.FilePath(QStringLiteral("no-exiftool")), queue);
         TFileSet& set = service->FileSet();
-        set.Add(fDir.filePath(QStringLiteral("a.jpg")))->KeywordList.Add(QStringLiteral("old"));
+        set.Add(fDir.FilePath(QStringLiteral("a.jpg")))->KeywordList.Add(QStringLiteral("old"));
         set.ClearFilter();
         set.SelectAll();
         return service;
     }
 
-    QTemporaryDir fDir;
+    TScratchFolder fDir; // the load's thumbnails go to its cache, never the user's
     TKeywordWriteSettings fWriteSettings;
 };
 

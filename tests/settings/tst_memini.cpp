@@ -1,24 +1,13 @@
 #include "settings/MemIniFile.h"
 #include "settings/TextFile.h"
+#include "support/FileBytes.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 } // namespace
 
 class TestMemIniFile : public QObject {

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
-#include "util/ZpUserInterface.h"
+#include "support/FileBytes.h"
+#include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
@@ -18,17 +19,6 @@
 
 namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // The integer settings with their keys, getters and setters.
 struct TIntegerKey {
@@ -71,12 +61,6 @@ QVariant ValueOf(const TSettings& s, const QString& key) {
     return QVariant();
 }
 
-class TRecordingUI : public IZpUserInterface {
-public:
-    QStringList Messages;
-    void ShowMessage(const QString& text, TMessageKind) override { Messages << text; }
-};
-
 QString HexOf(const QFont& font) {
     return QString::fromLatin1(font.toString().toUtf8().toHex().toUpper());
 }
@@ -118,7 +102,7 @@ QByteArray IniLine(const TSettingDescriptor& setting, const QString& value) {
 class TestSettings : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> fDir;
+    std::unique_ptr<TScratchFolder> fDir; // the settings folder, with the cache folder inside
     QString fIni;
 
     void Reload() {
@@ -128,15 +112,14 @@ class TestSettings : public QObject {
 
 private slots:
     void init() {
-        fDir = std::make_unique<QTemporaryDir>();
-        OpenSettings(fDir->path() + "/");
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(fDir->filePath("cache")));
-        fIni = fDir->filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini");
+        fDir = std::make_unique<TScratchFolder>();
+        OpenSettings(fDir->Root());
+        fIni = fDir->Root() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
     }
     void cleanup() {
         FreeSettings();
         OpenSettings(QString());
-        SetUserInterface(nullptr);
+        fDir.reset();
     }
 
     void firstStartWritesCompleteFileOfDefaults() {
@@ -214,7 +197,7 @@ private slots:
     }
 
     void everySettingRoundTrips() {
-        const QString cacheRoot = fDir->filePath("mycache");
+        const QString cacheRoot = fDir->FilePath("mycache");
         QFont text("DejaVu Sans", 17);
         text.setBold(true);
         QFont list("DejaVu Serif", 9);
@@ -278,12 +261,12 @@ private slots:
     }
 
     void cacheFolders() {
-        const QString cache = fDir->filePath("cache") + "/";
+        const QString cache = fDir->CacheHome() + "/";
         QCOMPARE(Settings().FolderThumbsRoot(), cache + "ZP_CACHE/");
         QCOMPARE(Settings().FolderThumbs(), cache + "ZP_CACHE/T200_200/");
 
         // A chosen folder gets its trailing "/" and is created with its parents.
-        const QString chosen = fDir->filePath("a/b");
+        const QString chosen = fDir->FilePath("a/b");
         Settings().SetFolderThumbsRootPlace(chosen);
         QVERIFY(QFileInfo(chosen).isDir());
         QCOMPARE(Settings().FolderThumbsRootPlace(), cache); // still the user cache folder
@@ -296,7 +279,7 @@ private slots:
         QCOMPARE(Settings().FolderThumbsRoot(), chosen + "/ZP_CACHE/");
 
         // The chosen folder is gone at the next start: back to the user cache folder.
-        QVERIFY(QDir(fDir->filePath("a")).removeRecursively());
+        QVERIFY(QDir(fDir->FilePath("a")).removeRecursively());
         Reload();
         QVERIFY(Settings().UseWinTmpFolder());
         QCOMPARE(Settings().FolderThumbsRoot(), cache + "ZP_CACHE/");
@@ -349,7 +332,7 @@ private slots:
     }
 
     void lineBreaksInFolderNamesSurviveReload() {
-        const QString place = fDir->filePath("line\nbreak");
+        const QString place = fDir->FilePath("line\nbreak");
         Settings().SetLastKeywordsFileFolder("/k/x\r\ny/");
         Settings().SetFolderThumbsRootPlace(place);
         Settings().SetUseWinTmpFolder(false);
@@ -466,7 +449,7 @@ private slots:
         QVERIFY(s.RestoreBackup());
         QCOMPARE(s.GAP(), 8);
         QVERIFY(s.GetMRUList().isEmpty());
-        QVERIFY(QDir(fDir->path()).isEmpty());
+        QVERIFY(QDir(fDir->Path()).isEmpty());
     }
 
     void unchangedValuesDoNotRewriteTheFile() {
@@ -492,7 +475,6 @@ private slots:
     // limit makes every write past 64 bytes fail, for root too.
     void failedSaveKeepsOldFile() {
         TRecordingUI ui;
-        SetUserInterface(&ui);
         Settings().AddToMRU("/p/a/");
         const QByteArray before = ReadAll(fIni);
 
@@ -508,7 +490,7 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(ReadAll(fIni), before);
-        QCOMPARE(QDir(fDir->path()).entryList(QDir::Files), QStringList{QFileInfo(fIni).fileName()});
+        QCOMPARE(QDir(fDir->Path()).entryList(QDir::Files), QStringList{QFileInfo(fIni).fileName()});
         QCOMPARE(ui.Messages.size(), 1); // told once, not at every setter
         QVERIFY(ui.Messages[0].contains(fIni));
 
@@ -657,8 +639,8 @@ private slots:
                         edited << (setting.Default == 0);
                     } else if constexpr (std::is_same_v<T, QString>) {
                         // A folder that exists, as the cache folder must be to stay chosen.
-                        file += IniLine(setting, fDir->path() + "/");
-                        edited << fDir->path() + "/";
+                        file += IniLine(setting, fDir->Path() + "/");
+                        edited << fDir->Path() + "/";
                     } else {
                         file += IniLine(setting, HexOf(font));
                         edited << font.toString();

@@ -4,6 +4,7 @@
 #include "imaging/ZpBmpFile.h"
 #include "imaging/ZpStretch.h"
 #include "imaging/jpeg/JpegDecoder.h"
+#include "support/FileBytes.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/PreviewImage.h"
 #include "thumbs/ThumbCache.h"
@@ -28,17 +29,6 @@ void CopyFixture(const QString& path, const QString& fixture = Fixture) {
     QDir().mkpath(QFileInfo(path).path());
     QFile::remove(path);
     QVERIFY(QFile::copy(fixture, path));
-}
-
-void WriteText(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-QByteArray ReadText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The inode of a file: a bitmap that was made anew is a new file (written beside, then renamed).
@@ -140,9 +130,7 @@ private slots:
         QVERIFY(std::count(b.Pixels.begin(), b.Pixels.end(), b.Pixels[0]) < int(b.Pixels.size()) / 2);
         if (method == 1) {
             // Made from the few pixels method 1 reads, yet the same as method 1 on the whole decoded image.
-            QFile file(Fixture);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray data = file.readAll();
+            const QByteArray data = ReadAll(Fixture);
             const std::unique_ptr<TZpBitmap> full =
                 DecodeJpegToBitmap(data.constData(), static_cast<std::size_t>(data.size()));
             QVERIFY(full);
@@ -238,7 +226,7 @@ private slots:
         QCOMPARE(IndexFiles(fCache), expectedIndex);
         QSet<QString> owners, bitmaps;
         for (const QString& name : expectedIndex) {
-            const QList<QByteArray> lines = ReadText(fCache + name).split('\n');
+            const QList<QByteArray> lines = ReadAll(fCache + name).split('\n');
             QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
             QVERIFY(lines[0].endsWith('\r') && lines[1].endsWith('\r') && lines[2].isEmpty());
             owners << QString::fromUtf8(lines[0].chopped(1));
@@ -332,7 +320,7 @@ private slots:
             paths << fPhotos + QString("f%1.jpg").arg(i);
             CopyFixture(paths.last());
         }
-        WriteText(paths[2], "not a JPEG at all");
+        WriteAll(paths[2], "not a JPEG at all");
         TLoad first(paths, fCache, false);
         QCOMPARE(first.Processed.load(), 5);
         for (int i = 0; i < 5; ++i) {
@@ -358,18 +346,18 @@ private slots:
         CopyFixture(jpg);
         QVERIFY(QDir().mkpath(fCache));
         const QString outside = fDir->path() + "/cache/ZP_CACHE/precious.bmp";
-        WriteText(outside, "keep me");
+        WriteAll(outside, "keep me");
         const QByteArray path = jpg.toUtf8();
-        WriteText(fCache + "x.0000", path);                                      // half written
-        WriteText(fCache + "x.0001", path + "\r\n../precious.bmp\r\n");          // leads outside
-        WriteText(fCache + "x.0002", fPhotos.toUtf8() + "X.jpg\r\n{A}.bmp\r\n"); // another file
-        WriteText(fCache + "{A}.bmp", "x");
+        WriteAll(fCache + "x.0000", path);                                      // half written
+        WriteAll(fCache + "x.0001", path + "\r\n../precious.bmp\r\n");          // leads outside
+        WriteAll(fCache + "x.0002", fPhotos.toUtf8() + "X.jpg\r\n{A}.bmp\r\n"); // another file
+        WriteAll(fCache + "{A}.bmp", "x");
         for (bool force : {false, true}) {
             TLoad load({jpg}, fCache, force);
             QVERIFY(load.Bmp(0).startsWith(fCache));
             QVERIFY(QFile::exists(load.Bmp(0)));
             QVERIFY(!load.Bmp(0).endsWith("{A}.bmp"));
-            QCOMPARE(ReadText(outside), QByteArray("keep me"));
+            QCOMPARE(ReadAll(outside), QByteArray("keep me"));
         }
         QVERIFY(QFile::exists(fCache + "x.0001"));
         QVERIFY(QFile::exists(fCache + "x.0003")); // the first free suffix, then freed and taken again

@@ -4,25 +4,16 @@
 #include "thumbs/ThumbCache.h"
 #include "imaging/ZpBitmap.h"
 #include "imaging/ZpBmpFile.h"
-#include "util/ZpUserInterface.h"
+#include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 
 namespace {
-
-struct TRecordingUI : IZpUserInterface {
-    QStringList Calls;
-    void ShowProgress(const QString& title) override { Calls << "show " + title; }
-    void UpdateProgress(const QString& text, int position) override {
-        Calls << QString("update %1 %2").arg(text).arg(position);
-    }
-    void CloseProgress() override { Calls << "close"; }
-};
 
 ino_t Inode(const QString& path) {
     struct stat st {};
@@ -43,15 +34,13 @@ QSize BmpSize(const QString& path, int* bits = nullptr) {
 // The thumbnail phase of a folder load, through the file set and the settings, as the program runs it.
 class TestThumbLoad : public QObject {
     Q_OBJECT
-    QTemporaryDir fHome;
+    TScratchFolder fHome;
     QString fPhotos;
     TRecordingUI fUI;
 
 private slots:
     void initTestCase() {
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(fHome.filePath("cache")));
-        SetUserInterface(&fUI);
-        fPhotos = fHome.filePath("photos") + "/";
+        fPhotos = fHome.FilePath("photos") + "/";
         QDir().mkpath(fPhotos + "sub");
         const QString data = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/");
         QVERIFY(QFile::copy(data + "s420.jpg", fPhotos + "a.jpg"));
@@ -59,10 +48,9 @@ private slots:
         QVERIFY(QFile::copy(data + "grey.jpg", fPhotos + "sub/a.jpg"));
         QVERIFY(QFile::copy(data + "arithmetic.jpg", fPhotos + "c.jpg")); // not accepted by the decoder
     }
-    void cleanupTestCase() { SetUserInterface(nullptr); }
 
     void loadMakesThenReusesThumbnails() {
-        QVERIFY(Settings().FolderThumbs().startsWith(fHome.filePath("cache") + "/ZP_CACHE/T200_200/"));
+        QVERIFY(Settings().FolderThumbs().startsWith(fHome.CacheHome() + "/ZP_CACHE/T200_200/"));
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         fUI.Calls.clear();

@@ -3,22 +3,13 @@
 #include "settings/Settings.h"
 
 TUiTestEnvironment::TUiTestEnvironment() {
-    fOldCacheHome = qgetenv("XDG_CACHE_HOME");
-    QDir(fRoot.path()).mkpath(QStringLiteral("data"));
-    QDir(fRoot.path()).mkpath(QStringLiteral("cache"));
-    qputenv("XDG_CACHE_HOME", (fRoot.path() + QStringLiteral("/cache")).toUtf8());
+    QDir().mkpath(fScratch.CacheHome());
     FreeSettings();
-    OpenSettings(Root() + QStringLiteral("data/"));
-    SetUserInterface(&UI);
+    OpenSettings(fScratch.SettingsFolder());
 }
 
 TUiTestEnvironment::~TUiTestEnvironment() {
     FreeSettings();
-    SetUserInterface(nullptr);
-    if (fOldCacheHome.isNull())
-        qunsetenv("XDG_CACHE_HOME");
-    else
-        qputenv("XDG_CACHE_HOME", fOldCacheHome);
 }
 
 QString TUiTestEnvironment::MakePhotoFolder(const QString& name, int count) {

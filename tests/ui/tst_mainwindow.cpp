@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Ten"));
         QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 10"));
         QCOMPARE(Settings().GetMRU(1), fTen);
-        QVERIFY(fEnv->UI.Messages.isEmpty());
+        QVERIFY(fEnv->UI.Told().isEmpty());
     }
 
     void commandLineFolderOpensOnce() {
@@ -97,7 +97,7 @@ private slots:
         QTRY_COMPARE(window.edFolder->text(), missing);
         QCOMPARE(window.FileSet().CountAll(), 0);
         QCOMPARE(window.windowTitle(), QStringLiteral("Zephlo"));
-        QVERIFY(fEnv->UI.Messages.isEmpty());
+        QVERIFY(fEnv->UI.Told().isEmpty());
     }
 
     // A photograph on the command line opens its folder with that photograph selected and in view,

@@ -1,5 +1,6 @@
+#include "support/FileBytes.h"
+#include "support/RecordingUI.h"
 #include "util/ZpLowUtils.h"
-#include "util/ZpUserInterface.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,32 +10,46 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-void WriteFile(const QString& path, qint64 size = 0) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(size, 'x'));
-}
-
-class TRecordingUI : public IZpUserInterface {
+// Root may write into any folder. For the life of the object, the calling thread reaches files as the
+// unprivileged user "nobody" instead: the file-system identity is a thread's own, so the rest of the
+// process stays root. Does nothing for other users.
+class TUnprivilegedFiles {
 public:
-    QStringList Calls;
-    void ShowProgress(const QString& title) override { Calls << "show " + title; }
-    void UpdateProgress(const QString& text, int position) override {
-        Calls << QString("update %1 %2").arg(text).arg(position);
+    static constexpr uid_t kNobody = 65534;
+    TUnprivilegedFiles() {
+        if (geteuid() != 0)
+            return;
+        fOldGroup = static_cast<gid_t>(setfsgid(kNobody));
+        fOldUser = static_cast<uid_t>(setfsuid(kNobody));
+        // An invalid identity changes nothing and answers the current one.
+        fDropped = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == kNobody;
     }
-    void CloseProgress() override { Calls << "close"; }
-    void ShowMessage(const QString& text, TMessageKind) override { Calls << "message " + text; }
+    ~TUnprivilegedFiles() {
+        if (geteuid() != 0)
+            return;
+        setfsuid(fOldUser);
+        setfsgid(fOldGroup);
+    }
+    // False when root could not give up its rights (no CAP_SETUID).
+    bool Unprivileged() const { return geteuid() != 0 || fDropped; }
+
+private:
+    uid_t fOldUser = 0;
+    gid_t fOldGroup = 0;
+    bool fDropped = false;
 };
+
 
 int ModeOf(const QString& path) {
     struct stat st {};
@@ -102,7 +117,7 @@ private slots:
         const QString root = tmp.path() + "/";
         for (const char* name : {"Z.jpg", "a.b.JPG", ".hidden.jpg", "x.jpeg", "y.jpg.bak", "jpg", "b/b1.Jpg",
                                  "A/a1.jpg", "A/deep/d.jpg", ".hid/h.jpg", "A/.git/g.jpg"})
-            WriteFile(root + name);
+            WriteAll(root + name);
         QVERIFY(QFile::link(tmp.path(), root + "b/loop"));
         for (QString& e : expected)
             e.prepend(root);
@@ -115,9 +130,9 @@ private slots:
     }
     void folderSize() {
         QTemporaryDir tmp;
-        WriteFile(tmp.path() + "/a", 10);
-        WriteFile(tmp.path() + "/.h/b", 20);
-        WriteFile(tmp.path() + "/s/t/c", 5);
+        WriteAll(tmp.path() + "/a", QByteArray(10, 'x'));
+        WriteAll(tmp.path() + "/.h/b", QByteArray(20, 'x'));
+        WriteAll(tmp.path() + "/s/t/c", QByteArray(5, 'x'));
         QVERIFY(QFile::link(tmp.path(), tmp.path() + "/s/up"));
         const qint64 linkSize = QFile::encodeName(tmp.path()).size();
         QCOMPARE(GetFolderSize(tmp.path()), 35 + linkSize);
@@ -140,14 +155,23 @@ private slots:
             folder += "/none";
         if (kind == "file") {
             folder += "/f";
-            WriteFile(folder);
+            WriteAll(folder);
         }
+        // A folder whose owner may not write into it; when root runs the test, the owner is "nobody" and
+        // the check runs as "nobody".
+        std::optional<TUnprivilegedFiles> unprivileged;
         if (kind == "readonly") {
             if (geteuid() == 0)
-                QSKIP("root writes into read-only folders");
+                QCOMPARE(chown(QFile::encodeName(folder).constData(), TUnprivilegedFiles::kNobody,
+                               TUnprivilegedFiles::kNobody),
+                         0);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            unprivileged.emplace();
+            QVERIFY2(unprivileged->Unprivileged(), "root cannot take the identity of nobody (no CAP_SETUID)");
+            QVERIFY2(QFileInfo(folder).isDir(), "the scratch folder is out of reach of nobody");
         }
         QCOMPARE(IsFolderWritable(folder), writable);
+        unprivileged.reset();
         QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // A writable folder is left as it was: the probe is gone.
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -187,7 +211,7 @@ private slots:
         QVERIFY(QDir().mkpath(program));
         const QStringList steps = setup.split(',', Qt::SkipEmptyParts);
         if (steps.contains("ini"))
-            WriteFile(program + "zephlo.ini");
+            WriteAll(program + "zephlo.ini");
         if (steps.contains("ini-folder"))
             QVERIFY(QDir().mkpath(program + "zephlo.ini"));
         if (steps.contains("open-vendor")) {
@@ -195,7 +219,7 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(vendor).constData(), 0755) == 0);
         }
         if (steps.contains("vendor-file"))
-            WriteFile(config + "/Brenmoor");
+            WriteAll(config + "/Brenmoor");
         std::unique_ptr<TReadOnlyFolder> readOnly;
         for (const QString& step : steps) {
             if (!step.startsWith("readonly-"))
@@ -208,16 +232,14 @@ private slots:
         }
 
         TRecordingUI ui;
-        SetUserInterface(&ui);
         const QString result = ChooseSettingsFolder(program, vendor, "zephlo.ini");
-        SetUserInterface(nullptr);
         readOnly.reset();
 
         const QString expected = chosen == "program" ? program : chosen == "vendor" ? vendor : QString();
         QCOMPARE(result, expected);
         // A failure is told once, naming the folder; a success says nothing.
-        QCOMPARE(ui.Calls, chosen.isEmpty() ? QStringList{"message Error. Can't access folder " + vendor}
-                                            : QStringList{});
+        QCOMPARE(ui.Messages, chosen.isEmpty() ? QStringList{"Error. Can't access folder " + vendor}
+                                               : QStringList{});
         if (chosen == "vendor") {
             QCOMPARE(ModeOf(vendor), 0700);
             QVERIFY(QDir(vendor).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -246,9 +268,9 @@ private slots:
         QVERIFY(installed.startsWith(tmp.path() + "/usr/share/"));
         QVERIFY(QDir().mkpath(bin));
         if (present.contains("beside"))
-            WriteFile(beside);
+            WriteAll(beside);
         if (present.contains("installed"))
-            WriteFile(installed);
+            WriteAll(installed);
         QCOMPARE(FindDataFile("Sample.jpg", bin), found == "beside" ? beside : installed);
         // The program folder may come without its trailing "/".
         QCOMPARE(FindDataFile("Sample.jpg", tmp.path() + "/usr/bin"), found == "beside" ? beside : installed);
@@ -331,12 +353,10 @@ private slots:
     }
     void progressGoesThroughTheInterface() {
         TRecordingUI ui;
-        SetUserInterface(&ui);
         ShowProgress("");
         UpdateProgress("File 1 of 2", -1);
         ShowProgress("Creating thumbs...");
         CloseProgress();
-        SetUserInterface(nullptr);
         QCOMPARE(ui.Calls, (QStringList{"show Please Wait ...", "update File 1 of 2 -1",
                                         "show Creating thumbs...", "close"}));
     }

@@ -3,8 +3,8 @@
 // and its safety on damaged data. Every accuracy check runs on both routine sets (portable and AVX2).
 #include "imaging/ZpBitmap.h"
 #include "imaging/jpeg/JpegDecoder.h"
+#include "support/FileBytes.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -21,10 +21,7 @@
 namespace {
 
 QByteArray Fixture(const QString& name) {
-    QFile file(QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return FixtureBytes(QStringLiteral("jpeg/") + name);
 }
 
 // A decoded image as 4-byte B, G, R, X pixels, rows of Stride pixels.

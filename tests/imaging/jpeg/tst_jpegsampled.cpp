@@ -1,12 +1,14 @@
 // The sampled decoding (the pixels method 1 reads for a thumbnail) against the full decoding: every sampled
 // pixel must be byte for byte the full decoding's, and a thumbnail made from the samples must be the one
 // method 1 makes from the whole image. Runs on the fixtures, on larger images encoded here whose scans are
-// far longer than the decoder's input window, and on the benchmark photographs when they are present
-// (bench/jpeg/get-photos.sh). Every check runs on both routine sets (portable and AVX2).
+// far longer than the decoder's input window, on photographs the size cameras make, encoded here the way
+// cameras write them, and on the benchmark photographs when they are present (bench/jpeg/get-photos.sh).
+// Every check runs on both routine sets (portable and AVX2).
 #include "imaging/ZpBitmap.h"
 #include "imaging/ZpRotateBitmap.h"
 #include "imaging/ZpStretch.h"
 #include "imaging/jpeg/JpegDecoder.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,15 +27,8 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return file.readAll();
-}
-
 QByteArray Fixture(const QString& name) {
-    return ReadFile(QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/") + name);
+    return FixtureBytes(QStringLiteral("jpeg/") + name);
 }
 
 // A photograph-like image encoded by libjpeg: shading, hard edges and noise, so that its scan is hundreds of
@@ -199,6 +194,111 @@ QString PhotoFolder() {
     return QStringLiteral(ZEPHLO_TEST_DATA "/../../bench/photos");
 }
 
+// A photograph as a camera writes it: the size of a camera's picture, chroma sampling LumaH x LumaV, a
+// restart interval in MCUs (0: none), and in front of the image the EXIF block with a JPEG thumbnail of its
+// own (a second SOI, SOF and EOI the decoder must skip).
+struct TPhotograph {
+    const char* Name;
+    int Width, Height;
+    int LumaH, LumaV, Restart;
+    bool Exif;
+};
+
+void PutLittleEndian(QByteArray& out, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The APP1 EXIF block: orientation 1 in the first directory, the thumbnail in the second.
+QByteArray ExifBlock(const QByteArray& thumbnail) {
+    QByteArray tiff("II\x2A\x00", 4);
+    PutLittleEndian(tiff, 8, 4); // the first directory
+    const auto entry = [&tiff](quint32 tag, quint32 type, quint32 value) {
+        PutLittleEndian(tiff, tag, 2);
+        PutLittleEndian(tiff, type, 2);
+        PutLittleEndian(tiff, 1, 4);
+        PutLittleEndian(tiff, value, 4);
+    };
+    const quint32 second = 8 + 2 + 12 + 4, thumbnailAt = second + 2 + 3 * 12 + 4;
+    PutLittleEndian(tiff, 1, 2);
+    entry(0x0112, 3, 1); // orientation: as stored
+    PutLittleEndian(tiff, second, 4);
+    PutLittleEndian(tiff, 3, 2);
+    entry(0x0103, 3, 6); // compression: JPEG
+    entry(0x0201, 4, thumbnailAt);
+    entry(0x0202, 4, static_cast<quint32>(thumbnail.size()));
+    PutLittleEndian(tiff, 0, 4); // no further directory
+    return QByteArray("Exif\0\0", 6) + tiff + thumbnail;
+}
+
+// A scene rather than a pattern: a sky that shades off, a horizon, textured ground, a building with rows of
+// windows (hard edges in both directions) and a little sensor noise.
+QByteArray EncodePhotograph(const TPhotograph& p, int quality = 92) {
+    const QByteArray exif =
+        p.Exif ? ExifBlock(EncodePhotograph({"thumbnail", 160, 120, 2, 1, 0, false}, 80)) : QByteArray();
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(p.Width);
+    info.image_height = static_cast<JDIMENSION>(p.Height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.comp_info[0].h_samp_factor = p.LumaH;
+    info.comp_info[0].v_samp_factor = p.LumaV;
+    info.restart_interval = static_cast<unsigned>(p.Restart);
+    info.write_JFIF_header = p.Exif ? FALSE : TRUE;
+    jpeg_start_compress(&info, TRUE);
+    if (p.Exif)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
+                          static_cast<unsigned>(exif.size()));
+    const double w = p.Width, h = p.Height;
+    std::vector<unsigned char> row(static_cast<std::size_t>(p.Width) * 3);
+    unsigned seed = 2024;
+    for (int y = 0; y < p.Height; ++y) {
+        for (int x = 0; x < p.Width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) % 13) - 6;
+            const double horizon = h * (0.45 + 0.06 * std::sin(x / w * 9.0));
+            double r, g, b;
+            if (y < horizon) {
+                const double t = y / horizon;
+                r = 95 + 70 * t;
+                g = 145 + 55 * t;
+                b = 230 - 25 * t;
+            } else {
+                const double t =
+                    std::sin(x * 0.09 + 3 * std::sin(y * 0.021)) * std::cos(y * 0.13 - x * 0.017);
+                const double shade = 1.0 - 0.5 * (y - horizon) / (h - horizon);
+                r = (80 + 45 * t) * shade + 30;
+                g = (110 + 55 * t) * shade + 25;
+                b = (45 + 25 * t) * shade + 20;
+            }
+            if (x > w * 0.58 && x < w * 0.78 && y > h * 0.25 && y < h * 0.8) {
+                const bool window = (x / 23) % 3 != 0 && (y / 31) % 4 != 0;
+                r = g = b = window ? 40 : 205;
+            }
+            const int rgb[3] = {static_cast<int>(r) + noise, static_cast<int>(g) + noise,
+                                static_cast<int>(b) + noise};
+            for (int c = 0; c < 3; ++c)
+                row[static_cast<std::size_t>(x) * 3 + c] =
+                    static_cast<unsigned char>(std::clamp(rgb[c], 0, 255));
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    QByteArray result(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    std::free(out);
+    jpeg_destroy_compress(&info);
+    return result;
+}
+
 } // namespace
 
 class TestJpegSampled : public QObject {
@@ -279,20 +379,27 @@ private slots:
         ForEachRoutineSet([&](const char* routines) { CompareWithFull(data, pick, routines); });
     }
 
-    // The benchmark photographs (14.7 megapixels, every sampling), when bench/jpeg/get-photos.sh has fetched
-    // them: the 200 x 200 thumbnails from the samples are method 1's on the whole image.
-    void photographs() {
-        const QDir folder(PhotoFolder());
-        const QStringList photos = folder.entryList(QStringList{"*.jpg"}, QDir::Files, QDir::Name);
-        if (photos.isEmpty())
-            QSKIP("no photographs in bench/photos (bench/jpeg/get-photos.sh fetches them)");
-        for (const QString& name : photos) {
-            const QByteArray data = ReadFile(folder.filePath(name));
-            ForEachRoutineSet(
-                [&](const char* routines) { CompareWithFull(data, 200, qPrintable(name + " " + routines)); });
-            if (QTest::currentTestFailed())
-                return;
+    // Photographs as cameras write them, and the benchmark photographs (14.7 megapixels, every sampling) when
+    // bench/jpeg/get-photos.sh has fetched them: the 200 x 200 thumbnails from the samples are method 1's on
+    // the whole image.
+    void photographs_data() {
+        QTest::addColumn<QByteArray>("data");
+        for (const TPhotograph& p :
+             {TPhotograph{"4:2:2 4000x3000, restart every MCU row", 4000, 3000, 2, 1, 250, true},
+              TPhotograph{"4:2:0 3264x2448", 3264, 2448, 2, 2, 0, true},
+              TPhotograph{"4:4:4 2592x1944, restart every 100 MCUs", 2592, 1944, 1, 1, 100, true},
+              TPhotograph{"4:2:0 1999x2999, cut out and saved again", 1999, 2999, 2, 2, 0, false}}) {
+            const QByteArray data = EncodePhotograph(p);
+            QVERIFY2(data.size() > 1000000, qPrintable(QString::number(data.size())));
+            QTest::newRow(p.Name) << data;
         }
+        const QDir folder(PhotoFolder());
+        for (const QString& name : folder.entryList(QStringList{"*.jpg"}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(name)) << ReadAll(folder.filePath(name));
+    }
+    void photographs() {
+        QFETCH(QByteArray, data);
+        ForEachRoutineSet([&](const char* routines) { CompareWithFull(data, 200, routines); });
     }
 
     // A thumbnail is stored as the JPEG holds it and turned when drawn, so equal thumbnails turn into equal

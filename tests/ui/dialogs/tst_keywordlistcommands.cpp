@@ -85,7 +85,7 @@ private slots:
         QVERIFY(append ? AppendKeywordsFromFile(vocabulary) : LoadKeywordsFromFile(vocabulary));
         QCOMPARE(opened, fFolder);
         QCOMPARE(vocabulary.ToStringList(), expected);
-        QVERIFY(fEnv->UI.Messages.isEmpty());
+        QVERIFY(fEnv->UI.Told().isEmpty());
     }
 
     void unreadableFileKeepsEverything() {
@@ -97,8 +97,8 @@ private slots:
         QVERIFY(!LoadKeywordsFromFile(vocabulary));
         QCOMPARE(vocabulary.ToStringList(), QStringList{"boat"});
         QCOMPARE(Settings().LastKeywordsFileFolder(), last);
-        QCOMPARE(fEnv->UI.Messages.size(), 1);
-        QVERIFY(fEnv->UI.Messages.first().contains(QStringLiteral("bad.txt")));
+        QCOMPARE(fEnv->UI.Told().size(), 1);
+        QVERIFY(fEnv->UI.Told().first().contains(QStringLiteral("bad.txt")));
     }
 
     // Every JPEG below the chosen folder counts, also when they lie only in subfolders.
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(seen, opened);
         QCOMPARE(vocabulary.ToStringList(), (QStringList{"Boat", "Harbour", "sky", "Zürich"}));
         QCOMPARE(Settings().LastKeywordsFileFolder(), fFolder);
-        QVERIFY(fEnv->UI.Messages.isEmpty());
+        QVERIFY(fEnv->UI.Told().isEmpty());
 
         // A folder without JPEG files adds nothing.
         AnswerDialog(fFolder);

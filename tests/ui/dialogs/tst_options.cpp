@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
+#include "support/EnvVar.h"
 #include "ui/dialogs/FolderMenuEntry.h"
 #include "ui/dialogs/ThumbnailOptions.h"
 #include "util/ZpLowUtils.h"
@@ -48,14 +49,11 @@ class TestOptions : public QObject {
 private slots:
     void init() {
         fEnv = std::make_unique<TUiTestEnvironment>();
-        fOldDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (fEnv->Root() + QStringLiteral("share")).toUtf8());
+        fDataHome =
+            std::make_unique<TEnvVar>("XDG_DATA_HOME", (fEnv->Root() + QStringLiteral("share")).toUtf8());
     }
     void cleanup() {
-        if (fOldDataHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", fOldDataHome);
+        fDataHome.reset();
         fEnv.reset();
     }
 
@@ -357,7 +355,7 @@ private slots:
 
 private:
     std::unique_ptr<TUiTestEnvironment> fEnv;
-    QByteArray fOldDataHome;
+    std::unique_ptr<TEnvVar> fDataHome;
 };
 
 QTEST_MAIN(TestOptions)

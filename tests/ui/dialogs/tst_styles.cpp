@@ -145,7 +145,7 @@ private slots:
         dialog.btDefaultProgramStyle->click();
         QCOMPARE(dialog.lbStyles->currentItem()->text(), QStringLiteral("Iceberg Classico"));
         QCOMPARE(ActiveStyleName(), QStringLiteral("Iceberg Classico"));
-        QVERIFY(fEnv->UI.Messages.isEmpty());
+        QVERIFY(fEnv->UI.Told().isEmpty());
     }
 
     void storedStyleAtStartUp_data() {
@@ -169,7 +169,7 @@ private slots:
         ApplyStoredStyle();
         QCOMPARE(ActiveStyleName(), active);
         QCOMPARE(AppWindowColor(), StylePalette(active).color(QPalette::Window));
-        QCOMPARE(fEnv->UI.Messages, messages);
+        QCOMPARE(fEnv->UI.Told(), messages);
     }
 
     void aboutShowsVersionAndHomepage() {
@@ -210,7 +210,7 @@ private slots:
         TfmAbout about;
         QCOMPARE(about.lbHomepage->text(), address);
         QTest::mouseClick(about.lbHomepage, Qt::LeftButton);
-        QCOMPARE(fEnv->UI.Messages, QStringList{QStringLiteral("Cannot open \"%1\".").arg(address)});
+        QCOMPARE(fEnv->UI.Told(), QStringList{QStringLiteral("Cannot open \"%1\".").arg(address)});
     }
 
 private:

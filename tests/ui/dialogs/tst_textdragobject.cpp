@@ -1,3 +1,4 @@
+#include "support/EnvVar.h"
 #include "ui/KeywordDragState.h"
 #include "ui/TextDragObject.h"
 
@@ -50,26 +51,6 @@ public:
 
 private:
     std::function<void()> fOnChild;
-};
-
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const QByteArray& value) : fName(name), fOld(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~TEnvVar() {
-        if (fOld.isNull())
-            qunsetenv(fName);
-        else
-            qputenv(fName, fOld);
-    }
-
-private:
-    const char* fName;
-    QByteArray fOld;
 };
 
 } // namespace
