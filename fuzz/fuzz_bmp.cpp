@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StretchMediumQuality(h, w, scaled);
     scaled = bitmap;
     StretchHighQuality(w, h, scaled);
-    RotateBitmap(scaled, rotAngle90);
+    RotateBitmap(scaled, TRotateAngle::rotAngle90);
     RotateBitmap(bitmap, static_cast<TRotateAngle>(data[0] & 3));
     return 0;
 }

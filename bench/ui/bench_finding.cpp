@@ -101,7 +101,7 @@ void MakeFolder(TFileSet& set, QStringList& keywords) {
 TKeywordStatistics AnchorStatistics(const TFileSet& set, const std::vector<QStringList>& lists, int limit) {
     TKeywordStatistics stats;
     stats.FileCount = set.CountAll();
-    const TZpStringList distinct = set.GetKeywordsList(ksAll);
+    const TZpStringList distinct = set.GetKeywordsList(TKeywordSelection::ksAll);
     stats.UniqueCount = distinct.Count();
     for (const QStringList& l : lists)
         stats.KeywordTotal += l.size();
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     std::vector<QStringList> lists;
     for (const TFileInfo* FI : set.FilesAll())
         lists.push_back(FI->KeywordList.ToStringList());
-    const TZpStringList global = set.GetKeywordsList(ksAll);
+    const TZpStringList global = set.GetKeywordsList(TKeywordSelection::ksAll);
     std::printf("Folder: %d files x %d keywords, %d distinct keywords\n\n", kFiles, kKeywordsPerFile,
                 global.Count());
 

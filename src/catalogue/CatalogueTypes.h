@@ -8,10 +8,10 @@
 #include <cstdint>
 
 // Which files GetKeywordsList gathers keywords from.
-enum TKeywordSelection : int { ksAll = 0, ksSelectedOnly = 1 };
+enum class TKeywordSelection : int { ksAll = 0, ksSelectedOnly = 1 };
 
 // The change ChangeKeywordsInSelectedFiles applies to each selected file.
-enum TKeywordOperation : int {
+enum class TKeywordOperation : int {
     koAddAppend = 0,
     koAddOverride = 1,
     koDeleteSome = 2,

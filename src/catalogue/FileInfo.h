@@ -19,7 +19,7 @@ public:
     // filter keeps its last number.
     std::int32_t Number = 0;
     // The turn that shows the image upright, from the file's EXIF orientation.
-    TRotateAngle RotateAngle = rotNone;
+    TRotateAngle RotateAngle = TRotateAngle::rotNone;
     // The file's IPTC keywords as last read or written.
     TZpStringList KeywordList;
     // The path exactly as the folder enumeration formed it; matched exactly, letter case included.

@@ -91,7 +91,7 @@ int TFileSet::SelectedCount() const {
 TZpStringList TFileSet::GetKeywordsList(TKeywordSelection KS) const {
     TZpStringList result;
     for (const auto& FI : fFileListAll)
-        if (KS == ksAll || (FI->Selected && FI->InFilter))
+        if (KS == TKeywordSelection::ksAll || (FI->Selected && FI->InFilter))
             result.AddStrings(FI->KeywordList);
     return result;
 }

@@ -127,11 +127,11 @@ QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>
 
 QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
     QStringList refused;
-    if (KO == koAddAppend || KO == koAddOverride) {
+    if (KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride) {
         for (const QString& k : change)
             if (HasLineBreak(k))
                 refused << k;
-    } else if (KO == koReplace && change.size() >= 2 && HasLineBreak(change[1])) {
+    } else if (KO == TKeywordOperation::koReplace && change.size() >= 2 && HasLineBreak(change[1])) {
         refused << change[1];
     }
     return refused;
@@ -139,14 +139,14 @@ QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
 
 QString ApplyKeywordOperation(TZpStringList& KeywordList, const QStringList& KeywordsToChangeList,
                               TKeywordOperation KO) {
-    if (KO == koAddOverride || KO == koDeleteAll)
+    if (KO == TKeywordOperation::koAddOverride || KO == TKeywordOperation::koDeleteAll)
         KeywordList.Clear();
-    if (KO == koReplace) {
+    if (KO == TKeywordOperation::koReplace) {
         if (KeywordsToChangeList.size() >= 2 && KeywordList.DeleteString(KeywordsToChangeList[0]))
             KeywordList.Add(KeywordsToChangeList[1]);
-    } else if (KO != koDeleteAll) {
+    } else if (KO != TKeywordOperation::koDeleteAll) {
         for (const QString& k : KeywordsToChangeList) {
-            if (KO == koDeleteSome)
+            if (KO == TKeywordOperation::koDeleteSome)
                 KeywordList.DeleteString(k);
             else
                 KeywordList.Add(k);
@@ -178,10 +178,10 @@ QStringList WriteCommandLine(const QString& program, const QString& argumentFile
 
 QString WriteProgressTitle(TKeywordOperation KO) {
     switch (KO) {
-    case koDeleteSome:
-    case koDeleteAll:
+    case TKeywordOperation::koDeleteSome:
+    case TKeywordOperation::koDeleteAll:
         return QStringLiteral("Delete keywords...");
-    case koReplace:
+    case TKeywordOperation::koReplace:
         return QStringLiteral("Replace keywords...");
     default:
         return QStringLiteral("Paste keywords...");

@@ -59,9 +59,9 @@ template <int SrcBpp> void HalfTurn(const TZpBitmap& src, TZpBitmap& dst) {
 } // namespace
 
 void RotateBitmap(TZpBitmap& Bitmap, TRotateAngle Angle) {
-    if (Angle != rotAngle90 && Angle != rotAngle180 && Angle != rotAngle270)
+    if (Angle != TRotateAngle::rotAngle90 && Angle != TRotateAngle::rotAngle180 && Angle != TRotateAngle::rotAngle270)
         return;
-    const bool quarter = Angle != rotAngle180;
+    const bool quarter = Angle != TRotateAngle::rotAngle180;
     if (Bitmap.IsEmpty()) {
         Bitmap.SetSize(quarter ? Bitmap.Height : Bitmap.Width, quarter ? Bitmap.Width : Bitmap.Height, 24);
         return;
@@ -70,9 +70,9 @@ void RotateBitmap(TZpBitmap& Bitmap, TRotateAngle Angle) {
     const bool four = Bitmap.BitsPerPixel == 32;
     if (quarter) {
         if (four)
-            QuarterTurn<4>(Bitmap, turned, Angle == rotAngle90);
+            QuarterTurn<4>(Bitmap, turned, Angle == TRotateAngle::rotAngle90);
         else
-            QuarterTurn<3>(Bitmap, turned, Angle == rotAngle90);
+            QuarterTurn<3>(Bitmap, turned, Angle == TRotateAngle::rotAngle90);
     } else {
         if (four)
             HalfTurn<4>(Bitmap, turned);

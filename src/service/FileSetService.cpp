@@ -29,13 +29,13 @@ struct TProgressGuard {
 TRotateAngle RotateAngleOf(int orientation) {
     switch (orientation) {
     case 3:
-        return rotAngle180;
+        return TRotateAngle::rotAngle180;
     case 6:
-        return rotAngle90;
+        return TRotateAngle::rotAngle90;
     case 8:
-        return rotAngle270;
+        return TRotateAngle::rotAngle270;
     default: // upright, mirrored (not turned), or unknown
-        return rotNone;
+        return TRotateAngle::rotNone;
     }
 }
 

@@ -33,9 +33,9 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
     ApplyWriteFixes(); // what earlier writes found comes first
     if (fSet.IsLoading())
         return;
-    if ((KO == koAddAppend || KO == koAddOverride || KO == koDeleteSome) && KeywordsToChangeList.isEmpty())
+    if ((KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride || KO == TKeywordOperation::koDeleteSome) && KeywordsToChangeList.isEmpty())
         return;
-    if (KO == koReplace && KeywordsToChangeList.size() < 2)
+    if (KO == TKeywordOperation::koReplace && KeywordsToChangeList.size() < 2)
         return;
     const QStringList refused = RefusedKeywords(KeywordsToChangeList, KO);
     if (!refused.isEmpty()) {
@@ -44,7 +44,7 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
             TMessageKind::Warning);
         return;
     }
-    if ((KO == koDeleteSome || KO == koDeleteAll) && !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel))
+    if ((KO == TKeywordOperation::koDeleteSome || KO == TKeywordOperation::koDeleteAll) && !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel))
         return;
     if (fSet.SelectedCount() <= kBackgroundLimit)
         WriteKeywordsInBackground(KeywordsToChangeList, KO, Settings);

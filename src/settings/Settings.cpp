@@ -92,7 +92,7 @@ bool FontFromHex(const QString& hex, QFont& font) {
 }
 
 TSettings::TSettings(const QString& dataFolder) {
-    fWindowsTempFolder = UserCacheFolder();
+    fSystemCacheFolder = UserCacheFolder();
     if (!dataFolder.isEmpty()) {
         fDataFolder = WithTrailingSlash(dataFolder);
         fIniFileName = fDataFolder + ProgramBaseName() + QStringLiteral(".ini");
@@ -212,7 +212,7 @@ void TSettings::LoadSettings() {
     // A chosen cache folder that is gone (an unplugged disk) sends the cache to the user's cache
     // folder; the file learns of it at the next save.
     if (fFolderThumbsRootPlace.isEmpty() || !QFileInfo(fFolderThumbsRootPlace).isDir())
-        fUseWinTmpFolder = true;
+        fUseSystemCacheFolder = true;
 }
 
 // Writes every value in the order of the table, which is the order of the keys in a new file. The
@@ -296,8 +296,8 @@ void TSettings::SetConfirmKeywordDel(int value) {
     SetInteger(TSettingId::ConfirmKeywordDel, value);
 }
 
-void TSettings::SetUseWinTmpFolder(bool value) {
-    fUseWinTmpFolder = value;
+void TSettings::SetUseSystemCacheFolder(bool value) {
+    fUseSystemCacheFolder = value;
     SaveSettings();
 }
 
@@ -364,7 +364,7 @@ void TSettings::SetAutoFocusNextCascade(bool value) {
 }
 
 QString TSettings::FolderThumbsRootPlace() const {
-    return fUseWinTmpFolder ? fWindowsTempFolder : fFolderThumbsRootPlace;
+    return fUseSystemCacheFolder ? fSystemCacheFolder : fFolderThumbsRootPlace;
 }
 
 void TSettings::SetFolderThumbsRootPlace(const QString& folder) {

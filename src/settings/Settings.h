@@ -95,8 +95,8 @@ public:
     int ConfirmKeywordDel() const { return fConfirmKeywordDel; }
     void SetConfirmKeywordDel(int value);
     // The thumbnail cache lies in the per-user cache folder rather than FolderThumbsRootPlace.
-    bool UseWinTmpFolder() const { return fUseWinTmpFolder; }
-    void SetUseWinTmpFolder(bool value);
+    bool UseSystemCacheFolder() const { return fUseSystemCacheFolder; }
+    void SetUseSystemCacheFolder(bool value);
     bool ShowKeywordsOnPreview() const { return fShowKeywordsOnPreview; }
     void SetShowKeywordsOnPreview(bool value);
     bool Transparent() const { return fTransparent; }
@@ -126,7 +126,7 @@ public:
     void SetAutoFocusNextCascade(bool value);
 
     // The cache folders, each with a trailing "/". The place is the per-user cache folder
-    // ($XDG_CACHE_HOME, default ~/.cache) while UseWinTmpFolder is on, else the chosen folder.
+    // ($XDG_CACHE_HOME, default ~/.cache) while UseSystemCacheFolder is on, else the chosen folder.
     QString FolderThumbsRootPlace() const;
     // Stores the folder with a trailing "/" and creates it with its missing parents.
     void SetFolderThumbsRootPlace(const QString& folder);
@@ -180,7 +180,7 @@ private:
     void MeasureTextHeight();
 
     QString fDataFolder;
-    QString fWindowsTempFolder; // the per-user cache folder, see FolderThumbsRootPlace
+    QString fSystemCacheFolder; // the per-user cache folder, see FolderThumbsRootPlace
     std::unique_ptr<TMemIniFile> fIniFile;
     QString fIniFileName;
     QString fIniFileNameBackup;
@@ -199,7 +199,7 @@ private:
     int fGridColWidth = 0;
     int fGridRowHeight = 0;
     int fConfirmKeywordDel = 0;
-    bool fUseWinTmpFolder = false;
+    bool fUseSystemCacheFolder = false;
     bool fShowKeywordsOnPreview = false;
     bool fTransparent = false;
     bool fPreserveFileDateTime = false;

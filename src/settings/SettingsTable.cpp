@@ -82,7 +82,7 @@ std::span<const TSettingDescriptor> SettingDescriptors() {
         Font(Id::KeywordListFont, kKeywordList, "FONT_KEYWORDS", &S::fKeywordListFont),
         Integer(Id::ConfirmKeywordDel, kOptions, "DEL_CONFIRM", &S::fConfirmKeywordDel, cdOnlyIfMany,
                 cdAlways, cdOnlyIfMany, kRestorable, TOutOfRange::ToDefault),
-        Boolean(Id::UseWinTmpFolder, kOptions, "USE_WIN_TEMP", &S::fUseWinTmpFolder, true),
+        Boolean(Id::UseSystemCacheFolder, kOptions, "USE_WIN_TEMP", &S::fUseSystemCacheFolder, true),
         Text(Id::FolderThumbsRootPlace, kOptions, "FOLDER_ROOT_PLACE", &S::fFolderThumbsRootPlace),
         Boolean(Id::ShowKeywordsOnPreview, kMisc, "SHOW_KEYWORDS", &S::fShowKeywordsOnPreview, true),
         Boolean(Id::Transparent, kMisc, "TRANSPARENT", &S::fTransparent, true),

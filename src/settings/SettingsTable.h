@@ -25,7 +25,7 @@ enum class TSettingId {
     TEXT_FONT,
     KeywordListFont,
     ConfirmKeywordDel,
-    UseWinTmpFolder,
+    UseSystemCacheFolder,
     FolderThumbsRootPlace,
     ShowKeywordsOnPreview,
     Transparent,

@@ -76,7 +76,7 @@ QImage ToImage(TZpBitmap&& bitmap) {
 }
 
 bool IsQuarterTurn(TRotateAngle angle) {
-    return angle == rotAngle90 || angle == rotAngle270;
+    return angle == TRotateAngle::rotAngle90 || angle == TRotateAngle::rotAngle270;
 }
 
 } // namespace
@@ -171,7 +171,7 @@ QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight,
     try {
         TZpBitmap bitmap;
         StretchHighQualityFrom(ViewOf(image), placement.Scaled.width(), placement.Scaled.height(), bitmap);
-        if (Angle != rotNone)
+        if (Angle != TRotateAngle::rotNone)
             RotateBitmap(bitmap, Angle);
         return ToImage(std::move(bitmap));
     } catch (...) {

@@ -75,7 +75,7 @@ struct TPreviewPlacement {
 };
 TPreviewPlacement PlacePreview(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
-// The picture of the preview for a box: scaled with the high-quality scaler and turned by Angle (rotNone
+// The picture of the preview for a box: scaled with the high-quality scaler and turned by Angle (TRotateAngle::rotNone
 // when the image is not to be turned). Placed by the image's full size, whatever its reduction. A null
 // image when it cannot be made.
 QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle);
@@ -84,7 +84,7 @@ QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight,
 struct TPreviewRequest {
     QString FileName;
     QSize Box;
-    TRotateAngle Angle = rotNone;
+    TRotateAngle Angle = TRotateAngle::rotNone;
     bool operator==(const TPreviewRequest& o) const {
         return Box == o.Box && Angle == o.Angle && FileName == o.FileName;
     }

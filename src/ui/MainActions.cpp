@@ -142,7 +142,7 @@ void TfmMain::BuildActions() {
 
     // The buttons above the grid run their actions.
     connect(btFilterFiles, &QPushButton::clicked, aFilterFiles, &QAction::trigger);
-    connect(Button1, &QPushButton::clicked, aCascadeFilter, &QAction::trigger);
+    connect(btCascadeFilter, &QPushButton::clicked, aCascadeFilter, &QAction::trigger);
     connect(btRefreshFilter, &QPushButton::clicked, aRefreshFilter, &QAction::trigger);
     connect(btClearFilter, &QPushButton::clicked, aClearFilter, &QAction::trigger);
     connect(btFilterBySelected, &QPushButton::clicked, aFilterBySelected, &QAction::trigger);

@@ -66,8 +66,8 @@ QStringList TfmMain::SelectedEntries(const QListWidget* list) const {
     return out;
 }
 
-void TfmMain::ChangeKeywords(const QStringList& keywords, int operation) {
-    fService->ChangeKeywordsInSelectedFiles(keywords, static_cast<TKeywordOperation>(operation));
+void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation operation) {
+    fService->ChangeKeywordsInSelectedFiles(keywords, operation);
     DrawGrid->Invalidate();
 }
 
@@ -81,16 +81,16 @@ void TfmMain::ConnectCommands() {
     connect(aPasteKeywords, &QAction::triggered, this, &TfmMain::aPasteKeywordsExecute);
     connect(aDeleteKeyWord, &QAction::triggered, this, &TfmMain::aDeleteKeyWordExecute);
     connect(DrawGrid, &TThumbGrid::DeleteKeyPressed, aDeleteKeyWord, &QAction::trigger);
-    connect(aDeleteAllKeyWords, &QAction::triggered, this, [this] { ChangeKeywords({}, koDeleteAll); });
+    connect(aDeleteAllKeyWords, &QAction::triggered, this, [this] { ChangeKeywords({}, TKeywordOperation::koDeleteAll); });
     connect(aReplaceKeyword, &QAction::triggered, this, &TfmMain::aReplaceKeywordExecute);
     connect(aRepeatLastAdd, &QAction::triggered, this,
-            [this] { ChangeKeywords(LastDragDropKeywordList.ToStringList(), koAddAppend); });
+            [this] { ChangeKeywords(LastDragDropKeywordList.ToStringList(), TKeywordOperation::koAddAppend); });
     connect(aSelectAll, &QAction::triggered, this, &TfmMain::aSelectAllExecute);
     connect(aCopyFilePath, &QAction::triggered, this, &TfmMain::aCopyFilePathExecute);
     connect(aOpenInDefaultJPGEditor, &QAction::triggered, this, [this] {
         if (const TFileInfo* fi = fFileSet->GetIfSingleSelected()) {
             try {
-                ShellExecuteChecked(fi->JpgFullName);
+                OpenWithDefaultProgram(fi->JpgFullName);
             } catch (const std::exception& e) {
                 QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
             }
@@ -181,27 +181,27 @@ void TfmMain::ShowFilteredFiles() {
 }
 
 void TfmMain::RememberFirstSelected() {
-    FirstSeleted = nullptr;
+    FirstSelected = nullptr;
     for (const TFileInfo* fi : fFileSet->FilesFiltered()) {
         if (fi->Selected) {
-            FirstSeleted = fi;
+            FirstSelected = fi;
             return;
         }
     }
-    FirstSeleted = DrawGrid->FileAtCell(DrawGrid->Col(), DrawGrid->Row());
+    FirstSelected = DrawGrid->FileAtCell(DrawGrid->Col(), DrawGrid->Row());
 }
 
 void TfmMain::ScrollToFirstSelected() {
     const auto& shown = fFileSet->FilesFiltered();
-    for (std::size_t p = 0; FirstSeleted && p < shown.size(); ++p) {
-        if (shown[p] == FirstSeleted) {
+    for (std::size_t p = 0; FirstSelected && p < shown.size(); ++p) {
+        if (shown[p] == FirstSelected) {
             DrawGrid->SetTopRow(DrawGrid->RowOfPosition(static_cast<int>(p)));
-            FirstSeleted = nullptr;
+            FirstSelected = nullptr;
             return;
         }
     }
     DrawGrid->SetTopRow(0);
-    FirstSeleted = nullptr;
+    FirstSelected = nullptr;
 }
 
 void TfmMain::aCopyKeywordsExecute() {
@@ -212,7 +212,7 @@ void TfmMain::aCopyKeywordsExecute() {
     else if (IsSelectFromFileVisible())
         CopyPasteKeywordList = TZpStringList(SelectFromFileCopyEntries());
     else
-        CopyPasteKeywordList = fFileSet->GetKeywordsList(ksSelectedOnly);
+        CopyPasteKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksSelectedOnly);
     QApplication::clipboard()->setText(KeywordListToClipboardText(CopyPasteKeywordList));
 }
 
@@ -223,7 +223,7 @@ void TfmMain::aPasteKeywordsExecute() {
         FillKeywordListBox();
         return;
     }
-    ChangeKeywords(CopyPasteKeywordList.ToStringList(), koAddAppend);
+    ChangeKeywords(CopyPasteKeywordList.ToStringList(), TKeywordOperation::koAddAppend);
     LastDragDropKeywordList = CopyPasteKeywordList;
 }
 

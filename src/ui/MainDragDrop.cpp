@@ -31,7 +31,7 @@ void TfmMain::DrawGridDragDrop(const TZpStringList& keywords, const QPoint& view
     KeywordDrag().DragTargetCol = -1;
     KeywordDrag().DragTargetRow = -1;
     DrawGrid->Invalidate();
-    ChangeKeywords(keywords.ToStringList(), koAddAppend);
+    ChangeKeywords(keywords.ToStringList(), TKeywordOperation::koAddAppend);
     DrawGrid->setFocus();
     LastDragDropKeywordList = keywords;
     AddToRecentList(keywords);

@@ -40,25 +40,25 @@ void TfmMain::aAddNewKeywordExecute() {
 }
 
 void TfmMain::aDeleteKeyWordExecute() {
-    const TZpStringList keywords = fFileSet->GetKeywordsList(ksSelectedOnly);
+    const TZpStringList keywords = fFileSet->GetKeywordsList(TKeywordSelection::ksSelectedOnly);
     if (keywords.IsEmpty())
         return;
     const TZpStringList chosen =
         ExecuteDeleteKeyword(keywords, fFileSet->SelectedCount(), SingleSelectedName(*fFileSet), this);
     if (!chosen.IsEmpty())
-        fService->ChangeKeywordsInSelectedFiles(chosen.ToStringList(), koDeleteSome);
+        fService->ChangeKeywordsInSelectedFiles(chosen.ToStringList(), TKeywordOperation::koDeleteSome);
     DrawGrid->Invalidate();
 }
 
 void TfmMain::aReplaceKeywordExecute() {
-    const TZpStringList keywords = fFileSet->GetKeywordsList(ksSelectedOnly);
+    const TZpStringList keywords = fFileSet->GetKeywordsList(TKeywordSelection::ksSelectedOnly);
     if (keywords.IsEmpty())
         return;
     QString oldKeyword, newKeyword;
     if (!ExecuteReplaceKeyword(keywords, oldKeyword, newKeyword, SingleSelectedName(*fFileSet),
                                fFileSet->SelectedCount(), this))
         return;
-    fService->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, koReplace);
+    fService->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, TKeywordOperation::koReplace);
     // The vocabulary and the list hold the new keyword once, in its new spelling, even when it
     // does not match the filter text.
     fGlobalKeywordList.DeleteString(newKeyword);

@@ -95,7 +95,7 @@ void TfmMain::aRemoveKeywordFromListExecute() {
 
 void TfmMain::aRefreshKeywordsFromImagesExecute() {
     edFilter->clear();
-    fGlobalKeywordList = fFileSet->GetKeywordsList(ksAll);
+    fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
     FillKeywordListBox();
 }
 

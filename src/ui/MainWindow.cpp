@@ -81,7 +81,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
             return;
         }
         try {
-            ShellExecuteChecked(fi->JpgFullName);
+            OpenWithDefaultProgram(fi->JpgFullName);
         } catch (const std::exception& e) {
             QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
         }
@@ -156,7 +156,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
-    fGlobalKeywordList = fFileSet->GetKeywordsList(ksAll);
+    fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
     FillKeywordListBox();
 }
 

@@ -2,6 +2,7 @@
 // the status bar. It owns the file set, the vocabulary and the keyword filter for its whole life.
 #pragma once
 
+#include "catalogue/CatalogueTypes.h"
 #include "catalogue/ZpStringList.h"
 
 #include <QMainWindow>
@@ -66,7 +67,7 @@ public:
     QComboBox* cbColumnCount = nullptr;
     QCheckBox* cbRecent = nullptr;
     QPushButton* btFilterFiles = nullptr;
-    QPushButton* Button1 = nullptr;
+    QPushButton* btCascadeFilter = nullptr;
     QPushButton* btRefreshFilter = nullptr;
     QPushButton* btClearFilter = nullptr;
     QPushButton* btFilterBySelected = nullptr;
@@ -135,7 +136,7 @@ private:
     void ShowFilteredFiles();
     void ShowPreview(int position);
     void ColorSplitter();
-    void ChangeKeywords(const QStringList& keywords, int operation);
+    void ChangeKeywords(const QStringList& keywords, TKeywordOperation operation);
     QStringList SelectedEntries(const QListWidget* list) const;
     void SetKeywordColumns(int columns);
     void RemeasureListBox(QListWidget* list);
@@ -171,5 +172,5 @@ private:
     TZpStringList fGlobalKeywordList;
     QFont ListBoxKeywordsDefaultFont;
     // The file to scroll back to after a filter change; compared by address only.
-    const TFileInfo* FirstSeleted = nullptr;
+    const TFileInfo* FirstSelected = nullptr;
 };

@@ -147,13 +147,13 @@ void TfmMain::BuildLayout() {
         return b;
     };
     btFilterFiles = makeButton("btFilterFiles", QStringLiteral("Filter"));
-    Button1 = makeButton("Button1", QStringLiteral("Cascade Filter"));
+    btCascadeFilter = makeButton("btCascadeFilter", QStringLiteral("Cascade Filter"));
     btRefreshFilter = makeButton("btRefreshFilter", QStringLiteral("Refresh Filter"));
     btClearFilter = makeButton("btClearFilter", QStringLiteral("Clear Filter"));
     btFilterBySelected = makeButton("btFilterBySelected", QStringLiteral("Filter Only Selected"));
     btFilterBySelected->setMinimumWidth(117);
     gridTopLayout->addWidget(btFilterFiles);
-    gridTopLayout->addWidget(Button1);
+    gridTopLayout->addWidget(btCascadeFilter);
     gridTopLayout->addWidget(btRefreshFilter);
     gridTopLayout->addWidget(btClearFilter);
     gridTopLayout->addStretch(1);

@@ -108,7 +108,7 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
     const TSettings& settings = Settings();
     if (fi.BmpThumbFullName.isEmpty())
         return;
-    const int turns = (settings.RotateImage() && fi.RotateAngle != rotNone) ? static_cast<int>(fi.RotateAngle) : 0;
+    const int turns = (settings.RotateImage() && fi.RotateAngle != TRotateAngle::rotNone) ? static_cast<int>(fi.RotateAngle) : 0;
     const QImage image = fImageCache.Get(fi.BmpThumbFullName, turns);
     if (image.isNull())
         return;

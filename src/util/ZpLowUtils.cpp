@@ -227,7 +227,7 @@ QString NewGuidString() {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
-void ShellExecuteChecked(const QString& fileName) {
+void OpenWithDefaultProgram(const QString& fileName) {
     if (fileName.isEmpty())
         throw EZpError(QStringLiteral("Assertion failure (ZpLowUtils, line %1)").arg(__LINE__));
     if (!QFileInfo::exists(fileName))

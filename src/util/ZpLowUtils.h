@@ -51,7 +51,7 @@ QString NewGuidString();
 // Opens fileName (a file or a folder) with the program the desktop associates with it.
 // Throws EZpError when fileName is empty, does not exist, or could not be opened.
 // Call on the user-interface thread of a QGuiApplication.
-void ShellExecuteChecked(const QString& fileName);
+void OpenWithDefaultProgram(const QString& fileName);
 
 // White minus the colour, channel by channel (opaque).
 QColor InverseColor(const QColor& color);

@@ -130,8 +130,8 @@ private slots:
         set.GetFilesAll(1)->KeywordList = {"paris", "Rome"};
         set.GetFilesAll(2)->KeywordList = {"Oslo"}; // selected but hidden
         set.GetFilesAll(3)->KeywordList = {"Bonn", "ROME"};
-        QCOMPARE(set.GetKeywordsList(ksAll).ToStringList(), (QStringList{"Bonn", "Oslo", "Paris", "Rome"}));
-        QCOMPARE(set.GetKeywordsList(ksSelectedOnly).ToStringList(), (QStringList{"Bonn", "paris", "Rome"}));
+        QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksAll).ToStringList(), (QStringList{"Bonn", "Oslo", "Paris", "Rome"}));
+        QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksSelectedOnly).ToStringList(), (QStringList{"Bonn", "paris", "Rome"}));
     }
     void confirmDeletion_data() {
         QTest::addColumn<int>("policy");

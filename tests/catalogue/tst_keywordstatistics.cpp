@@ -31,7 +31,7 @@ QStringList FileRows(const TKeywordStatistics& stats) {
 TKeywordStatistics ScanPerKeyword(const TFileSet& set) {
     TKeywordStatistics stats;
     stats.FileCount = set.CountAll();
-    const TZpStringList distinct = set.GetKeywordsList(ksAll);
+    const TZpStringList distinct = set.GetKeywordsList(TKeywordSelection::ksAll);
     stats.UniqueCount = distinct.Count();
     for (const TFileInfo* FI : set.FilesAll())
         stats.KeywordTotal += FI->KeywordList.Count();

@@ -48,7 +48,7 @@ public:
             w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         fWrapper = wrapper;
-        Settings().SetUseWinTmpFolder(false);
+        Settings().SetUseSystemCacheFolder(false);
         Settings().SetFolderThumbsRootPlace(fDir.Path());
     }
     // The logging wrapper around the real ExifTool: the program the tests run.

@@ -26,10 +26,10 @@ private slots:
         TFileInfo* twin = set.Add(paths[5]); // a second record of the same path
         TFileInfo* missing = set.Add(env.Photos() + QStringLiteral("B.jpg")); // no such file
         missing->KeywordList.Add(QStringLiteral("kept"));
-        missing->RotateAngle = rotAngle90;
+        missing->RotateAngle = TRotateAngle::rotAngle90;
         service.PopulateKeywords();
 
-        const TRotateAngle expected[] = {rotNone, rotAngle180, rotAngle90, rotAngle270, rotNone, rotNone};
+        const TRotateAngle expected[] = {TRotateAngle::rotNone, TRotateAngle::rotAngle180, TRotateAngle::rotAngle90, TRotateAngle::rotAngle270, TRotateAngle::rotNone, TRotateAngle::rotNone};
         for (int i = 0; i < 6; ++i)
             QCOMPARE(set.GetFilesAll(i)->RotateAngle, expected[i]);
         QCOMPARE(set.GetFilesAll(4)->KeywordList.ToStringList(),
@@ -39,7 +39,7 @@ private slots:
         QVERIFY(set.GetFilesAll(5)->IsEncodeFlagMissing && set.GetFilesAll(0)->IsEncodeFlagMissing);
         QVERIFY(twin->KeywordList.IsEmpty()); // the first record with the path takes the row
         QCOMPARE(missing->KeywordList.ToStringList(), QStringList{"kept"});
-        QCOMPARE(missing->RotateAngle, rotAngle90);
+        QCOMPARE(missing->RotateAngle, TRotateAngle::rotAngle90);
         QCOMPARE(env.Runs().size(), 1);
     }
 
@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(set.CountFiltered(), 2);
         QCOMPARE(set.GetFilesAll(0)->JpgFullName, a);
         QCOMPARE(set.GetFilesAll(0)->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
-        QCOMPARE(set.GetFilesAll(1)->RotateAngle, rotAngle90);
+        QCOMPARE(set.GetFilesAll(1)->RotateAngle, TRotateAngle::rotAngle90);
     }
 
     void exifToolMissing() {
@@ -65,7 +65,7 @@ private slots:
         service.PopulateKeywords();
         QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});
         QVERIFY(FI->KeywordList.IsEmpty());
-        QCOMPARE(FI->RotateAngle, rotNone);
+        QCOMPARE(FI->RotateAngle, TRotateAngle::rotNone);
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 };

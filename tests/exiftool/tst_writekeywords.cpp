@@ -82,19 +82,19 @@ private slots:
         QTest::addColumn<TKeywordOperation>("ko");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("append skips present ones") << QStringList{"Paris"} << QStringList{"rome", "paris"}
-                                                   << koAddAppend << QStringList{"Paris", "rome"};
-        QTest::newRow("override") << QStringList{"a", "b"} << QStringList{"c"} << koAddOverride
+                                                   << TKeywordOperation::koAddAppend << QStringList{"Paris", "rome"};
+        QTest::newRow("override") << QStringList{"a", "b"} << QStringList{"c"} << TKeywordOperation::koAddOverride
                                   << QStringList{"c"};
         QTest::newRow("delete some, any case")
-            << QStringList{"a", "b", "c"} << QStringList{"B", "x"} << koDeleteSome << QStringList{"a", "c"};
-        QTest::newRow("delete all") << QStringList{"a", "b"} << QStringList{} << koDeleteAll << QStringList{};
+            << QStringList{"a", "b", "c"} << QStringList{"B", "x"} << TKeywordOperation::koDeleteSome << QStringList{"a", "c"};
+        QTest::newRow("delete all") << QStringList{"a", "b"} << QStringList{} << TKeywordOperation::koDeleteAll << QStringList{};
         QTest::newRow("replace spelling") << QStringList{"paris", "x"} << QStringList{"paris", "Paris"}
-                                          << koReplace << QStringList{"Paris", "x"};
+                                          << TKeywordOperation::koReplace << QStringList{"Paris", "x"};
         QTest::newRow("replace by a present one")
-            << QStringList{"Paris", "rome"} << QStringList{"rome", "paris"} << koReplace
+            << QStringList{"Paris", "rome"} << QStringList{"rome", "paris"} << TKeywordOperation::koReplace
             << QStringList{"Paris"};
         QTest::newRow("replace absent")
-            << QStringList{"a"} << QStringList{"x", "y"} << koReplace << QStringList{"a"};
+            << QStringList{"a"} << QStringList{"x", "y"} << TKeywordOperation::koReplace << QStringList{"a"};
     }
     void applyKeywordOperation() {
         QFETCH(QStringList, before);
@@ -117,18 +117,18 @@ private slots:
         const QStringList charset{"-charset", "filename=utf8", "-charset", "IPTC=utf8",
                                   "-sep",     "*!separator!*", "-csv"};
         const QStringList tail{"/p/a b.jpg", "-execute", ""};
-        QTest::newRow("plain") << true << false << false << koAddAppend << QString()
+        QTest::newRow("plain") << true << false << false << TKeywordOperation::koAddAppend << QString()
                                << QStringList{"-progress", "-overwrite_original"} + charset +
                                       QStringList{"-keywords=a*!separator!*b*!separator!*c"} + tail;
         QTest::newRow("preserve, missing character set")
-            << true << true << true << koAddAppend << QString()
+            << true << true << true << TKeywordOperation::koAddAppend << QString()
             << QStringList{"-progress", "-overwrite_original", "-preserve", "-CodedCharacterSet=UTF8"} +
                    charset + QStringList{"-keywords=a*!separator!*b*!separator!*c"} + tail;
         QTest::newRow("delete all, written through a link")
-            << true << false << false << koDeleteAll << "/real/t.jpg"
+            << true << false << false << TKeywordOperation::koDeleteAll << "/real/t.jpg"
             << QStringList{"-progress", "-overwrite_original"} + charset +
                    QStringList{"-keywords=", "/real/t.jpg", "-execute", ""};
-        QTest::newRow("not selected") << false << true << true << koAddAppend << QString() << QStringList{};
+        QTest::newRow("not selected") << false << true << true << TKeywordOperation::koAddAppend << QString() << QStringList{};
     }
     void addWriteArguments() {
         QFETCH(bool, selected);
@@ -151,11 +151,11 @@ private slots:
         QCOMPARE(WriteCommandLine(QStringLiteral("/opt/et/exiftool"), QStringLiteral("/c/{G}.txt")),
                  (QStringList{"/opt/et/exiftool", "-charset", "IPTC=utf8", "-sep", "*!separator!*", "-csv",
                               "-@", "/c/{G}.txt"}));
-        QCOMPARE(WriteProgressTitle(koAddAppend), QStringLiteral("Paste keywords..."));
-        QCOMPARE(WriteProgressTitle(koAddOverride), QStringLiteral("Paste keywords..."));
-        QCOMPARE(WriteProgressTitle(koDeleteSome), QStringLiteral("Delete keywords..."));
-        QCOMPARE(WriteProgressTitle(koDeleteAll), QStringLiteral("Delete keywords..."));
-        QCOMPARE(WriteProgressTitle(koReplace), QStringLiteral("Replace keywords..."));
+        QCOMPARE(WriteProgressTitle(TKeywordOperation::koAddAppend), QStringLiteral("Paste keywords..."));
+        QCOMPARE(WriteProgressTitle(TKeywordOperation::koAddOverride), QStringLiteral("Paste keywords..."));
+        QCOMPARE(WriteProgressTitle(TKeywordOperation::koDeleteSome), QStringLiteral("Delete keywords..."));
+        QCOMPARE(WriteProgressTitle(TKeywordOperation::koDeleteAll), QStringLiteral("Delete keywords..."));
+        QCOMPARE(WriteProgressTitle(TKeywordOperation::koReplace), QStringLiteral("Replace keywords..."));
     }
 
     // Keywords beyond ASCII, with commas and quotes, reach the file as written and come back the same;
@@ -172,7 +172,7 @@ private slots:
 
         const QStringList keywords{QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("日本"),
                                    QStringLiteral("😀"), "Smith, John",       "say \"hi\""};
-        set->ChangeKeywordsInFiles(keywords, koAddOverride, WriteSettings(env));
+        set->ChangeKeywordsInFiles(keywords, TKeywordOperation::koAddOverride, WriteSettings(env));
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), TZpStringList(keywords).ToStringList()); // changed at once
         Settle();
         const auto tags = env.Tags({lacking, having});
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(tags[lacking].CodedCharacterSet, QStringLiteral("UTF8"));
         QCOMPARE(Sorted(tags[having].Keywords), Sorted(keywords));
 
-        set->ChangeKeywordsInFiles({QStringLiteral("x")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
         const QList<QByteArray> files = env.ArgumentFiles();
         QCOMPARE(files.size(), 2);
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
         auto set = MakeSet(env.Program(), {path});
         Settings().SetPreserveFileDateTime(preserve); // through the file set, as the program calls it
-        set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, koAddAppend);
+        set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, TKeywordOperation::koAddAppend);
         Settings().SetPreserveFileDateTime(false);
         Settle();
         QVERIFY(ReadAll(path).contains("\x1C\x02\x19\x00\x01k")); // the IPTC keyword record holding "k"
@@ -243,7 +243,7 @@ private slots:
         set->FileSet().ArrangeFilter();
         env.ClearLog();
 
-        set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         const bool background = files <= 16;
         QCOMPARE(ExifToolBusy(), background);
         Settle();
@@ -282,7 +282,7 @@ private slots:
         for (TFileInfo* FI : set->FileSet().FilesAll())
             Seed(FI, kAlphaBeta);
         set->SetExifToolPath(env.Missing());
-        set->ChangeKeywordsInFiles({QStringLiteral("New")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("New")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
         for (const TFileInfo* FI : set->FileSet().FilesAll()) {
             QCOMPARE(KeywordsOf(FI), (QStringList{"Alpha", "Beta"}));
@@ -329,7 +329,7 @@ private slots:
         QFile::remove(gone);
         const QByteArray originalBytes = ReadAll(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
 
-        set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
 
         const auto tags = env.Tags({good, target, readOnly});
@@ -372,7 +372,7 @@ private slots:
         const QString path = env.Copy("plain.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
         const QString longKeyword(100, QLatin1Char('k'));
-        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
         const QStringList expected{QString(64, QLatin1Char('k')), "short"};
         QCOMPARE(env.KeywordsOf(path), expected);
@@ -391,9 +391,9 @@ private slots:
         const QString path = env.Copy("plain.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
         env.SlowDownNextRun();
-        set->ChangeKeywordsInFiles({QStringLiteral("A")}, koAddAppend, WriteSettings(env));
-        set->ChangeKeywordsInFiles({QStringLiteral("B")}, koAddAppend, WriteSettings(env));
-        set->ChangeKeywordsInFiles({QStringLiteral("A")}, koDeleteSome, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome, WriteSettings(env));
         QVERIFY(ExifToolBusy());
         const int eventsBefore = ui.EventRuns;
         auto reader = MakeSet(env.Program(), {path}, true);
@@ -414,12 +414,12 @@ private slots:
         TFileInfo* FI = set->FileSet().GetFilesAll(1);
         env.SlowDownNextRun();
         set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
-        set->ChangeKeywordsInFiles({QStringLiteral("S")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("S")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         set->FileSet().SelectSingle(FI);
         set->SetExifToolPath(env.Missing());
-        set->ChangeKeywordsInFiles({QStringLiteral("A")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         set->SetExifToolPath(env.Program());
-        set->ChangeKeywordsInFiles({QStringLiteral("B")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
         QCOMPARE(env.KeywordsOf(path), (QStringList{"A", "B"}));
         QCOMPARE(KeywordsOf(FI), (QStringList{"A", "B"}));
@@ -430,9 +430,9 @@ private slots:
     void lineBreaksRefused_data() {
         QTest::addColumn<QStringList>("change");
         QTest::addColumn<TKeywordOperation>("ko");
-        QTest::newRow("append") << QStringList{"ok", "a\n-all="} << koAddAppend;
-        QTest::newRow("override") << QStringList{"a\rb"} << koAddOverride;
-        QTest::newRow("replace") << QStringList{"Alpha", "x\ny"} << koReplace;
+        QTest::newRow("append") << QStringList{"ok", "a\n-all="} << TKeywordOperation::koAddAppend;
+        QTest::newRow("override") << QStringList{"a\rb"} << TKeywordOperation::koAddOverride;
+        QTest::newRow("replace") << QStringList{"Alpha", "x\ny"} << TKeywordOperation::koReplace;
     }
     void lineBreaksRefused() {
         QFETCH(QStringList, change);
@@ -457,12 +457,12 @@ private slots:
         const QString path = env.Copy("linebreak-keyword.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
         Seed(set->FileSet().GetFilesAll(0), {"first line\nsecond line", "Other"}, false);
-        set->ChangeKeywordsInFiles({QStringLiteral("x")}, koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(path + QStringLiteral(": a keyword holds a line break")));
         QVERIFY(env.Runs().isEmpty());
-        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")}, koDeleteSome,
+        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")}, TKeywordOperation::koDeleteSome,
                               WriteSettings(env));
         Settle();
         QCOMPARE(env.KeywordsOf(path), QStringList{"Other"});
@@ -476,11 +476,11 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("written");
-        QTest::newRow("append nothing") << koAddAppend << QStringList{} << true << true << false;
-        QTest::newRow("delete nothing") << koDeleteSome << QStringList{} << true << true << false;
-        QTest::newRow("deletion declined") << koDeleteAll << QStringList{} << true << false << false;
-        QTest::newRow("deletion confirmed") << koDeleteAll << QStringList{} << true << true << true;
-        QTest::newRow("nothing selected") << koAddAppend << QStringList{"x"} << false << true << false;
+        QTest::newRow("append nothing") << TKeywordOperation::koAddAppend << QStringList{} << true << true << false;
+        QTest::newRow("delete nothing") << TKeywordOperation::koDeleteSome << QStringList{} << true << true << false;
+        QTest::newRow("deletion declined") << TKeywordOperation::koDeleteAll << QStringList{} << true << false << false;
+        QTest::newRow("deletion confirmed") << TKeywordOperation::koDeleteAll << QStringList{} << true << true << true;
+        QTest::newRow("nothing selected") << TKeywordOperation::koAddAppend << QStringList{"x"} << false << true << false;
     }
     void nothingToDo() {
         QFETCH(TKeywordOperation, ko);
@@ -500,7 +500,7 @@ private slots:
         Settle();
         QCOMPARE(env.Runs().size(), written ? 1 : 0);
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), written ? QStringList() : (QStringList{"Alpha", "Beta"}));
-        if (ko == koDeleteAll)
+        if (ko == TKeywordOperation::koDeleteAll)
             QCOMPARE(ui.Questions, QStringList{QStringLiteral("Delete keywords from 2 files?")});
         QVERIFY(env.LeftInArgs().isEmpty());
     }

@@ -226,11 +226,11 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         for (int bits : {24, 32}) {
             QTest::addRow("quarter clockwise %d", bits)
-                << int(rotAngle90) << bits << QStringList{"DA", "EB", "FC"};
+                << int(TRotateAngle::rotAngle90) << bits << QStringList{"DA", "EB", "FC"};
             QTest::addRow("quarter counter-clockwise %d", bits)
-                << int(rotAngle270) << bits << QStringList{"CF", "BE", "AD"};
-            QTest::addRow("half %d", bits) << int(rotAngle180) << bits << QStringList{"FED", "CBA"};
-            QTest::addRow("none %d", bits) << int(rotNone) << bits << QStringList{"ABC", "DEF"};
+                << int(TRotateAngle::rotAngle270) << bits << QStringList{"CF", "BE", "AD"};
+            QTest::addRow("half %d", bits) << int(TRotateAngle::rotAngle180) << bits << QStringList{"FED", "CBA"};
+            QTest::addRow("none %d", bits) << int(TRotateAngle::rotNone) << bits << QStringList{"ABC", "DEF"};
         }
     }
     void rotate() {
@@ -241,7 +241,7 @@ private slots:
         auto colour = [](char c) { return TRgb{c, c + 1, c + 2}; };
         TZpBitmap b = MakeBitmap(3, 2, bits, [&](int x, int y) { return colour(names[y * 3 + x]); });
         RotateBitmap(b, TRotateAngle(angle));
-        QCOMPARE(b.BitsPerPixel, angle == rotNone ? bits : 24);
+        QCOMPARE(b.BitsPerPixel, TRotateAngle(angle) == TRotateAngle::rotNone ? bits : 24);
         QCOMPARE(b.Height, int(rows.size()));
         QCOMPARE(b.Width, int(rows[0].size()));
         for (int y = 0; y < b.Height; ++y)
@@ -255,14 +255,14 @@ private slots:
         const TZpBitmap original = RandomBitmap(77, 45, 24, 3);
         TZpBitmap b = original;
         for (int i = 0; i < 4; ++i)
-            RotateBitmap(b, rotAngle90);
+            RotateBitmap(b, TRotateAngle::rotAngle90);
         QVERIFY(SamePixels(b, original));
-        RotateBitmap(b, rotAngle270);
+        RotateBitmap(b, TRotateAngle::rotAngle270);
         QCOMPARE(b.Width, 45);
-        RotateBitmap(b, rotAngle90);
+        RotateBitmap(b, TRotateAngle::rotAngle90);
         QVERIFY(SamePixels(b, original));
-        RotateBitmap(b, rotAngle180);
-        RotateBitmap(b, rotAngle180);
+        RotateBitmap(b, TRotateAngle::rotAngle180);
+        RotateBitmap(b, TRotateAngle::rotAngle180);
         QVERIFY(SamePixels(b, original));
     }
 

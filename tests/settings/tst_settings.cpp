@@ -51,7 +51,7 @@ QVariant ValueOf(const TSettings& s, const QString& key) {
         return (s.*k->Get)();
     const QString name = key.toUpper();
     if (name == "USE_WIN_TEMP")
-        return s.UseWinTmpFolder();
+        return s.UseSystemCacheFolder();
     if (name == "PRESERVE_FILE_DATETIME")
         return s.PreserveFileDateTime();
     if (name == "ROTATE_IMAGE")
@@ -215,7 +215,7 @@ private slots:
             s.SetKeywordListFont(list);
             s.SetConfirmKeywordDel(1);
             s.SetFolderThumbsRootPlace(cacheRoot);
-            s.SetUseWinTmpFolder(false);
+            s.SetUseSystemCacheFolder(false);
             s.SetPreserveFileDateTime(false);
             s.SetShowKeywordsOnPreview(false);
             s.SetTransparent(false);
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(s.CreateThumbsMethod(), 2);
         QCOMPARE(s.KeywordListFont().toString(), list.toString());
         QCOMPARE(s.ConfirmKeywordDel(), 1);
-        QCOMPARE(s.UseWinTmpFolder(), false);
+        QCOMPARE(s.UseSystemCacheFolder(), false);
         QCOMPARE(s.FolderThumbs(), cacheRoot + "/ZP_CACHE/T300_250/");
         QCOMPARE(s.PreserveFileDateTime(), false);
         QCOMPARE(s.ShowKeywordsOnPreview(), false);
@@ -270,7 +270,7 @@ private slots:
         Settings().SetFolderThumbsRootPlace(chosen);
         QVERIFY(QFileInfo(chosen).isDir());
         QCOMPARE(Settings().FolderThumbsRootPlace(), cache); // still the user cache folder
-        Settings().SetUseWinTmpFolder(false);
+        Settings().SetUseSystemCacheFolder(false);
         QCOMPARE(Settings().FolderThumbsRoot(), chosen + "/ZP_CACHE/");
 
         // A hand-edited folder without its trailing "/" still holds the cache inside it.
@@ -281,7 +281,7 @@ private slots:
         // The chosen folder is gone at the next start: back to the user cache folder.
         QVERIFY(QDir(fDir->FilePath("a")).removeRecursively());
         Reload();
-        QVERIFY(Settings().UseWinTmpFolder());
+        QVERIFY(Settings().UseSystemCacheFolder());
         QCOMPARE(Settings().FolderThumbsRoot(), cache + "ZP_CACHE/");
 
         for (const QByteArray& xdg : {QByteArray(), QByteArray("relative/cache")}) {
@@ -335,7 +335,7 @@ private slots:
         const QString place = fDir->FilePath("line\nbreak");
         Settings().SetLastKeywordsFileFolder("/k/x\r\ny/");
         Settings().SetFolderThumbsRootPlace(place);
-        Settings().SetUseWinTmpFolder(false);
+        Settings().SetUseSystemCacheFolder(false);
         Settings().AddToMRU("/p/one\n");
         Settings().AddToMRU("/p/plain/");
         Settings().SetGAP(9);

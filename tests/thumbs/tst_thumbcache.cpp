@@ -372,19 +372,19 @@ private slots:
         QVERIFY(full);
         QCOMPARE(full->Scale(), 1);
         // 640 x 480 into 100 x 100 is 100 x 75; 1/2 gives 320 x 240, 1/4 would give 160 x 120 (< 200 x 150).
-        const auto reduced = DecodeJpegFileForBox(progressive, 100, 100, rotNone);
+        const auto reduced = DecodeJpegFileForBox(progressive, 100, 100, TRotateAngle::rotNone);
         QVERIFY(reduced);
         QCOMPARE(reduced->Scale(), 2);
         QCOMPARE(QSize(reduced->Width(), reduced->Height()), QSize(320, 240));
         QCOMPARE(QSize(reduced->FullWidth(), reduced->FullHeight()), QSize(640, 480));
         // Turned a quarter, the picture is 75 x 100 in the box, so 1/2 still.
-        QCOMPARE(DecodeJpegFileForBox(progressive, 100, 100, rotAngle90)->Scale(), 2);
-        QVERIFY(ServesBox(*reduced, 100, 100, rotNone));
-        QVERIFY(ServesBox(*reduced, 50, 50, rotNone));
-        QVERIFY(!ServesBox(*reduced, 400, 400, rotNone));
+        QCOMPARE(DecodeJpegFileForBox(progressive, 100, 100, TRotateAngle::rotAngle90)->Scale(), 2);
+        QVERIFY(ServesBox(*reduced, 100, 100, TRotateAngle::rotNone));
+        QVERIFY(ServesBox(*reduced, 50, 50, TRotateAngle::rotNone));
+        QVERIFY(!ServesBox(*reduced, 400, 400, TRotateAngle::rotNone));
 
-        const QImage fromReduced = BuildPreviewImage(*reduced, 100, 100, rotAngle90);
-        const QImage fromFull = BuildPreviewImage(*full, 100, 100, rotAngle90);
+        const QImage fromReduced = BuildPreviewImage(*reduced, 100, 100, TRotateAngle::rotAngle90);
+        const QImage fromFull = BuildPreviewImage(*full, 100, 100, TRotateAngle::rotAngle90);
         QCOMPARE(fromReduced.size(), QSize(75, 100));
         QCOMPARE(fromFull.size(), fromReduced.size());
         double sum = 0;
@@ -398,20 +398,20 @@ private slots:
 
         TPreviewCache cache;
         TJpegRefusal why = TJpegRefusal::Damaged;
-        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(100, 100), rotNone}, &why).size(),
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(100, 100), TRotateAngle::rotNone}, &why).size(),
                  QSize(100, 75));
         QCOMPARE(why, TJpegRefusal::None);
         // A larger box than the reduced decoding serves: decoded again, at full size this time.
-        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), rotNone}).size(), QSize(600, 450));
-        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), rotNone}).pixel(300, 225),
-                 BuildPreviewImage(*full, 600, 600, rotNone).pixel(300, 225));
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}).size(), QSize(600, 450));
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}).pixel(300, 225),
+                 BuildPreviewImage(*full, 600, 600, TRotateAngle::rotNone).pixel(300, 225));
 
         const QString arithmetic = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/arithmetic.jpg");
         QVERIFY(DecodeJpegFile(arithmetic, &why) == nullptr);
         QCOMPARE(why, TJpegRefusal::Arithmetic);
         for (int i = 0; i < 2; ++i) { // made, then from the cache
             why = TJpegRefusal::None;
-            QVERIFY(cache.Get(TPreviewRequest{arithmetic, QSize(100, 100), rotNone}, &why).isNull());
+            QVERIFY(cache.Get(TPreviewRequest{arithmetic, QSize(100, 100), TRotateAngle::rotNone}, &why).isNull());
             QCOMPARE(why, TJpegRefusal::Arithmetic);
         }
     }

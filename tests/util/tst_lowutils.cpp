@@ -294,7 +294,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, messagePart);
         try {
-            ShellExecuteChecked(file);
+            OpenWithDefaultProgram(file);
             QFAIL("no error raised");
         } catch (const EZpError& e) {
             QVERIFY2(e.Message().contains(messagePart), qPrintable(e.Message()));

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         oursDecodeCpu.push_back(ThreadCpuMs() - cpu);
         cpu = ThreadCpuMs();
         const QImage ours =
-            decoded ? BuildPreviewImage(*decoded, box.width(), box.height(), rotNone) : QImage();
+            decoded ? BuildPreviewImage(*decoded, box.width(), box.height(), TRotateAngle::rotNone) : QImage();
         oursScaleCpu.push_back(ThreadCpuMs() - cpu);
         oursCold.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();

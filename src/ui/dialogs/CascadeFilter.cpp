@@ -75,7 +75,7 @@ TfmCascadeFilter::TfmCascadeFilter(const TZpStringList& AvailableKeywords,
     });
     connect(cbAutoFocus, &QCheckBox::clicked, this,
             [](bool checked) { Settings().SetAutoFocusNextCascade(checked); });
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -110,19 +110,19 @@ void TfmCascadeFilter::BuildLayout() {
     btRemoveCascade->setObjectName(QStringLiteral("btRemoveCascade"));
     cbAutoFocus = new QCheckBox(QStringLiteral("Auto focus next cascade on click"), this);
     cbAutoFocus->setObjectName(QStringLiteral("cbAutoFocus"));
-    btOk = new QPushButton(QStringLiteral("OK"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
+    btOK = new QPushButton(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
     btCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     // Enter has no meaning here: no button is pressed by it.
-    for (QPushButton* b : {btAddCascade, btRemoveCascade, btOk, btCancel})
+    for (QPushButton* b : {btAddCascade, btRemoveCascade, btOK, btCancel})
         b->setAutoDefault(false);
     bottom->addWidget(btAddCascade);
     bottom->addWidget(btRemoveCascade);
     bottom->addSpacing(12);
     bottom->addWidget(cbAutoFocus);
     bottom->addStretch(1);
-    bottom->addWidget(btOk);
+    bottom->addWidget(btOK);
     bottom->addWidget(btCancel);
     outer->addLayout(bottom);
     outer->addWidget(new QStatusBar(this));

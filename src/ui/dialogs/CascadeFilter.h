@@ -74,7 +74,7 @@ public:
     QPushButton* btAddCascade = nullptr;
     QPushButton* btRemoveCascade = nullptr;
     QCheckBox* cbAutoFocus = nullptr;
-    QPushButton* btOk = nullptr;
+    QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;
 
 protected:

@@ -152,7 +152,7 @@ TfmFilterFiles::TfmFilterFiles(const TZpStringList& AvailableKeywords, QWidget* 
     connect(seFrom, &QSpinBox::valueChanged, this, &TfmFilterFiles::seFromChange);
     connect(seTo, &QSpinBox::valueChanged, this, &TfmFilterFiles::seToChange);
     connect(btClearFilters, &QPushButton::clicked, this, &TfmFilterFiles::btClearFiltersClick);
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     installEventFilter(this);
@@ -256,15 +256,15 @@ void TfmFilterFiles::BuildLayout() {
     bottom->setContentsMargins(6, 6, 6, 6);
     btClearFilters = new QPushButton(QStringLiteral("Clear filters"), this);
     btClearFilters->setObjectName(QStringLiteral("btClearFilters"));
-    btOk = new QPushButton(QStringLiteral("OK"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
+    btOK = new QPushButton(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
     btCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
-    for (QPushButton* b : {btClearFilters, btOk, btCancel})
+    for (QPushButton* b : {btClearFilters, btOK, btCancel})
         b->setAutoDefault(false);
     bottom->addWidget(btClearFilters);
     bottom->addStretch(1);
-    bottom->addWidget(btOk);
+    bottom->addWidget(btOK);
     bottom->addWidget(btCancel);
     outer->addLayout(bottom);
 

@@ -60,7 +60,7 @@ public:
     QSpinBox* seFrom = nullptr;
     QSpinBox* seTo = nullptr;
     QPushButton* btClearFilters = nullptr;
-    QPushButton* btOk = nullptr;
+    QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;
     QStatusBar* StatusBar = nullptr;
 

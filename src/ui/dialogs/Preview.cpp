@@ -99,7 +99,7 @@ TPreviewRequest TfmView::CurrentRequest() const {
     request.FileName = fi->JpgFullName;
     const qreal ratio = PaintBox->devicePixelRatioF();
     request.Box = QSize(qRound(PaintBox->width() * ratio), qRound(PaintBox->height() * ratio));
-    request.Angle = Settings().RotateImage() ? fi->RotateAngle : rotNone;
+    request.Angle = Settings().RotateImage() ? fi->RotateAngle : TRotateAngle::rotNone;
     return request;
 }
 
@@ -171,7 +171,7 @@ void TfmView::PrefetchNeighbours() {
             continue;
         const TFileInfo* fi = FileSet->GetFilesFiltered(neighbour);
         wanted.push_back(TPreviewRequest{fi->JpgFullName, current.Box,
-                                         Settings().RotateImage() ? fi->RotateAngle : rotNone});
+                                         Settings().RotateImage() ? fi->RotateAngle : TRotateAngle::rotNone});
     }
     fCache.Prefetch(wanted);
 }

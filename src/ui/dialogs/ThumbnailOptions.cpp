@@ -325,7 +325,7 @@ void TfmThumbnailOptions::BuildLayout() {
     // Cache.
     tsCache = new QWidget;
     auto* cacheFolder = new QGroupBox(QStringLiteral("Thumbnails Cache Folder"));
-    rbWindowsTemp = new QRadioButton(QStringLiteral("Use system cache folder"));
+    rbSystemCache = new QRadioButton(QStringLiteral("Use system cache folder"));
     rbCustomFolder = new QRadioButton(QStringLiteral("Specific folder:"));
     edCustomFolder = new QLineEdit;
     edCustomFolder->setReadOnly(true);
@@ -334,7 +334,7 @@ void TfmThumbnailOptions::BuildLayout() {
     lbCacheFolderSize->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btOpenCacheFolder = new QPushButton(QStringLiteral("Open Cache Folder"));
     auto* cacheLayout = new QGridLayout(cacheFolder);
-    cacheLayout->addWidget(rbWindowsTemp, 0, 0, 1, 3);
+    cacheLayout->addWidget(rbSystemCache, 0, 0, 1, 3);
     cacheLayout->addWidget(rbCustomFolder, 1, 0);
     cacheLayout->addWidget(edCustomFolder, 1, 1);
     cacheLayout->addWidget(btSelectFolder, 1, 2);
@@ -435,7 +435,7 @@ void TfmThumbnailOptions::ConnectControls() {
     onChecked(rbDontPreserve, [this] { Settings().SetPreserveFileDateTime(false), UpdateSample(); });
     for (const auto& [button, method] : MethodChoices(*this))
         onChecked(button, [method] { Settings().SetCreateThumbsMethod(method); });
-    onChecked(rbWindowsTemp, [this] { CacheChoiceClick(); });
+    onChecked(rbSystemCache, [this] { CacheChoiceClick(); });
     onChecked(rbCustomFolder, [this] { CacheChoiceClick(); });
     connect(cbContextMenu, &QCheckBox::toggled, this, &TfmThumbnailOptions::cbContextMenuClick);
     connect(btSelectFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btSelectFolderClick);
@@ -459,7 +459,7 @@ void TfmThumbnailOptions::LoadControls() {
     seGap->setValue(settings.GAP());
     seRecent->setValue(settings.RecentCount());
     CheckChoice(ConfirmChoices(*this), settings.ConfirmKeywordDel());
-    (settings.UseWinTmpFolder() ? rbWindowsTemp : rbCustomFolder)->setChecked(true);
+    (settings.UseSystemCacheFolder() ? rbSystemCache : rbCustomFolder)->setChecked(true);
     edCustomFolder->setText(settings.FolderThumbsRootPlace());
     CheckChoice(MethodChoices(*this), settings.CreateThumbsMethod());
     (settings.PreserveFileDateTime() ? rbPreserve : rbDontPreserve)->setChecked(true);
@@ -533,15 +533,15 @@ void TfmThumbnailOptions::cbContextMenuClick(bool checked) {
 
 void TfmThumbnailOptions::CacheChoiceClick() {
     TSettings& settings = Settings();
-    const bool useSystem = rbWindowsTemp->isChecked();
-    settings.SetUseWinTmpFolder(useSystem);
+    const bool useSystem = rbSystemCache->isChecked();
+    settings.SetUseSystemCacheFolder(useSystem);
     if (!useSystem && !fLoading && QDir(settings.FolderThumbsRootPlace()).isRelative()) {
         // No folder was ever chosen: a cache without a place would land in whatever folder the
         // program runs in, so the folder is asked for now.
         btSelectFolderClick();
-        if (!rbCustomFolder->isChecked() || settings.UseWinTmpFolder() ||
+        if (!rbCustomFolder->isChecked() || settings.UseSystemCacheFolder() ||
             QDir(settings.FolderThumbsRootPlace()).isRelative()) {
-            rbWindowsTemp->setChecked(true);
+            rbSystemCache->setChecked(true);
             return;
         }
     }
@@ -564,14 +564,14 @@ void TfmThumbnailOptions::btSelectFolderClick() {
         const QSignalBlocker blocker(rbCustomFolder);
         rbCustomFolder->setChecked(true);
     }
-    settings.SetUseWinTmpFolder(false);
+    settings.SetUseSystemCacheFolder(false);
     CreateThumbFolders();
     UpdateCacheFolderSize();
 }
 
 void TfmThumbnailOptions::btOpenCacheFolderClick() {
     try {
-        ShellExecuteChecked(Settings().FolderThumbsRoot());
+        OpenWithDefaultProgram(Settings().FolderThumbsRoot());
     } catch (const EZpError& e) {
         UserInterface().ShowMessage(e.Message(), TMessageKind::Error);
     }
@@ -608,6 +608,6 @@ void TfmThumbnailOptions::done(int result) {
 bool ExecuteOptions(bool& ThumbSizeChanged, QWidget* parent) {
     TfmThumbnailOptions dialog(parent);
     const bool ok = dialog.exec() == QDialog::Accepted;
-    ThumbSizeChanged = ok && dialog.IsThumsSizeChanged();
+    ThumbSizeChanged = ok && dialog.IsThumbsSizeChanged();
     return ok;
 }

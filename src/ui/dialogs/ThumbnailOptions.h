@@ -73,7 +73,7 @@ public:
     ~TfmThumbnailOptions() override;
 
     // Set on OK when the thumbnail size differs from the one at opening.
-    bool IsThumsSizeChanged() const { return fIsThumsSizeChanged; }
+    bool IsThumbsSizeChanged() const { return fIsThumsSizeChanged; }
     void done(int result) override;
 
     // The folder picker of "Select Folder" (title, starting folder); an empty result is a cancel.
@@ -101,7 +101,7 @@ public:
     QRadioButton* rbDontPreserve = nullptr;
     QCheckBox* cbContextMenu = nullptr;
     TSettingSpinBox* seRecent = nullptr;
-    QRadioButton* rbWindowsTemp = nullptr;
+    QRadioButton* rbSystemCache = nullptr;
     QRadioButton* rbCustomFolder = nullptr;
     QLineEdit* edCustomFolder = nullptr;
     QPushButton* btSelectFolder = nullptr;

@@ -252,7 +252,7 @@ private slots:
             QTest::keyClick(dialog->Cascade(0).LB, Qt::Key_Return);
             QVERIFY(dialog->isVisible());
             if (ok)
-                QTest::mouseClick(dialog->btOk, Qt::LeftButton);
+                QTest::mouseClick(dialog->btOK, Qt::LeftButton);
             else
                 QTest::keyClick(dialog->Cascade(0).Edit, Qt::Key_Escape);
         });

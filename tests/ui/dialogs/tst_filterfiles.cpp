@@ -365,7 +365,7 @@ private slots:
             SelectOnly(dialog->ListBoxAvailableKeywords, {"Sea"});
             dialog->ListBoxAvailableKeywordsDblClick();
             if (ok)
-                QTest::mouseClick(dialog->btOk, Qt::LeftButton);
+                QTest::mouseClick(dialog->btOK, Qt::LeftButton);
             else
                 QTest::keyClick(dialog->ListBoxContainAll, Qt::Key_Escape);
         });

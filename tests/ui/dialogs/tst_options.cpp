@@ -262,15 +262,15 @@ private slots:
                 asked << title + QLatin1Char('|') + start;
                 return answer;
             };
-            QVERIFY(dialog.rbWindowsTemp->isChecked());
+            QVERIFY(dialog.rbSystemCache->isChecked());
             QCOMPARE(dialog.edCustomFolder->text(), fEnv->Root() + QStringLiteral("cache/"));
             QCOMPARE(dialog.lbCacheFolderSize->text(), QStringLiteral("Cache Folder Size: 0 bytes"));
 
             // No folder was ever chosen: picking the button asks for one; cancelling keeps the system folder.
             dialog.rbCustomFolder->click();
             QCOMPARE(asked.size(), 1);
-            QVERIFY(dialog.rbWindowsTemp->isChecked());
-            QVERIFY(Settings().UseWinTmpFolder());
+            QVERIFY(dialog.rbSystemCache->isChecked());
+            QVERIFY(Settings().UseSystemCacheFolder());
 
             answer = chosen;
             dialog.btSelectFolder->click();
@@ -278,7 +278,7 @@ private slots:
                                        QStringLiteral("cache/"));
             QCOMPARE(dialog.edCustomFolder->text(), chosen + QLatin1Char('/'));
             QVERIFY(dialog.rbCustomFolder->isChecked());
-            QVERIFY(!Settings().UseWinTmpFolder());
+            QVERIFY(!Settings().UseSystemCacheFolder());
             QCOMPARE(Settings().FolderThumbsRoot(), chosen + QStringLiteral("/ZP_CACHE/"));
             QVERIFY(QFileInfo(chosen + QStringLiteral("/ZP_CACHE/T800_800")).isDir());
             QCOMPARE(dialog.lbCacheFolderSize->text(), QStringLiteral("Cache Folder Size: 1 234 bytes"));
@@ -289,16 +289,16 @@ private slots:
             QVERIFY(dialog.rbResize3->isChecked());
             QCOMPARE(Settings().CreateThumbsMethod(), 3);
 
-            dialog.rbWindowsTemp->click();
-            QVERIFY(Settings().UseWinTmpFolder());
+            dialog.rbSystemCache->click();
+            QVERIFY(Settings().UseSystemCacheFolder());
             QCOMPARE(dialog.lbCacheFolderSize->text(), QStringLiteral("Cache Folder Size: 0 bytes"));
             dialog.rbCustomFolder->click(); // a folder is known now: no question
             QCOMPARE(asked.size(), 2);
-            QVERIFY(!Settings().UseWinTmpFolder());
+            QVERIFY(!Settings().UseSystemCacheFolder());
             dialog.btCancel->click();
         }
         QCOMPARE(IniBytes(), before);
-        QVERIFY(Settings().UseWinTmpFolder());
+        QVERIFY(Settings().UseSystemCacheFolder());
         // Folders made on the way stay.
         QVERIFY(QFileInfo(chosen + QStringLiteral("/ZP_CACHE/T800_800")).isDir());
     }

@@ -50,24 +50,24 @@ private slots:
         QTest::addColumn<QSize>("shown");
         QTest::addColumn<QPoint>("topLeft");
         const QSize box(1600, 900);
-        QTest::newRow("small image enlarged") << QSize(400, 300) << box << int(rotNone) << QSize(1200, 900)
+        QTest::newRow("small image enlarged") << QSize(400, 300) << box << int(TRotateAngle::rotNone) << QSize(1200, 900)
                                               << QSize(1200, 900) << QPoint(200, 0);
         QTest::newRow("quarter turn: sides exchanged first")
-            << QSize(4000, 3000) << box << int(rotAngle90) << QSize(900, 675) << QSize(675, 900)
+            << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle90) << QSize(900, 675) << QSize(675, 900)
             << QPoint(462, 0);
-        QTest::newRow("quarter turn back") << QSize(4000, 3000) << box << int(rotAngle270) << QSize(900, 675)
+        QTest::newRow("quarter turn back") << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle270) << QSize(900, 675)
                                            << QSize(675, 900) << QPoint(462, 0);
-        QTest::newRow("not turned") << QSize(4000, 3000) << box << int(rotNone) << QSize(1200, 900)
+        QTest::newRow("not turned") << QSize(4000, 3000) << box << int(TRotateAngle::rotNone) << QSize(1200, 900)
                                     << QSize(1200, 900) << QPoint(200, 0);
-        QTest::newRow("half turn keeps the sides") << QSize(4000, 3000) << box << int(rotAngle180)
+        QTest::newRow("half turn keeps the sides") << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle180)
                                                    << QSize(1200, 900) << QSize(1200, 900) << QPoint(200, 0);
-        QTest::newRow("tall image") << QSize(1000, 4000) << box << int(rotNone) << QSize(225, 900)
+        QTest::newRow("tall image") << QSize(1000, 4000) << box << int(TRotateAngle::rotNone) << QSize(225, 900)
                                     << QSize(225, 900) << QPoint(687, 0);
         QTest::newRow("half rounds to even, down")
-            << QSize(4, 3) << QSize(6, 6) << int(rotNone) << QSize(6, 4) << QSize(6, 4) << QPoint(0, 1);
+            << QSize(4, 3) << QSize(6, 6) << int(TRotateAngle::rotNone) << QSize(6, 4) << QSize(6, 4) << QPoint(0, 1);
         QTest::newRow("half rounds to even, up")
-            << QSize(4, 3) << QSize(10, 10) << int(rotNone) << QSize(10, 8) << QSize(10, 8) << QPoint(0, 1);
-        QTest::newRow("empty box") << QSize(400, 300) << QSize(0, 900) << int(rotNone) << QSize() << QSize()
+            << QSize(4, 3) << QSize(10, 10) << int(TRotateAngle::rotNone) << QSize(10, 8) << QSize(10, 8) << QPoint(0, 1);
+        QTest::newRow("empty box") << QSize(400, 300) << QSize(0, 900) << int(TRotateAngle::rotNone) << QSize() << QSize()
                                    << QPoint();
     }
     void placement() {
@@ -91,13 +91,13 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("top");
-        QTest::newRow("none") << int(rotNone) << QSize(120, 90) << ""
+        QTest::newRow("none") << int(TRotateAngle::rotNone) << QSize(120, 90) << ""
                               << "red";
-        QTest::newRow("90") << int(rotAngle90) << QSize(68, 90) << "blue"
+        QTest::newRow("90") << int(TRotateAngle::rotAngle90) << QSize(68, 90) << "blue"
                             << "";
-        QTest::newRow("180") << int(rotAngle180) << QSize(120, 90) << ""
+        QTest::newRow("180") << int(TRotateAngle::rotAngle180) << QSize(120, 90) << ""
                              << "blue";
-        QTest::newRow("270") << int(rotAngle270) << QSize(68, 90) << "red"
+        QTest::newRow("270") << int(TRotateAngle::rotAngle270) << QSize(68, 90) << "red"
                              << "";
     }
     void picturesAreScaledThenTurned() {
@@ -197,7 +197,7 @@ private slots:
         const QColor background = ColorFromValue(Settings().COLOR());
         const QImage plain = view.PaintBox->grab().toImage();
         const TPreviewPlacement p =
-            PlacePreview(64, 48, view.PaintBox->width(), view.PaintBox->height(), rotNone);
+            PlacePreview(64, 48, view.PaintBox->width(), view.PaintBox->height(), TRotateAngle::rotNone);
         const QRect picture(p.TopLeft, p.Shown);
         QCOMPARE(plain.pixelColor(picture.center()).rgb(), fExpectedColor[0].rgb());
         QVERIFY(picture.left() > 0);
@@ -276,7 +276,7 @@ private:
             // The colour our decoder and scaler give the plain photograph.
             const auto decoded = DecodeJpegFile(name);
             QVERIFY(decoded);
-            fExpectedColor << BuildPreviewImage(*decoded, 64, 48, rotNone).pixelColor(32, 24);
+            fExpectedColor << BuildPreviewImage(*decoded, 64, 48, TRotateAngle::rotNone).pixelColor(32, 24);
         }
         fFileSet.ArrangeFilter();
     }
