@@ -5,6 +5,7 @@
 #      UndefinedBehaviorSanitizer;
 #   3. the tests of the threaded code (ExifTool queue, write ledger, thumbnail workers, keyword writes)
 #      under ThreadSanitizer;
+#   4. the formatting check.
 # ZEPHLO_WERROR=ON (set by CI) makes compiler warnings errors. Arguments go to the first CTest run.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -42,3 +43,6 @@ cmake --build build/tsan --target "${threaded[@]}" || fail "the ThreadSanitizer 
 pattern="^($(IFS='|'; echo "${threaded[*]}"))\$"
 (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/../../tools/tsan.supp" \
     ctest --output-on-failure -j "$jobs" -R "$pattern") || fail "tests failed under ThreadSanitizer"
+
+# 4. Formatting (tools/check-format.sh --fix formats the tree).
+tools/check-format.sh || fail "files are not formatted as .clang-format says"

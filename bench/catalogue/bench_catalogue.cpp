@@ -3,8 +3,8 @@
 // Anchors: the same enumeration sorted by std::sort with QString::compare(Qt::CaseInsensitive)
 // (no locale collation), and a std::set of case-folded strings for the keyword list.
 #include "catalogue/FileSet.h"
-#include "service/FileSetService.h"
 #include "catalogue/ZpStringList.h"
+#include "service/FileSetService.h"
 #include "util/ZpLowUtils.h"
 
 #include <QFile>

@@ -191,7 +191,8 @@ int main(int argc, char* argv[]) {
     const TKeywordWriteSettings settings{false, 2, folder};
     for (int r = 0; r < kRounds; ++r) {
         const QString ours = QStringLiteral("Ours%1").arg(r);
-        Measure(oursWrite, [&] { service.ChangeKeywordsInFiles({ours}, TKeywordOperation::koAddOverride, settings); });
+        Measure(oursWrite,
+                [&] { service.ChangeKeywordsInFiles({ours}, TKeywordOperation::koAddOverride, settings); });
         const std::vector<QStringList> lines =
             WriteCommandLines(paths, QStringLiteral("Direct%1").arg(r), folder);
         Measure(directWrite, [&] { RunDirect(lines); });

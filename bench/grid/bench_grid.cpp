@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
         p.end();
         fi->BmpThumbFullName = dir.path() + QStringLiteral("/t%1.bmp").arg(i);
         thumb.save(fi->BmpThumbFullName, "BMP");
-        fi->KeywordList = TZpStringList{QStringLiteral("sea"), QStringLiteral("boat"), QStringLiteral("sky %1").arg(i)};
+        fi->KeywordList =
+            TZpStringList{QStringLiteral("sea"), QStringLiteral("boat"), QStringLiteral("sky %1").arg(i)};
     }
     files.ClearFilter();
 

@@ -59,8 +59,9 @@ public:
     TFileInfo* GetIfSingleSelected() const;
     // Selected records among the shown ones; selected hidden records do not count.
     int SelectedCount() const;
-    // The union of the keywords of every record (TKeywordSelection::ksAll, filter ignored) or of the selected shown
-    // records (TKeywordSelection::ksSelectedOnly), visited in load order so that the first spelling met wins.
+    // The union of the keywords of every record (TKeywordSelection::ksAll, filter ignored) or of the selected
+    // shown records (TKeywordSelection::ksSelectedOnly), visited in load order so that the first spelling met
+    // wins.
     TZpStringList GetKeywordsList(TKeywordSelection KS) const;
 
     // Asks whether keywords may be deleted from the selected files, as the ConfirmKeywordDel

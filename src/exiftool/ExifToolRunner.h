@@ -31,8 +31,8 @@ class IExifToolQueue {
 public:
     virtual ~IExifToolQueue() = default;
     // As RunExifToolCommands.
-    virtual bool RunCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
-                             std::function<void()> afterRun) = 0;
+    virtual bool RunCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles,
+                             const QString& Title, std::function<void()> afterRun) = 0;
     // As RunExifToolInBackground.
     virtual void RunInBackground(std::unique_ptr<TExifToolCommand> command,
                                  std::function<void(TExifToolCommand&)> whenDone) = 0;

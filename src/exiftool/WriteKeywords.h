@@ -26,7 +26,8 @@ struct TKeywordWriteSettings {
 };
 
 // Applies KO to the list (see ChangeKeywordsInSelectedFiles) and returns its entries, in list order,
-// joined by the keyword separator. TKeywordOperation::koReplace needs two entries: the old keyword, then the new one.
+// joined by the keyword separator. TKeywordOperation::koReplace needs two entries: the old keyword, then the
+// new one.
 QString ApplyKeywordOperation(TZpStringList& KeywordList, const QStringList& KeywordsToChangeList,
                               TKeywordOperation KO);
 QString ApplyKeywordOperation(TFileInfo& FI, const QStringList& KeywordsToChangeList, TKeywordOperation KO);

@@ -18,7 +18,8 @@ struct TZpBitmap {
     TZpBitmap(int width, int height, int bitsPerPixel) { SetSize(width, height, bitsPerPixel); }
 
     static int RowBytes(int width, int bitsPerPixel) {
-        return static_cast<int>(((static_cast<std::int64_t>(width) * (bitsPerPixel / 8)) + 3) & ~std::int64_t(3));
+        return static_cast<int>(((static_cast<std::int64_t>(width) * (bitsPerPixel / 8)) + 3) &
+                                ~std::int64_t(3));
     }
     int Stride() const { return RowBytes(Width, BitsPerPixel); }
     int BytesPerPixel() const { return BitsPerPixel / 8; }
@@ -32,7 +33,9 @@ struct TZpBitmap {
         Pixels.assign(static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(Height), 0);
     }
 
-    std::uint8_t* Row(int y) { return Pixels.data() + static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(y); }
+    std::uint8_t* Row(int y) {
+        return Pixels.data() + static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(y);
+    }
     const std::uint8_t* Row(int y) const {
         return Pixels.data() + static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(y);
     }

@@ -59,7 +59,8 @@ template <int SrcBpp> void HalfTurn(const TZpBitmap& src, TZpBitmap& dst) {
 } // namespace
 
 void RotateBitmap(TZpBitmap& Bitmap, TRotateAngle Angle) {
-    if (Angle != TRotateAngle::rotAngle90 && Angle != TRotateAngle::rotAngle180 && Angle != TRotateAngle::rotAngle270)
+    if (Angle != TRotateAngle::rotAngle90 && Angle != TRotateAngle::rotAngle180 &&
+        Angle != TRotateAngle::rotAngle270)
         return;
     const bool quarter = Angle != TRotateAngle::rotAngle180;
     if (Bitmap.IsEmpty()) {

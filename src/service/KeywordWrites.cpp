@@ -24,8 +24,9 @@ constexpr int kBackgroundLimit = 16;
 
 void TFileSetService::ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList,
                                                     TKeywordOperation KO) {
-    ChangeKeywordsInFiles(KeywordsToChangeList, KO,
-                          {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
+    ChangeKeywordsInFiles(
+        KeywordsToChangeList, KO,
+        {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
 }
 
 void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
@@ -33,7 +34,9 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
     ApplyWriteFixes(); // what earlier writes found comes first
     if (fSet.IsLoading())
         return;
-    if ((KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride || KO == TKeywordOperation::koDeleteSome) && KeywordsToChangeList.isEmpty())
+    if ((KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride ||
+         KO == TKeywordOperation::koDeleteSome) &&
+        KeywordsToChangeList.isEmpty())
         return;
     if (KO == TKeywordOperation::koReplace && KeywordsToChangeList.size() < 2)
         return;
@@ -44,7 +47,8 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
             TMessageKind::Warning);
         return;
     }
-    if ((KO == TKeywordOperation::koDeleteSome || KO == TKeywordOperation::koDeleteAll) && !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel))
+    if ((KO == TKeywordOperation::koDeleteSome || KO == TKeywordOperation::koDeleteAll) &&
+        !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel))
         return;
     if (fSet.SelectedCount() <= kBackgroundLimit)
         WriteKeywordsInBackground(KeywordsToChangeList, KO, Settings);
@@ -64,20 +68,21 @@ void TFileSetService::WriteKeywordsInBackground(const QStringList& KeywordsToCha
     if (!WriteArgumentFile(file, plan.Lists[0])) {
         RestoreRecords(plan.Records[0], plan.Items[0]);
         for (const TWriteItem& item : plan.Items[0])
-            plan.LeftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
+            plan.LeftOut << item.Path + QStringLiteral(": ") +
+                                ArgumentFileFailedText(Settings.ArgumentFolder);
         UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
         return;
     }
     auto items = std::make_shared<const std::vector<TWriteItem>>(std::move(plan.Items[0]));
     const std::uint64_t load = fLedger->Begin(*items);
-    fQueue.RunInBackground(std::make_unique<TExifToolCommand>(WriteCommandLine(fExifToolPath, file), file),
-                           [ledger = fLedger, load, items, leftOut = plan.LeftOut,
-                            folder = Settings.ArgumentFolder](TExifToolCommand& c) {
-                               const std::vector<TWriteFailure> failures =
-                                   CheckWriteRuns({{&c, items.get()}}, folder);
-                               ledger->End(load, *items, failures);
-                               ledger->Deliver(WriteReport(leftOut, failures, c.ExecuteResult));
-                           });
+    fQueue.RunInBackground(
+        std::make_unique<TExifToolCommand>(WriteCommandLine(fExifToolPath, file), file),
+        [ledger = fLedger, load, items, leftOut = plan.LeftOut,
+         folder = Settings.ArgumentFolder](TExifToolCommand& c) {
+            const std::vector<TWriteFailure> failures = CheckWriteRuns({{&c, items.get()}}, folder);
+            ledger->End(load, *items, failures);
+            ledger->Deliver(WriteReport(leftOut, failures, c.ExecuteResult));
+        });
 }
 
 void TFileSetService::WriteKeywordsParallel(const QStringList& KeywordsToChangeList, TKeywordOperation KO,

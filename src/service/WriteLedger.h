@@ -43,7 +43,8 @@ public:
     std::uint64_t Begin(const std::vector<TWriteItem>& items);
     // The write has ended with these failures (any thread). A failure whose file could not be read back is
     // taken to hold what the file held before the write.
-    void End(std::uint64_t load, const std::vector<TWriteItem>& items, const std::vector<TWriteFailure>& failures);
+    void End(std::uint64_t load, const std::vector<TWriteItem>& items,
+             const std::vector<TWriteFailure>& failures);
 
     // Applies the fixes that are due to the set's records; returns how many records changed. UI thread.
     int ApplyFixes();
@@ -66,8 +67,8 @@ private:
     };
 
     mutable std::mutex fMutex;
-    TFileSet* fSet;             // null once detached
-    std::uint64_t fLoad = 1;    // the current load
+    TFileSet* fSet;          // null once detached
+    std::uint64_t fLoad = 1; // the current load
     QHash<QString, TPathEntry> fPaths;
     std::vector<TFix> fFixes;
 };

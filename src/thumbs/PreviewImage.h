@@ -75,9 +75,9 @@ struct TPreviewPlacement {
 };
 TPreviewPlacement PlacePreview(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
-// The picture of the preview for a box: scaled with the high-quality scaler and turned by Angle (TRotateAngle::rotNone
-// when the image is not to be turned). Placed by the image's full size, whatever its reduction. A null
-// image when it cannot be made.
+// The picture of the preview for a box: scaled with the high-quality scaler and turned by Angle
+// (TRotateAngle::rotNone when the image is not to be turned). Placed by the image's full size, whatever its
+// reduction. A null image when it cannot be made.
 QImage BuildPreviewImage(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
 // One picture the preview needs: a file fitted into a box and turned.

@@ -52,9 +52,13 @@ void TDrawGrid::SetDefaultRowHeight(int height) {
     Invalidate();
 }
 
-int TDrawGrid::TopRow() const { return verticalScrollBar()->value(); }
+int TDrawGrid::TopRow() const {
+    return verticalScrollBar()->value();
+}
 
-void TDrawGrid::SetTopRow(int row) { verticalScrollBar()->setValue(row); }
+void TDrawGrid::SetTopRow(int row) {
+    verticalScrollBar()->setValue(row);
+}
 
 int TDrawGrid::VisibleRowCount() const {
     return std::max(1, viewport()->height() / (fRowHeight + GridLineWidth));
@@ -103,9 +107,13 @@ Qt::MouseButtons TDrawGrid::InputButtons() const {
     return fInInputEvent ? fInputButtons : QGuiApplication::mouseButtons();
 }
 
-void TDrawGrid::Invalidate() { viewport()->update(); }
+void TDrawGrid::Invalidate() {
+    viewport()->update();
+}
 
-void TDrawGrid::InvalidateCell(int col, int row) { viewport()->update(CellRect(col, row)); }
+void TDrawGrid::InvalidateCell(int col, int row) {
+    viewport()->update(CellRect(col, row));
+}
 
 void TDrawGrid::UpdateScrollBars() {
     // The last rows must be reachable: the bar's range ends where the last row starts at the top
@@ -182,7 +190,9 @@ void TDrawGrid::resizeEvent(QResizeEvent* event) {
     UpdateScrollBars();
 }
 
-void TDrawGrid::scrollContentsBy(int, int) { viewport()->update(); }
+void TDrawGrid::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void TDrawGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);

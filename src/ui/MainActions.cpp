@@ -1,6 +1,6 @@
 // The window's commands as actions, and the menus that offer them.
-#include "ui/MainWindow.h"
 #include "ui/KeywordListBox.h"
+#include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 
 #include <QAction>
@@ -39,7 +39,8 @@ void TfmMain::BuildActions() {
     make(aOptions, "aOptions", QStringLiteral("Options..."));
     make(aAddNewKeyword, "aAddNewKeyword", QStringLiteral("Add new keyword to list"));
     make(aCopyKeywords, "aCopyKeywords", QStringLiteral("Copy Keywords"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    make(aPasteKeywords, "aPasteKeywords", QStringLiteral("Paste Keywords"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    make(aPasteKeywords, "aPasteKeywords", QStringLiteral("Paste Keywords"),
+         QKeySequence(Qt::CTRL | Qt::Key_V));
     make(aSaveKeywordsToFile, "aSaveKeywordsToFile", QStringLiteral("Save keywords to file"));
     make(aLoadKeywordsFromFile, "aLoadKeywordsFromFile", QStringLiteral("Load keywords from file"));
     make(aAppendKeywordsFromFile, "aAppendKeywordsFromFile", QStringLiteral("Append keywords from file"));
@@ -53,11 +54,13 @@ void TfmMain::BuildActions() {
          QKeySequence(Qt::Key_F3));
     make(aRepeatLastAdd, "aRepeatLastAdd", QStringLiteral("Repeat the last added keywords"),
          QKeySequence(Qt::Key_F4));
-    make(aSelectKeywordsFromFile, "aSelectKeywordsFromFile", QStringLiteral("Select keywords directly from image"),
-         QKeySequence(Qt::Key_F2));
+    make(aSelectKeywordsFromFile, "aSelectKeywordsFromFile",
+         QStringLiteral("Select keywords directly from image"), QKeySequence(Qt::Key_F2));
     make(aResetFontToDefault, "aResetFontToDefault", QStringLiteral("Reset font to default"));
-    make(aReplaceKeyword, "aReplaceKeyword", QStringLiteral("Replace Keyword..."), QKeySequence(Qt::CTRL | Qt::Key_R));
-    make(aRefreshKeywordsFromImages, "aRefreshKeywordsFromImages", QStringLiteral("Refresh keyword list from images"));
+    make(aReplaceKeyword, "aReplaceKeyword", QStringLiteral("Replace Keyword..."),
+         QKeySequence(Qt::CTRL | Qt::Key_R));
+    make(aRefreshKeywordsFromImages, "aRefreshKeywordsFromImages",
+         QStringLiteral("Refresh keyword list from images"));
     make(aRemoveKeywordFromList, "aRemoveKeywordFromList", QStringLiteral("Remove keyword from list"));
     make(aAbout, "aAbout", QStringLiteral("About"));
     make(aStyle, "aStyle", QStringLiteral("Styles..."));
@@ -128,15 +131,17 @@ void TfmMain::BuildActions() {
     PopupMenuKeywords->addAction(aFilterBySelectedKeywords);
     PopupMenuKeywords->addAction(aRefreshKeywordsFromImages);
     ListBoxKeywords->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListBoxKeywords, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenuKeywords->exec(ListBoxKeywords->viewport()->mapToGlobal(pos)); });
+    connect(ListBoxKeywords, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenuKeywords->exec(ListBoxKeywords->viewport()->mapToGlobal(pos));
+    });
 
     PopupMenuRecent = new QMenu(ListBoxRecent);
     PopupMenuRecent->setObjectName(QStringLiteral("PopupMenuRecent"));
     PopupMenuRecent->addAction(aClearRecentList);
     ListBoxRecent->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListBoxRecent, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenuRecent->exec(ListBoxRecent->viewport()->mapToGlobal(pos)); });
+    connect(ListBoxRecent, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenuRecent->exec(ListBoxRecent->viewport()->mapToGlobal(pos));
+    });
 
     PopupMenuFont->addAction(aResetFontToDefault);
 

@@ -1,7 +1,7 @@
 // The window's commands: clipboard, keyword edits, filters, folders, selection and files.
-#include "service/FileSetService.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
@@ -81,10 +81,12 @@ void TfmMain::ConnectCommands() {
     connect(aPasteKeywords, &QAction::triggered, this, &TfmMain::aPasteKeywordsExecute);
     connect(aDeleteKeyWord, &QAction::triggered, this, &TfmMain::aDeleteKeyWordExecute);
     connect(DrawGrid, &TThumbGrid::DeleteKeyPressed, aDeleteKeyWord, &QAction::trigger);
-    connect(aDeleteAllKeyWords, &QAction::triggered, this, [this] { ChangeKeywords({}, TKeywordOperation::koDeleteAll); });
+    connect(aDeleteAllKeyWords, &QAction::triggered, this,
+            [this] { ChangeKeywords({}, TKeywordOperation::koDeleteAll); });
     connect(aReplaceKeyword, &QAction::triggered, this, &TfmMain::aReplaceKeywordExecute);
-    connect(aRepeatLastAdd, &QAction::triggered, this,
-            [this] { ChangeKeywords(LastDragDropKeywordList.ToStringList(), TKeywordOperation::koAddAppend); });
+    connect(aRepeatLastAdd, &QAction::triggered, this, [this] {
+        ChangeKeywords(LastDragDropKeywordList.ToStringList(), TKeywordOperation::koAddAppend);
+    });
     connect(aSelectAll, &QAction::triggered, this, &TfmMain::aSelectAllExecute);
     connect(aCopyFilePath, &QAction::triggered, this, &TfmMain::aCopyFilePathExecute);
     connect(aOpenInDefaultJPGEditor, &QAction::triggered, this, [this] {
@@ -153,7 +155,8 @@ void TfmMain::ConnectCommands() {
     });
     connect(aStyle, &QAction::triggered, this, [this] { ExecuteStyles(this); });
     connect(aAbout, &QAction::triggered, this, [this] { ExecuteAbout(this); });
-    connect(aSaveKeywordsToFile, &QAction::triggered, this, [this] { SaveKeywordsToFile(fGlobalKeywordList, this); });
+    connect(aSaveKeywordsToFile, &QAction::triggered, this,
+            [this] { SaveKeywordsToFile(fGlobalKeywordList, this); });
     connect(aLoadKeywordsFromFile, &QAction::triggered, this, [this] {
         if (LoadKeywordsFromFile(fGlobalKeywordList, this))
             FillKeywordListBox();

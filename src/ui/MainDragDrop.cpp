@@ -20,7 +20,8 @@ void TfmMain::ListBoxKeywordsStartDrag(TKeywordListBox* list) {
 
 void TfmMain::DrawGridDragDrop(const TZpStringList& keywords, const QPoint& viewportPos) {
     int col = -1, row = -1;
-    TFileInfo* target = DrawGrid->MouseToCell(viewportPos, col, row) ? DrawGrid->FileAtCell(col, row) : nullptr;
+    TFileInfo* target =
+        DrawGrid->MouseToCell(viewportPos, col, row) ? DrawGrid->FileAtCell(col, row) : nullptr;
     // With several files selected the drop point does not matter; otherwise the file under it
     // becomes the one that receives the keywords.
     if (fFileSet->SelectedCount() <= 1 && target)

@@ -1,15 +1,15 @@
 // The keyword commands that go through a dialog: add to the vocabulary, delete, replace, and the
 // select-from-file popup.
-#include "service/FileSetService.h"
 #include "catalogue/FileSet.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/AddKeyword.h"
+#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/DeleteKeyword.h"
 #include "ui/dialogs/ReplaceKeyword.h"
-#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/SelectFromFile.h"
 
 #include <QFileInfo>
@@ -81,7 +81,8 @@ void TfmMain::aSelectKeywordsFromFileExecute() {
     const TFileInfo* fi = fFileSet->GetIfSingleSelected();
     const auto& shown = fFileSet->FilesFiltered();
     const int position = static_cast<int>(std::find(shown.begin(), shown.end(), fi) - shown.begin());
-    const QRect cell = DrawGrid->CellRect(DrawGrid->ColOfPosition(position), DrawGrid->RowOfPosition(position));
+    const QRect cell =
+        DrawGrid->CellRect(DrawGrid->ColOfPosition(position), DrawGrid->RowOfPosition(position));
     if (fi->KeywordList.IsEmpty())
         return;
     const QPoint topLeft = DrawGrid->viewport()->mapToGlobal(cell.topLeft());
@@ -89,7 +90,9 @@ void TfmMain::aSelectKeywordsFromFileExecute() {
                        cell.width());
 }
 
-bool TfmMain::IsSelectFromFileVisible() const { return ::IsSelectFromFileVisible(); }
+bool TfmMain::IsSelectFromFileVisible() const {
+    return ::IsSelectFromFileVisible();
+}
 
 QStringList TfmMain::SelectFromFileCopyEntries() const {
     const TfmSelectFromFile* popup = fmSelectFromFile();

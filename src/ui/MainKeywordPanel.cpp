@@ -26,7 +26,8 @@ void TfmMain::ConnectKeywordPanel() {
     connect(edFilter, &QLineEdit::textChanged, this, &TfmMain::FillKeywordListBox);
     edFilter->installEventFilter(this);
     connect(btContainsClear, &QToolButton::clicked, edFilter, &QLineEdit::clear);
-    connect(cbColumnCount, &QComboBox::currentIndexChanged, this, [this](int index) { SetKeywordColumns(index + 1); });
+    connect(cbColumnCount, &QComboBox::currentIndexChanged, this,
+            [this](int index) { SetKeywordColumns(index + 1); });
     connect(btFont, &QToolButton::clicked, this, [this] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, ListBoxKeywords->font(), this);
@@ -48,7 +49,8 @@ void TfmMain::ConnectKeywordPanel() {
     connect(cbRecent, &QCheckBox::toggled, this, [this](bool on) { ListBoxRecent->setVisible(on); });
     connect(aAddNewKeyword, &QAction::triggered, this, &TfmMain::aAddNewKeywordExecute);
     connect(aRemoveKeywordFromList, &QAction::triggered, this, &TfmMain::aRemoveKeywordFromListExecute);
-    connect(aRefreshKeywordsFromImages, &QAction::triggered, this, &TfmMain::aRefreshKeywordsFromImagesExecute);
+    connect(aRefreshKeywordsFromImages, &QAction::triggered, this,
+            &TfmMain::aRefreshKeywordsFromImagesExecute);
     connect(aClearRecentList, &QAction::triggered, ListBoxRecent, &QListWidget::clear);
     connect(aSelectKeywordsFromFile, &QAction::triggered, this, &TfmMain::aSelectKeywordsFromFileExecute);
     ListBoxKeywords->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxKeywords); };
@@ -125,7 +127,8 @@ void TfmMain::AddToRecentList(const TZpStringList& dropped) {
         }
         work.insert(work.begin(), TScored{keyword, score});
     }
-    std::stable_sort(work.begin(), work.end(), [](const TScored& a, const TScored& b) { return a.Score > b.Score; });
+    std::stable_sort(work.begin(), work.end(),
+                     [](const TScored& a, const TScored& b) { return a.Score > b.Score; });
     const auto limit = static_cast<std::size_t>(std::max(0, Settings().RecentCount()));
     if (work.size() > limit)
         work.resize(limit);

@@ -1,12 +1,12 @@
 #include "ui/MainWindow.h"
 
 #include "catalogue/FileSet.h"
-#include "service/FileSetService.h"
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
-#include "thumbs/ThumbCache.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "thumbs/ThumbCache.h"
 #include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
 #include "ui/Styles.h"
@@ -43,9 +43,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     DrawGrid->SetFileSet(fFileSet);
 
     if (fService->ExifToolPath().isEmpty())
-        UserInterface().ShowMessage(QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
-                                        .arg(ExifToolProgramFolderPath()),
-                                    TMessageKind::Warning);
+        UserInterface().ShowMessage(
+            QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
+                .arg(ExifToolProgramFolderPath()),
+            TMessageKind::Warning);
 
     // The settings are first used here, in the data folder that the start-up chose and opened.
     ListBoxKeywordsDefaultFont = ListBoxKeywords->font();
@@ -73,7 +74,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         edFilter->setCursorPosition(static_cast<int>(text.size()));
     });
     connect(DrawGrid, &TThumbGrid::KeywordsDropped, this,
-            [this](const QStringList& keywords, const QPoint& pos) { DrawGridDragDrop(TZpStringList(keywords), pos); });
+            [this](const QStringList& keywords, const QPoint& pos) {
+                DrawGridDragDrop(TZpStringList(keywords), pos);
+            });
     connect(DrawGrid, &TThumbGrid::FileActivated, this, [this](int position, bool alt) {
         TFileInfo* fi = fFileSet->GetFilesFiltered(position);
         if (!alt) {
@@ -204,8 +207,8 @@ void TfmMain::UpdateStatusBar() {
 }
 
 void TfmMain::btSelectFolderClick() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder with JPG files"),
-                                                             Settings().GetMRU(1));
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (!chosen.isEmpty())
         OpenFolder(chosen, false);
     DrawGrid->setFocus();

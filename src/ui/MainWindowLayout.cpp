@@ -1,6 +1,6 @@
 // The widgets of the main window and their places. Behaviour lives in the other TfmMain files.
-#include "ui/MainWindow.h"
 #include "ui/KeywordListBox.h"
+#include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 
 #include <QCheckBox>

@@ -2,17 +2,17 @@
 
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/TextDragObject.h"
 #include "ui/KeywordDragState.h"
 #include "ui/Styles.h"
+#include "ui/TextDragObject.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 
 TKeywordDragState& KeywordDrag() {
@@ -70,7 +70,9 @@ TFileInfo* TThumbGrid::FileAtCell(int ACol, int ARow) const {
     return fFileSet->GetFilesFiltered(position);
 }
 
-void TThumbGrid::MoveCurrentCellTo(int position) { SetCurrentCell(ColOfPosition(position), RowOfPosition(position)); }
+void TThumbGrid::MoveCurrentCellTo(int position) {
+    SetCurrentCell(ColOfPosition(position), RowOfPosition(position));
+}
 
 void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
     const TSettings& settings = Settings();
@@ -108,7 +110,9 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
     const TSettings& settings = Settings();
     if (fi.BmpThumbFullName.isEmpty())
         return;
-    const int turns = (settings.RotateImage() && fi.RotateAngle != TRotateAngle::rotNone) ? static_cast<int>(fi.RotateAngle) : 0;
+    const int turns = (settings.RotateImage() && fi.RotateAngle != TRotateAngle::rotNone)
+                          ? static_cast<int>(fi.RotateAngle)
+                          : 0;
     const QImage image = fImageCache.Get(fi.BmpThumbFullName, turns);
     if (image.isNull())
         return;

@@ -6,8 +6,8 @@
 #include <QObject>
 
 #include "ui/ProgressForm.h"
-#include <QPointer>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 

@@ -7,7 +7,9 @@ IZpUserInterface gDefaultInterface;
 std::atomic<IZpUserInterface*> gInterface{nullptr};
 } // namespace
 
-void SetUserInterface(IZpUserInterface* ui) { gInterface.store(ui); }
+void SetUserInterface(IZpUserInterface* ui) {
+    gInterface.store(ui);
+}
 
 IZpUserInterface& UserInterface() {
     IZpUserInterface* ui = gInterface.load();

@@ -50,18 +50,33 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("error");
         using A = TCommandLineAction;
-        QTest::newRow("nothing") << QStringList{} << A::Run << "" << "";
-        QTest::newRow("absolute folder, cleaned") << QStringList{"/srv/photos/2019/"} << A::Run << "/srv/photos/2019" << "";
-        QTest::newRow("relative photo") << QStringList{"../trip/a b.jpg"} << A::Run << "/home/u/trip/a b.jpg" << "";
-        QTest::newRow("current folder") << QStringList{"."} << A::Run << "/home/u/work" << "";
-        QTest::newRow("further paths ignored") << QStringList{"/a", "/b"} << A::Run << "/a" << "";
-        QTest::newRow("help") << QStringList{"--help"} << A::Help << "" << "";
-        QTest::newRow("short version") << QStringList{"-v"} << A::Version << "" << "";
-        QTest::newRow("help wins after a path and a bad option") << QStringList{"/a", "--bogus", "-h"} << A::Help << "" << "";
-        QTest::newRow("unknown option") << QStringList{"--bogus", "/a"} << A::Error << "" << "unknown option '--bogus'";
-        QTest::newRow("-- makes a path of an option") << QStringList{"--", "--help"} << A::Run << "/home/u/work/--help" << "";
-        QTest::newRow("a lone dash is a path") << QStringList{"-"} << A::Run << "/home/u/work/-" << "";
-        QTest::newRow("empty path") << QStringList{""} << A::Error << "" << "an empty path";
+        QTest::newRow("nothing") << QStringList{} << A::Run << ""
+                                 << "";
+        QTest::newRow("absolute folder, cleaned")
+            << QStringList{"/srv/photos/2019/"} << A::Run << "/srv/photos/2019"
+            << "";
+        QTest::newRow("relative photo") << QStringList{"../trip/a b.jpg"} << A::Run << "/home/u/trip/a b.jpg"
+                                        << "";
+        QTest::newRow("current folder") << QStringList{"."} << A::Run << "/home/u/work"
+                                        << "";
+        QTest::newRow("further paths ignored") << QStringList{"/a", "/b"} << A::Run << "/a"
+                                               << "";
+        QTest::newRow("help") << QStringList{"--help"} << A::Help << ""
+                              << "";
+        QTest::newRow("short version") << QStringList{"-v"} << A::Version << ""
+                                       << "";
+        QTest::newRow("help wins after a path and a bad option")
+            << QStringList{"/a", "--bogus", "-h"} << A::Help << ""
+            << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus", "/a"} << A::Error << ""
+                                        << "unknown option '--bogus'";
+        QTest::newRow("-- makes a path of an option")
+            << QStringList{"--", "--help"} << A::Run << "/home/u/work/--help"
+            << "";
+        QTest::newRow("a lone dash is a path") << QStringList{"-"} << A::Run << "/home/u/work/-"
+                                               << "";
+        QTest::newRow("empty path") << QStringList{""} << A::Error << ""
+                                    << "an empty path";
     }
     void parse() {
         QFETCH(QStringList, arguments);
@@ -98,9 +113,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Zephlo " ZEPHLO_VERSION "\n" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Zephlo " ZEPHLO_VERSION "\n"
+                                   << "";
         QTest::newRow("--help") << QStringList{"--help"} << 0 << HelpText() << "";
-        QTest::newRow("help after Qt's own option") << QStringList{"-style", "fusion", "-h"} << 0 << HelpText() << "";
+        QTest::newRow("help after Qt's own option")
+            << QStringList{"-style", "fusion", "-h"} << 0 << HelpText() << "";
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << 2 << ""
             << "zephlo: unknown option '--frobnicate'\nTry 'zephlo --help' for more information.\n";

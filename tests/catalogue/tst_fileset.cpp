@@ -1,10 +1,10 @@
 #include "catalogue/FileSet.h"
 #include "service/FileSetService.h"
-#include "thumbs/CreateThumbsThread.h"
 #include "settings/Settings.h"
 #include "support/FileBytes.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
+#include "thumbs/CreateThumbsThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,8 +130,10 @@ private slots:
         set.GetFilesAll(1)->KeywordList = {"paris", "Rome"};
         set.GetFilesAll(2)->KeywordList = {"Oslo"}; // selected but hidden
         set.GetFilesAll(3)->KeywordList = {"Bonn", "ROME"};
-        QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksAll).ToStringList(), (QStringList{"Bonn", "Oslo", "Paris", "Rome"}));
-        QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksSelectedOnly).ToStringList(), (QStringList{"Bonn", "paris", "Rome"}));
+        QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksAll).ToStringList(),
+                 (QStringList{"Bonn", "Oslo", "Paris", "Rome"}));
+        QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksSelectedOnly).ToStringList(),
+                 (QStringList{"Bonn", "paris", "Rome"}));
     }
     void confirmDeletion_data() {
         QTest::addColumn<int>("policy");

@@ -29,7 +29,9 @@ private slots:
         missing->RotateAngle = TRotateAngle::rotAngle90;
         service.PopulateKeywords();
 
-        const TRotateAngle expected[] = {TRotateAngle::rotNone, TRotateAngle::rotAngle180, TRotateAngle::rotAngle90, TRotateAngle::rotAngle270, TRotateAngle::rotNone, TRotateAngle::rotNone};
+        const TRotateAngle expected[] = {TRotateAngle::rotNone,    TRotateAngle::rotAngle180,
+                                         TRotateAngle::rotAngle90, TRotateAngle::rotAngle270,
+                                         TRotateAngle::rotNone,    TRotateAngle::rotNone};
         for (int i = 0; i < 6; ++i)
             QCOMPARE(set.GetFilesAll(i)->RotateAngle, expected[i]);
         QCOMPARE(set.GetFilesAll(4)->KeywordList.ToStringList(),

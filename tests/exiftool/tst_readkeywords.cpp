@@ -216,9 +216,9 @@ private slots:
     void getKeywordsFromFiles() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        const TZpStringList all =
-            GetKeywordsFromFiles(env.Program(), {env.Copy("charset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg"),
-                                                  env.Copy("plain.jpg", "c.jpg")});
+        const TZpStringList all = GetKeywordsFromFiles(env.Program(), {env.Copy("charset.jpg", "a.jpg"),
+                                                                       env.Copy("nocharset.jpg", "b.jpg"),
+                                                                       env.Copy("plain.jpg", "c.jpg")});
         QCOMPARE(all.ToStringList(), (QStringList{"Alpha", "Beta", QStringLiteral("été"), "Paris"}));
     }
 };

@@ -1,8 +1,8 @@
 #include "ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
-#include "service/FileSetService.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/WriteKeywords.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "support/FileBytes.h"
 #include "support/RecordingUI.h"
@@ -24,7 +24,8 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 // A file set over the paths, all shown and selected. Its records are given what the files hold by
 // hand (an ExifTool start costs time), or read from the files when populate is set.
-std::unique_ptr<TFileSetService> MakeSet(const QString& program, const QStringList& paths, bool populate = false) {
+std::unique_ptr<TFileSetService> MakeSet(const QString& program, const QStringList& paths,
+                                         bool populate = false) {
     auto service = std::make_unique<TFileSetService>(program);
     TFileSet& set = service->FileSet();
     for (const QString& p : paths)
@@ -81,13 +82,15 @@ private slots:
         QTest::addColumn<QStringList>("change");
         QTest::addColumn<TKeywordOperation>("ko");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("append skips present ones") << QStringList{"Paris"} << QStringList{"rome", "paris"}
-                                                   << TKeywordOperation::koAddAppend << QStringList{"Paris", "rome"};
-        QTest::newRow("override") << QStringList{"a", "b"} << QStringList{"c"} << TKeywordOperation::koAddOverride
-                                  << QStringList{"c"};
-        QTest::newRow("delete some, any case")
-            << QStringList{"a", "b", "c"} << QStringList{"B", "x"} << TKeywordOperation::koDeleteSome << QStringList{"a", "c"};
-        QTest::newRow("delete all") << QStringList{"a", "b"} << QStringList{} << TKeywordOperation::koDeleteAll << QStringList{};
+        QTest::newRow("append skips present ones")
+            << QStringList{"Paris"} << QStringList{"rome", "paris"} << TKeywordOperation::koAddAppend
+            << QStringList{"Paris", "rome"};
+        QTest::newRow("override") << QStringList{"a", "b"} << QStringList{"c"}
+                                  << TKeywordOperation::koAddOverride << QStringList{"c"};
+        QTest::newRow("delete some, any case") << QStringList{"a", "b", "c"} << QStringList{"B", "x"}
+                                               << TKeywordOperation::koDeleteSome << QStringList{"a", "c"};
+        QTest::newRow("delete all") << QStringList{"a", "b"} << QStringList{}
+                                    << TKeywordOperation::koDeleteAll << QStringList{};
         QTest::newRow("replace spelling") << QStringList{"paris", "x"} << QStringList{"paris", "Paris"}
                                           << TKeywordOperation::koReplace << QStringList{"Paris", "x"};
         QTest::newRow("replace by a present one")
@@ -128,7 +131,8 @@ private slots:
             << true << false << false << TKeywordOperation::koDeleteAll << "/real/t.jpg"
             << QStringList{"-progress", "-overwrite_original"} + charset +
                    QStringList{"-keywords=", "/real/t.jpg", "-execute", ""};
-        QTest::newRow("not selected") << false << true << true << TKeywordOperation::koAddAppend << QString() << QStringList{};
+        QTest::newRow("not selected")
+            << false << true << true << TKeywordOperation::koAddAppend << QString() << QStringList{};
     }
     void addWriteArguments() {
         QFETCH(bool, selected);
@@ -173,7 +177,8 @@ private slots:
         const QStringList keywords{QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("日本"),
                                    QStringLiteral("😀"), "Smith, John",       "say \"hi\""};
         set->ChangeKeywordsInFiles(keywords, TKeywordOperation::koAddOverride, WriteSettings(env));
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), TZpStringList(keywords).ToStringList()); // changed at once
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
+                 TZpStringList(keywords).ToStringList()); // changed at once
         Settle();
         const auto tags = env.Tags({lacking, having});
         QCOMPARE(Sorted(tags[lacking].Keywords), Sorted(keywords));
@@ -243,7 +248,8 @@ private slots:
         set->FileSet().ArrangeFilter();
         env.ClearLog();
 
-        set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, TKeywordOperation::koAddAppend,
+                                   WriteSettings(env));
         const bool background = files <= 16;
         QCOMPARE(ExifToolBusy(), background);
         Settle();
@@ -282,7 +288,8 @@ private slots:
         for (TFileInfo* FI : set->FileSet().FilesAll())
             Seed(FI, kAlphaBeta);
         set->SetExifToolPath(env.Missing());
-        set->ChangeKeywordsInFiles({QStringLiteral("New")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("New")}, TKeywordOperation::koAddAppend,
+                                   WriteSettings(env));
         Settle();
         for (const TFileInfo* FI : set->FileSet().FilesAll()) {
             QCOMPARE(KeywordsOf(FI), (QStringList{"Alpha", "Beta"}));
@@ -329,7 +336,8 @@ private slots:
         QFile::remove(gone);
         const QByteArray originalBytes = ReadAll(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
 
-        set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, TKeywordOperation::koAddAppend,
+                                   WriteSettings(env));
         Settle();
 
         const auto tags = env.Tags({good, target, readOnly});
@@ -372,7 +380,8 @@ private slots:
         const QString path = env.Copy("plain.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
         const QString longKeyword(100, QLatin1Char('k'));
-        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, TKeywordOperation::koAddAppend,
+                                   WriteSettings(env));
         Settle();
         const QStringList expected{QString(64, QLatin1Char('k')), "short"};
         QCOMPARE(env.KeywordsOf(path), expected);
@@ -393,7 +402,8 @@ private slots:
         env.SlowDownNextRun();
         set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
-        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome, WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome,
+                                   WriteSettings(env));
         QVERIFY(ExifToolBusy());
         const int eventsBefore = ui.EventRuns;
         auto reader = MakeSet(env.Program(), {path}, true);
@@ -462,8 +472,8 @@ private slots:
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(path + QStringLiteral(": a keyword holds a line break")));
         QVERIFY(env.Runs().isEmpty());
-        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")}, TKeywordOperation::koDeleteSome,
-                              WriteSettings(env));
+        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")},
+                                   TKeywordOperation::koDeleteSome, WriteSettings(env));
         Settle();
         QCOMPARE(env.KeywordsOf(path), QStringList{"Other"});
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"Other"});
@@ -476,11 +486,16 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("written");
-        QTest::newRow("append nothing") << TKeywordOperation::koAddAppend << QStringList{} << true << true << false;
-        QTest::newRow("delete nothing") << TKeywordOperation::koDeleteSome << QStringList{} << true << true << false;
-        QTest::newRow("deletion declined") << TKeywordOperation::koDeleteAll << QStringList{} << true << false << false;
-        QTest::newRow("deletion confirmed") << TKeywordOperation::koDeleteAll << QStringList{} << true << true << true;
-        QTest::newRow("nothing selected") << TKeywordOperation::koAddAppend << QStringList{"x"} << false << true << false;
+        QTest::newRow("append nothing")
+            << TKeywordOperation::koAddAppend << QStringList{} << true << true << false;
+        QTest::newRow("delete nothing")
+            << TKeywordOperation::koDeleteSome << QStringList{} << true << true << false;
+        QTest::newRow("deletion declined")
+            << TKeywordOperation::koDeleteAll << QStringList{} << true << false << false;
+        QTest::newRow("deletion confirmed")
+            << TKeywordOperation::koDeleteAll << QStringList{} << true << true << true;
+        QTest::newRow("nothing selected")
+            << TKeywordOperation::koAddAppend << QStringList{"x"} << false << true << false;
     }
     void nothingToDo() {
         QFETCH(TKeywordOperation, ko);
@@ -491,7 +506,8 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         ui.Answer = answer;
-        auto set = MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")});
+        auto set =
+            MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")});
         for (TFileInfo* FI : set->FileSet().FilesAll())
             Seed(FI, kAlphaBeta);
         if (!selected)
@@ -499,7 +515,8 @@ private slots:
         set->ChangeKeywordsInFiles(change, ko, WriteSettings(env, false, 1));
         Settle();
         QCOMPARE(env.Runs().size(), written ? 1 : 0);
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), written ? QStringList() : (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
+                 written ? QStringList() : (QStringList{"Alpha", "Beta"}));
         if (ko == TKeywordOperation::koDeleteAll)
             QCOMPARE(ui.Questions, QStringList{QStringLiteral("Delete keywords from 2 files?")});
         QVERIFY(env.LeftInArgs().isEmpty());

@@ -229,7 +229,8 @@ private slots:
                 << int(TRotateAngle::rotAngle90) << bits << QStringList{"DA", "EB", "FC"};
             QTest::addRow("quarter counter-clockwise %d", bits)
                 << int(TRotateAngle::rotAngle270) << bits << QStringList{"CF", "BE", "AD"};
-            QTest::addRow("half %d", bits) << int(TRotateAngle::rotAngle180) << bits << QStringList{"FED", "CBA"};
+            QTest::addRow("half %d", bits)
+                << int(TRotateAngle::rotAngle180) << bits << QStringList{"FED", "CBA"};
             QTest::addRow("none %d", bits) << int(TRotateAngle::rotNone) << bits << QStringList{"ABC", "DEF"};
         }
     }

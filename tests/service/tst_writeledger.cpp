@@ -156,7 +156,8 @@ private slots:
         THeldQueue queue;
         auto service = MakeService(queue);
         TFileSet& set = service->FileSet();
-        service->ChangeKeywordsInFiles({QStringLiteral("new")}, TKeywordOperation::koAddAppend, fWriteSettings);
+        service->ChangeKeywordsInFiles({QStringLiteral("new")}, TKeywordOperation::koAddAppend,
+                                       fWriteSettings);
         QCOMPARE(KeywordsOf(set.GetFilesAll(0)), (QStringList{"new", "old"})); // at once
         QCOMPARE(queue.Held(), 1);
         queue.RunHeld();
@@ -177,7 +178,8 @@ private slots:
         TRecordingUI ui;
         THeldQueue queue;
         auto service = MakeService(queue);
-        service->ChangeKeywordsInFiles({QStringLiteral("new")}, TKeywordOperation::koAddAppend, fWriteSettings);
+        service->ChangeKeywordsInFiles({QStringLiteral("new")}, TKeywordOperation::koAddAppend,
+                                       fWriteSettings);
         QCOMPARE(queue.Held(), 1);
         std::weak_ptr<TWriteLedger> ledger;
         if (destroy) {

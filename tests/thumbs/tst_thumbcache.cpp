@@ -402,16 +402,19 @@ private slots:
                  QSize(100, 75));
         QCOMPARE(why, TJpegRefusal::None);
         // A larger box than the reduced decoding serves: decoded again, at full size this time.
-        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}).size(), QSize(600, 450));
-        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}).pixel(300, 225),
-                 BuildPreviewImage(*full, 600, 600, TRotateAngle::rotNone).pixel(300, 225));
+        QCOMPARE(cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}).size(),
+                 QSize(600, 450));
+        QCOMPARE(
+            cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}).pixel(300, 225),
+            BuildPreviewImage(*full, 600, 600, TRotateAngle::rotNone).pixel(300, 225));
 
         const QString arithmetic = QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/arithmetic.jpg");
         QVERIFY(DecodeJpegFile(arithmetic, &why) == nullptr);
         QCOMPARE(why, TJpegRefusal::Arithmetic);
         for (int i = 0; i < 2; ++i) { // made, then from the cache
             why = TJpegRefusal::None;
-            QVERIFY(cache.Get(TPreviewRequest{arithmetic, QSize(100, 100), TRotateAngle::rotNone}, &why).isNull());
+            QVERIFY(cache.Get(TPreviewRequest{arithmetic, QSize(100, 100), TRotateAngle::rotNone}, &why)
+                        .isNull());
             QCOMPARE(why, TJpegRefusal::Arithmetic);
         }
     }

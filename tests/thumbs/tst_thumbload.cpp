@@ -1,11 +1,11 @@
 #include "catalogue/FileSet.h"
-#include "service/FileSetService.h"
-#include "settings/Settings.h"
-#include "thumbs/ThumbCache.h"
 #include "imaging/ZpBitmap.h"
 #include "imaging/ZpBmpFile.h"
+#include "service/FileSetService.h"
+#include "settings/Settings.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
+#include "thumbs/ThumbCache.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,8 @@ namespace {
 void FitGridColumns(TfmMain& window, int columns) {
     const int cell = window.DrawGrid->DefaultColWidth() + TDrawGrid::GridLineWidth;
     const int wanted = columns * cell + cell / 2;
-    window.resize(window.width() + wanted - window.DrawGrid->viewport()->width(), std::max(window.height(), 1000));
+    window.resize(window.width() + wanted - window.DrawGrid->viewport()->width(),
+                  std::max(window.height(), 1000));
     QCoreApplication::processEvents();
     window.DrawGrid->ArrangeGrid();
 }
@@ -152,15 +153,24 @@ private slots:
     void selectionByClicks_data() {
         QTest::addColumn<QString>("clicks"); // position, prefixed by S (Shift), C (Ctrl) or CS
         QTest::addColumn<QString>("expected");
-        QTest::newRow("shift ranges keep the first anchor") << "3;S9" << "3,4,5,6,7,8,9";
-        QTest::newRow("shift back past the anchor") << "3;S9;S1" << "1,2,3";
-        QTest::newRow("ctrl toggles one file") << "2;C5" << "2,5";
-        QTest::newRow("ctrl deselects a selected file") << "2;C5;C2" << "5";
-        QTest::newRow("shift without an anchor") << "S4" << "4";
-        QTest::newRow("shift without an anchor then shift") << "S4;S6" << "4,5,6";
-        QTest::newRow("ctrl shift toggles and keeps the anchor") << "2;S4;CS7;S0" << "0,1,2";
-        QTest::newRow("plain click after a range") << "2;S6;5" << "5";
-        QTest::newRow("shift after ctrl uses it as anchor") << "1;C6;S8" << "6,7,8";
+        QTest::newRow("shift ranges keep the first anchor") << "3;S9"
+                                                            << "3,4,5,6,7,8,9";
+        QTest::newRow("shift back past the anchor") << "3;S9;S1"
+                                                    << "1,2,3";
+        QTest::newRow("ctrl toggles one file") << "2;C5"
+                                               << "2,5";
+        QTest::newRow("ctrl deselects a selected file") << "2;C5;C2"
+                                                        << "5";
+        QTest::newRow("shift without an anchor") << "S4"
+                                                 << "4";
+        QTest::newRow("shift without an anchor then shift") << "S4;S6"
+                                                            << "4,5,6";
+        QTest::newRow("ctrl shift toggles and keeps the anchor") << "2;S4;CS7;S0"
+                                                                 << "0,1,2";
+        QTest::newRow("plain click after a range") << "2;S6;5"
+                                                   << "5";
+        QTest::newRow("shift after ctrl uses it as anchor") << "1;C6;S8"
+                                                            << "6,7,8";
     }
     void selectionByClicks() {
         QFETCH(QString, clicks);
@@ -180,7 +190,6 @@ private slots:
         }
         QCOMPARE(SelectedPositions(window), ParseList(expected));
     }
-
 
     void keyboardMovesSelectLikeClicks() {
         TfmMain window;
@@ -232,7 +241,8 @@ private slots:
             window.FileSet().GetFilesFiltered(p)->Selected = true;
         TThumbGrid* grid = window.DrawGrid;
         const int position = clicked < 0 ? 11 : clicked;
-        const QPoint point = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
+        const QPoint point =
+            grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
         grid->PopupMenuGridPopup(point);
         QCOMPARE(SelectedPositions(window), ParseList(selectedAfter));
         QCOMPARE(grid->MenuDeleteKeyword->isEnabled(), deleteEnabled);

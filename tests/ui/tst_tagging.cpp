@@ -27,7 +27,8 @@ QStringList KeywordsInFile(const QString& path) {
     QProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"),
                    {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"),
-                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"), path});
+                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"),
+                    path});
     exiftool.waitForFinished(30000);
     const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
     return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
@@ -56,8 +57,9 @@ QStringList ListTexts(const QListWidget* list) {
 void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {
     TThumbGrid* grid = window.DrawGrid;
     // Without a position, a point below the last row, where there is no cell.
-    const QPoint at = position < 0 ? grid->viewport()->rect().bottomLeft() + QPoint(10, -10)
-                                   : grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
+    const QPoint at =
+        position < 0 ? grid->viewport()->rect().bottomLeft() + QPoint(10, -10)
+                     : grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
     QMimeData data;
     data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -187,7 +189,8 @@ private slots:
         QTest::addColumn<QList<int>>("tagged");
         QTest::newRow("onto one file, nothing selected") << QList<int>{} << 2 << QList<int>{2};
         QTest::newRow("onto another file, one selected") << QList<int>{1} << 4 << QList<int>{4};
-        QTest::newRow("onto an unselected file, three selected") << QList<int>{0, 1, 3} << 5 << QList<int>{0, 1, 3};
+        QTest::newRow("onto an unselected file, three selected")
+            << QList<int>{0, 1, 3} << 5 << QList<int>{0, 1, 3};
         QTest::newRow("onto an empty cell, one selected") << QList<int>{3} << -1 << QList<int>{3};
     }
     void dropsGoToTheRightFiles() {
@@ -200,7 +203,8 @@ private slots:
         QVERIFY(fWindow->ListBoxRecent->count() == 2);
         TFileSet& files = fWindow->FileSet();
         for (int p = 0; p < files.CountFiltered(); ++p) {
-            const QStringList expected = tagged.contains(p) ? QStringList{"Sea", "Ünïcode 日本"} : QStringList{};
+            const QStringList expected =
+                tagged.contains(p) ? QStringList{"Sea", "Ünïcode 日本"} : QStringList{};
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
         }
         // What the window shows is in the files.
@@ -245,11 +249,14 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("deleted");
         QTest::newRow("always, one file, yes") << 1 << QList<int>{1} << true << "Delete keywords?" << true;
-        QTest::newRow("always, three files, no") << 1 << QList<int>{1, 3, 4} << false << "Delete keywords from 3 files?" << false;
+        QTest::newRow("always, three files, no")
+            << 1 << QList<int>{1, 3, 4} << false << "Delete keywords from 3 files?" << false;
         QTest::newRow("never, three files") << 2 << QList<int>{1, 3, 4} << false << QString() << true;
         QTest::newRow("more than one, one file") << 3 << QList<int>{3} << false << QString() << true;
-        QTest::newRow("more than one, two files, yes") << 3 << QList<int>{1, 4} << true << "Delete keywords from 2 files?" << true;
-        QTest::newRow("more than one, two files, no") << 3 << QList<int>{1, 4} << false << "Delete keywords from 2 files?" << false;
+        QTest::newRow("more than one, two files, yes")
+            << 3 << QList<int>{1, 4} << true << "Delete keywords from 2 files?" << true;
+        QTest::newRow("more than one, two files, no")
+            << 3 << QList<int>{1, 4} << false << "Delete keywords from 2 files?" << false;
     }
     void deletingAsksAsTheSettingsSay() {
         QFETCH(int, policy);

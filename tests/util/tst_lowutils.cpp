@@ -50,7 +50,6 @@ private:
     bool fDropped = false;
 };
 
-
 int ModeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
@@ -193,13 +192,20 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("chosen"); // "program", "vendor" or "" (none)
         // A writable program folder alone (a build folder) does not hold the settings any more.
-        QTest::newRow("no INI beside the program") << "" << "vendor";
-        QTest::newRow("portable INI beside the program") << "ini" << "program";
-        QTest::newRow("INI beside a read-only program") << "ini,readonly-program" << "vendor";
-        QTest::newRow("a folder named like the INI") << "ini-folder" << "vendor";
-        QTest::newRow("vendor folder open to others") << "open-vendor" << "vendor";
-        QTest::newRow("vendor folder blocked by a file") << "vendor-file" << "";
-        QTest::newRow("read-only vendor folder") << "readonly-vendor" << "";
+        QTest::newRow("no INI beside the program") << ""
+                                                   << "vendor";
+        QTest::newRow("portable INI beside the program") << "ini"
+                                                         << "program";
+        QTest::newRow("INI beside a read-only program") << "ini,readonly-program"
+                                                        << "vendor";
+        QTest::newRow("a folder named like the INI") << "ini-folder"
+                                                     << "vendor";
+        QTest::newRow("vendor folder open to others") << "open-vendor"
+                                                      << "vendor";
+        QTest::newRow("vendor folder blocked by a file") << "vendor-file"
+                                                         << "";
+        QTest::newRow("read-only vendor folder") << "readonly-vendor"
+                                                 << "";
     }
     void chooseSettingsFolder() {
         QFETCH(QString, setup);
@@ -238,8 +244,8 @@ private slots:
         const QString expected = chosen == "program" ? program : chosen == "vendor" ? vendor : QString();
         QCOMPARE(result, expected);
         // A failure is told once, naming the folder; a success says nothing.
-        QCOMPARE(ui.Messages, chosen.isEmpty() ? QStringList{"Error. Can't access folder " + vendor}
-                                               : QStringList{});
+        QCOMPARE(ui.Messages,
+                 chosen.isEmpty() ? QStringList{"Error. Can't access folder " + vendor} : QStringList{});
         if (chosen == "vendor") {
             QCOMPARE(ModeOf(vendor), 0700);
             QVERIFY(QDir(vendor).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -253,10 +259,14 @@ private slots:
     void findDataFile_data() {
         QTest::addColumn<QString>("present"); // where Sample.jpg is: "beside", "installed", both or none
         QTest::addColumn<QString>("found");
-        QTest::newRow("build folder") << "beside" << "beside";
-        QTest::newRow("installed") << "installed" << "installed";
-        QTest::newRow("a copy beside an installed one wins") << "beside,installed" << "beside";
-        QTest::newRow("nowhere: the place beside the program") << "" << "beside";
+        QTest::newRow("build folder") << "beside"
+                                      << "beside";
+        QTest::newRow("installed") << "installed"
+                                   << "installed";
+        QTest::newRow("a copy beside an installed one wins") << "beside,installed"
+                                                             << "beside";
+        QTest::newRow("nowhere: the place beside the program") << ""
+                                                               << "beside";
     }
     void findDataFile() {
         QFETCH(QString, present);

@@ -6,8 +6,8 @@
 // run; beside it our own decoder and scaler doing the same.
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/Preview.h"
 #include "thumbs/PreviewImage.h"
+#include "ui/dialogs/Preview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
         oursDecodeCpu.push_back(ThreadCpuMs() - cpu);
         cpu = ThreadCpuMs();
         const QImage ours =
-            decoded ? BuildPreviewImage(*decoded, box.width(), box.height(), TRotateAngle::rotNone) : QImage();
+            decoded ? BuildPreviewImage(*decoded, box.width(), box.height(), TRotateAngle::rotNone)
+                    : QImage();
         oursScaleCpu.push_back(ThreadCpuMs() - cpu);
         oursCold.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();

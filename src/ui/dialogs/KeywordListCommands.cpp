@@ -76,7 +76,8 @@ bool AppendKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent) {
     return ReadKeywordsFromFile(GlobalKeywordList, parent, true);
 }
 
-bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString& ExifToolPath, QWidget* parent) {
+bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString& ExifToolPath,
+                                 QWidget* parent) {
     const QString folder = QFileDialog::getExistingDirectory(
         parent, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (folder.isEmpty())

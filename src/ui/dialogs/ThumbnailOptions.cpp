@@ -1,12 +1,12 @@
 #include "ui/dialogs/ThumbnailOptions.h"
 
 #include "catalogue/CatalogueTypes.h"
-#include "settings/Settings.h"
-#include "thumbs/ThumbCache.h"
 #include "imaging/ZpBitmap.h"
+#include "settings/Settings.h"
+#include "thumbs/PreviewImage.h"
+#include "thumbs/ThumbCache.h"
 #include "ui/Styles.h"
 #include "ui/dialogs/FolderMenuEntry.h"
-#include "thumbs/PreviewImage.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 

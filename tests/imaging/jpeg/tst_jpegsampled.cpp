@@ -417,7 +417,8 @@ private slots:
                      },
                      samples),
                  int(JpegStatusComplete));
-        for (TRotateAngle angle : {TRotateAngle::rotAngle90, TRotateAngle::rotAngle180, TRotateAngle::rotAngle270}) {
+        for (TRotateAngle angle :
+             {TRotateAngle::rotAngle90, TRotateAngle::rotAngle180, TRotateAngle::rotAngle270}) {
             TZpBitmap a, b;
             StretchLowQualityFrom(ViewOf(*full), 200, 149, a);
             StretchLowQualityFromSamples(SampledView(samples), 200, 149, b);

@@ -2,8 +2,8 @@
 
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/dialogs/Preview.h"
 #include "thumbs/PreviewImage.h"
+#include "ui/dialogs/Preview.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -50,25 +50,26 @@ private slots:
         QTest::addColumn<QSize>("shown");
         QTest::addColumn<QPoint>("topLeft");
         const QSize box(1600, 900);
-        QTest::newRow("small image enlarged") << QSize(400, 300) << box << int(TRotateAngle::rotNone) << QSize(1200, 900)
-                                              << QSize(1200, 900) << QPoint(200, 0);
+        QTest::newRow("small image enlarged") << QSize(400, 300) << box << int(TRotateAngle::rotNone)
+                                              << QSize(1200, 900) << QSize(1200, 900) << QPoint(200, 0);
         QTest::newRow("quarter turn: sides exchanged first")
             << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle90) << QSize(900, 675) << QSize(675, 900)
             << QPoint(462, 0);
-        QTest::newRow("quarter turn back") << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle270) << QSize(900, 675)
-                                           << QSize(675, 900) << QPoint(462, 0);
-        QTest::newRow("not turned") << QSize(4000, 3000) << box << int(TRotateAngle::rotNone) << QSize(1200, 900)
-                                    << QSize(1200, 900) << QPoint(200, 0);
-        QTest::newRow("half turn keeps the sides") << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle180)
-                                                   << QSize(1200, 900) << QSize(1200, 900) << QPoint(200, 0);
-        QTest::newRow("tall image") << QSize(1000, 4000) << box << int(TRotateAngle::rotNone) << QSize(225, 900)
-                                    << QSize(225, 900) << QPoint(687, 0);
-        QTest::newRow("half rounds to even, down")
-            << QSize(4, 3) << QSize(6, 6) << int(TRotateAngle::rotNone) << QSize(6, 4) << QSize(6, 4) << QPoint(0, 1);
-        QTest::newRow("half rounds to even, up")
-            << QSize(4, 3) << QSize(10, 10) << int(TRotateAngle::rotNone) << QSize(10, 8) << QSize(10, 8) << QPoint(0, 1);
-        QTest::newRow("empty box") << QSize(400, 300) << QSize(0, 900) << int(TRotateAngle::rotNone) << QSize() << QSize()
-                                   << QPoint();
+        QTest::newRow("quarter turn back") << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle270)
+                                           << QSize(900, 675) << QSize(675, 900) << QPoint(462, 0);
+        QTest::newRow("not turned") << QSize(4000, 3000) << box << int(TRotateAngle::rotNone)
+                                    << QSize(1200, 900) << QSize(1200, 900) << QPoint(200, 0);
+        QTest::newRow("half turn keeps the sides")
+            << QSize(4000, 3000) << box << int(TRotateAngle::rotAngle180) << QSize(1200, 900)
+            << QSize(1200, 900) << QPoint(200, 0);
+        QTest::newRow("tall image") << QSize(1000, 4000) << box << int(TRotateAngle::rotNone)
+                                    << QSize(225, 900) << QSize(225, 900) << QPoint(687, 0);
+        QTest::newRow("half rounds to even, down") << QSize(4, 3) << QSize(6, 6) << int(TRotateAngle::rotNone)
+                                                   << QSize(6, 4) << QSize(6, 4) << QPoint(0, 1);
+        QTest::newRow("half rounds to even, up") << QSize(4, 3) << QSize(10, 10) << int(TRotateAngle::rotNone)
+                                                 << QSize(10, 8) << QSize(10, 8) << QPoint(0, 1);
+        QTest::newRow("empty box") << QSize(400, 300) << QSize(0, 900) << int(TRotateAngle::rotNone)
+                                   << QSize() << QSize() << QPoint();
     }
     void placement() {
         QFETCH(QSize, image);
