@@ -16,7 +16,7 @@ if(program MATCHES "[\r\n]")
     message(FATAL_ERROR "The program path cannot be written on a desktop entry's Exec line: ${program}")
 endif()
 
-# One quoted argument as the Desktop Entry Specification asks: inside the quotes ", `, $ and \ take
+# One quoted argument as freedesktop.org desktop entries want it: inside the quotes ", `, $ and \ take
 # a backslash; then the value's own escaping doubles every backslash; a literal % is written %%.
 string(REPLACE "\\" "\\\\\\\\" quoted "${program}")
 string(REPLACE "\"" "\\\\\"" quoted "${quoted}")
