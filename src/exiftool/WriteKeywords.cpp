@@ -49,18 +49,28 @@ QString LeaveOutReason(const TFileInfo& FI, const QStringList& change, TKeywordO
     return QString();
 }
 
+} // namespace
+
+QStringList IptcCharsetArguments(TFileInfo& FI) {
+    QStringList lines;
+    if (FI.IsEncodeFlagMissing) {
+        lines << QStringLiteral("-CodedCharacterSet=UTF8");
+        FI.IsEncodeFlagMissing = false;
+    }
+    lines << QStringLiteral("-charset") << QStringLiteral("filename=utf8") << QStringLiteral("-charset")
+          << QStringLiteral("IPTC=utf8");
+    return lines;
+}
+
+namespace {
+
 QString AddBlock(QStringList& Arguments, TFileInfo& FI, const QStringList& change, TKeywordOperation KO,
                  bool PreserveFileDateTime, const QString& WritePath) {
     Arguments << QStringLiteral("-progress") << QStringLiteral("-overwrite_original");
     if (PreserveFileDateTime)
         Arguments << QStringLiteral("-preserve");
-    if (FI.IsEncodeFlagMissing) {
-        Arguments << QStringLiteral("-CodedCharacterSet=UTF8");
-        FI.IsEncodeFlagMissing = false;
-    }
-    Arguments << QStringLiteral("-charset") << QStringLiteral("filename=utf8") << QStringLiteral("-charset")
-              << QStringLiteral("IPTC=utf8") << QStringLiteral("-sep")
-              << QString::fromLatin1(KeywordSeparator) << QStringLiteral("-csv");
+    Arguments << IptcCharsetArguments(FI);
+    Arguments << QStringLiteral("-sep") << QString::fromLatin1(KeywordSeparator) << QStringLiteral("-csv");
     const QString joined = ApplyKeywordOperation(FI, change, KO);
     Arguments << QStringLiteral("-keywords=") + joined << (WritePath.isEmpty() ? FI.JpgFullName : WritePath)
               << QStringLiteral("-execute") << QString();

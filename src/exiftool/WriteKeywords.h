@@ -38,6 +38,10 @@ QString ApplyKeywordOperation(TFileInfo& FI, const QStringList& KeywordsToChange
 void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList& KeywordsToChangeList,
                        TKeywordOperation KO, bool PreserveFileDateTime, const QString& WritePath = QString());
 
+// The lines of a write block that say how the file's IPTC text is encoded, and how ours is; spends
+// the record's missing-character-set flag. Files whose lines are equal can share one write.
+QStringList IptcCharsetArguments(TFileInfo& FI);
+
 // The write command line for an argument file of blocks: program and tokens, in order.
 QStringList WriteCommandLine(const QString& program, const QString& argumentFile);
 
