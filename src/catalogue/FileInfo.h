@@ -30,4 +30,7 @@ public:
     bool InFilter = true;
     // The IPTC data lacks a coded-character-set record; the next keyword write adds one.
     bool IsEncodeFlagMissing = false;
+    // Why the thumbnail workers could not make the thumbnail, as a short text for the cell and the
+    // preview ("damaged data", "not a JPEG file", ...); empty when the record has its picture.
+    QString ThumbFault;
 };

@@ -76,7 +76,10 @@ std::span<const TSettingDescriptor> SettingDescriptors() {
         Integer(Id::TEXT_COL_COUNT, kThumbnail, "TEXT_COL_COUNT", &S::fTEXT_COL_COUNT, 1, 1, 9, kRestorable),
         // Any value is a colour: RGB in the low three bytes, or a code of the older program's.
         Integer(Id::COLOR, kThumbnail, "COLOR", &S::fCOLOR, DefaultColor, INT_MIN, INT_MAX, kRestorable),
-        Integer(Id::CreateThumbsMethod, kThumbnail, "THUMBS_METHOD", &S::fCreateThumbsMethod, tmSpeedHigh,
+        // The sharp method, fast enough since the decoder reduces in the transform domain. It is a default
+        // only: every settings file holds the method, so an older file keeps the one it had. Restore
+        // defaults leaves it alone, as the cache folder.
+        Integer(Id::CreateThumbsMethod, kThumbnail, "THUMBS_METHOD", &S::fCreateThumbsMethod, tmQualityHigh,
                 tmSpeedHigh, tmQualityHigh),
         Font(Id::TEXT_FONT, kThumbnail, "FONT", &S::fTEXT_FONT, kRestorable),
         Font(Id::KeywordListFont, kKeywordList, "FONT_KEYWORDS", &S::fKeywordListFont),

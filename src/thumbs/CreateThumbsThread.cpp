@@ -6,22 +6,34 @@
 #include "thumbs/Thumbnail.h"
 #include "util/ZpLowUtils.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <system_error>
 
 namespace {
 
-// Finds or makes the cached thumbnail of one record and sets its BmpThumbFullName. The record gets its
-// bitmap path and its index file even when the thumbnail could not be made; the grid then draws the
-// cell without a picture.
+// Finds or makes the cached thumbnail of one record and sets its BmpThumbFullName, and its ThumbFault when
+// the thumbnail could not be made. The record gets its bitmap path and its index file even then; the grid
+// draws the cell with the reason instead of a picture.
 void CreateThumbForRecord(TFileInfo& FI, const TThumbLoadContext& Context, TThumbCacheSession& Cache,
                           bool ForceRecreateThumbs) {
-    QString path = Cache.FindCachedThumb(FI.JpgFullName);
-    if (path.isEmpty() || ForceRecreateThumbs) {
-        if (path.isEmpty())
+    // Taken before the photo is read, so that a change while it is decoded is noticed next time.
+    const TPhotoStamp photo = PhotoStamp(FI.JpgFullName);
+    const TCachedThumb cached = Cache.FindCachedThumb(FI.JpgFullName, photo);
+    QString path = cached.Bitmap;
+    FI.ThumbFault.clear();
+    if (path.isEmpty() || ForceRecreateThumbs || cached.PhotoChanged) {
+        const bool replacing = !path.isEmpty();
+        if (!replacing)
             path = Context.FolderThumbs + NewGuidString() + QStringLiteral(".bmp");
-        CreateThumbnail(FI.JpgFullName, path, Context.MaxWidth, Context.MaxHeight, Context.Method);
-        Cache.WriteThumbIndex(FI.JpgFullName, path);
+        if (!CreateThumbnail(FI.JpgFullName, path, Context.MaxWidth, Context.MaxHeight, Context.Method,
+                             nullptr, &FI.ThumbFault) &&
+            replacing) {
+            // The old picture shows a photo that is no longer there: the cell says why there is none.
+            QFile::remove(path);
+        }
+        Cache.WriteThumbIndex(FI.JpgFullName, path, photo);
     }
     FI.BmpThumbFullName = path;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,13 +39,13 @@ std::string IndexName(const std::string& base, int suffix) {
     return base + digits;
 }
 
-// The first two lines of a small text file (CR LF, LF or CR ends a line; a leading UTF-8 byte-order mark
-// is dropped). False when it cannot be read or has fewer than two lines.
-bool ReadTwoLines(const std::string& path, std::string& first, std::string& second) {
+// The first lines of a small text file, up to Count (CR LF, LF or CR ends a line; a leading UTF-8
+// byte-order mark is dropped). Returns how many lines it has, up to Count; 0 when it cannot be read.
+int ReadLines(const std::string& path, std::string* lines, int Count) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
-    // Two paths at most; anything longer is no index file of ours.
+        return 0;
+    // Two paths and a line of numbers at most; anything longer is no index file of ours.
     char buffer[3 * 4096 + 512];
     std::size_t size = 0;
     while (size < sizeof buffer) {
@@ -75,7 +76,34 @@ bool ReadTwoLines(const std::string& path, std::string& first, std::string& seco
             ++pos;
         return true;
     };
-    return nextLine(first) && nextLine(second);
+    int read = 0;
+    while (read < Count && nextLine(lines[read]))
+        ++read;
+    return read;
+}
+
+// The third line of an index file: the photo's size in bytes and its modification time in nanoseconds
+// since the epoch, in decimal, separated by one space.
+std::string StampLine(const TPhotoStamp& Photo) {
+    return std::to_string(Photo.Size) + " " + std::to_string(Photo.ModifiedNs);
+}
+
+bool ParseStampLine(const std::string& line, TPhotoStamp& Photo) {
+    long long size = 0, modified = 0;
+    char tail = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld%c", &size, &modified, &tail) != 2 || size < 0)
+        return false;
+    Photo.Valid = true;
+    Photo.Size = size;
+    Photo.ModifiedNs = modified;
+    return true;
+}
+
+std::string IndexText(const std::string& jpg, const std::string& bmpName, const TPhotoStamp& Photo) {
+    std::string text = jpg + "\r\n" + bmpName + "\r\n";
+    if (Photo.Valid)
+        text += StampLine(Photo) + "\r\n";
+    return text;
 }
 
 // The second line names a file inside the size folder; a name that would lead elsewhere ("..", a path)
@@ -103,7 +131,33 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Replaces an index file's content in one step (a new file renamed over it), so that a reader never
+// sees it half written. False when it could not be done; the old file then stays as it was.
+bool RewriteIndex(const std::string& index, const std::string& text) {
+    const std::string temporary = index + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, text);
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(temporary.c_str(), index.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
 } // namespace
+
+TPhotoStamp PhotoStamp(const QString& JpgFullName) {
+    TPhotoStamp photo;
+    struct stat st {};
+    if (::stat(Bytes(JpgFullName).c_str(), &st) != 0)
+        return photo;
+    photo.Valid = true;
+    photo.Size = static_cast<std::int64_t>(st.st_size);
+    photo.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return photo;
+}
 
 bool EnsureThumbFolder(const QString& Folder) {
     const std::string path = Bytes(Folder);
@@ -163,36 +217,58 @@ const std::vector<int>* TThumbCacheListing::Suffixes(const std::string& Base) co
     return it == fGroups.end() ? nullptr : &it->second;
 }
 
-QString TThumbCacheSession::FindCachedThumb(const QString& JpgFullName) {
+TCachedThumb TThumbCacheSession::FindCachedThumb(const QString& JpgFullName, const TPhotoStamp& Photo) {
     const std::string base = ThumbIndexBaseName(JpgFullName);
     const std::vector<int>* suffixes = fListing.Suffixes(base);
     if (suffixes == nullptr)
-        return QString();
+        return {};
     const std::string jpg = JpgFullName.toUtf8().toStdString();
     const std::string& folder = fListing.FolderBytes();
-    std::string first, second;
+    std::string lines[3];
     for (const int suffix : *suffixes) {
         const std::string index = folder + IndexName(base, suffix);
         if (fDeleted.count(index) != 0)
             continue;
         // Another worker may have deleted it since the listing (a forced refresh of a JPEG of the same
         // base name): such an entry, like an unreadable one, does not qualify.
-        if (!ReadTwoLines(index, first, second) || first != jpg || !IsPlainFileName(second))
+        const int count = ReadLines(index, lines, 3);
+        if (count < 2 || lines[0] != jpg || !IsPlainFileName(lines[1]))
             continue;
-        const std::string bitmap = folder + second;
+        const std::string bitmap = folder + lines[1];
         const bool found = IsRegularFile(bitmap);
         if (fForceRecreateThumbs && ::unlink(index.c_str()) == 0)
             fDeleted.insert(index);
-        if (found)
-            return QFile::decodeName(QByteArray::fromStdString(bitmap));
+        if (!found)
+            continue;
+        TCachedThumb result;
+        result.Bitmap = QFile::decodeName(QByteArray::fromStdString(bitmap));
+        if (fForceRecreateThumbs)
+            return result;
+        if (count < 3 || lines[2].empty()) {
+            // Written before index files recorded the photo: taken as it is, and given the photo's
+            // present size and time, so that an update of the program does not remake every thumbnail.
+            if (Photo.Valid)
+                RewriteIndex(index, IndexText(jpg, lines[1], Photo));
+            return result;
+        }
+        TPhotoStamp recorded;
+        if (Photo.Valid && ParseStampLine(lines[2], recorded) && recorded == Photo)
+            return result;
+        // Another photo under the same name, or the photo edited since: the thumbnail is made again under
+        // the same bitmap name, and this entry gives way to the new one.
+        result.PhotoChanged = true;
+        if (::unlink(index.c_str()) == 0)
+            fDeleted.insert(index);
+        return result;
     }
-    return QString();
+    return {};
 }
 
-bool TThumbCacheSession::WriteThumbIndex(const QString& JpgFullName, const QString& BmpFullName) {
+bool TThumbCacheSession::WriteThumbIndex(const QString& JpgFullName, const QString& BmpFullName,
+                                         const TPhotoStamp& Photo) {
     const QString bmpName = BmpFullName.mid(BmpFullName.lastIndexOf(QLatin1Char('/')) + 1);
     const std::string text =
-        JpgFullName.toUtf8().toStdString() + "\r\n" + bmpName.toUtf8().toStdString() + "\r\n";
+        IndexText(JpgFullName.toUtf8().toStdString(), bmpName.toUtf8().toStdString(), Photo);
     const std::string base = ThumbIndexBaseName(JpgFullName);
     const std::vector<int>* listed = fListing.Suffixes(base);
     const std::string& folder = fListing.FolderBytes();

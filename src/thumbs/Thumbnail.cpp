@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -74,8 +75,9 @@ bool MakeReducedThumbnail(TZpFileBytes& data, const TJpegInfo& info, int MaxWidt
 } // namespace
 
 bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidth, int MaxHeight, int Method,
-                     TJpegRefusal* Refusal) {
+                     TJpegRefusal* Refusal, QString* Fault) {
     TJpegRefusal refusal = TJpegRefusal::None;
+    const char* fault = nullptr;
     bool made = false;
     try {
         TZpFileBytes data;
@@ -89,13 +91,28 @@ bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidt
                            ? MakeLowQualityThumbnail(data, MaxWidth, MaxHeight, thumb, refusal)
                            : MakeReducedThumbnail(data, info, MaxWidth, MaxHeight, Method, thumb, refusal);
             }
-            made = made && SaveBmpFile(thumb, QFile::encodeName(BmpFile).toStdString());
+            if (made && !SaveBmpFile(thumb, QFile::encodeName(BmpFile).toStdString())) {
+                made = false;
+                fault = "cannot save the thumbnail";
+            }
+        } else {
+            fault = "cannot read the file";
         }
+    } catch (const std::bad_alloc&) {
+        made = false;
+        refusal = TJpegRefusal::OutOfMemory;
     } catch (...) {
         made = false;
     }
+    if (made) {
+        refusal = TJpegRefusal::None;
+    } else if (fault == nullptr) {
+        fault = refusal != TJpegRefusal::None ? JpegRefusalText(refusal) : "cannot make the thumbnail";
+    }
     if (Refusal != nullptr)
-        *Refusal = made ? TJpegRefusal::None : refusal;
+        *Refusal = refusal;
+    if (Fault != nullptr)
+        *Fault = made ? QString() : QString::fromUtf8(fault);
     return made;
 }
 

@@ -125,7 +125,7 @@ private slots:
     void firstStartWritesCompleteFileOfDefaults() {
         QCOMPARE(Settings().IniFileName(), fIni);
         const QString expected = "[THUMBNAIL]\nGAP=5\nBMP_WIDTH=200\nBMP_HEIGHT=200\nTEXT_COL_WIDTH=100\n"
-                                 "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=1\nFONT=" +
+                                 "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=3\nFONT=" +
                                  HexOf(QFont()) + "\n\n[KEYWORD_LIST]\nFONT_KEYWORDS=" + HexOf(QFont()) +
                                  "\n\n[OPTIONS]\nDEL_CONFIRM=3\nUSE_WIN_TEMP=1\nFOLDER_ROOT_PLACE=\n"
                                  "PRESERVE_FILE_DATETIME=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
@@ -161,6 +161,8 @@ private slots:
         row("COLOR as read", "THUMBNAIL", "COLOR", "-2147483643", -2147483643);
         row("THUMBS_METHOD 7", "THUMBNAIL", "THUMBS_METHOD", "7", 3);
         row("THUMBS_METHOD 0", "THUMBNAIL", "THUMBS_METHOD", "0", 1);
+        row("THUMBS_METHOD 1 kept", "THUMBNAIL", "THUMBS_METHOD", "1", 1);
+        row("THUMBS_METHOD absent", "THUMBNAIL", "THUMBS_METHOD", nullptr, 3);
         row("DEL_CONFIRM 0", "OPTIONS", "DEL_CONFIRM", "0", 3);
         row("DEL_CONFIRM 2", "OPTIONS", "DEL_CONFIRM", "2", 2);
         row("DEL_CONFIRM 4", "OPTIONS", "DEL_CONFIRM", "4", 3);

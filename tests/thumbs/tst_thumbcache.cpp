@@ -11,6 +11,7 @@
 #include "thumbs/ThumbLoadContext.h"
 #include "thumbs/Thumbnail.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,6 +66,12 @@ struct TLoad {
     }
     QString Bmp(int i) const { return Records[static_cast<std::size_t>(i)]->BmpThumbFullName; }
 };
+
+void SetModified(const QString& path, const QDateTime& time) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
 
 QStringList IndexFiles(const QString& folder) {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -227,9 +234,15 @@ private slots:
         QSet<QString> owners, bitmaps;
         for (const QString& name : expectedIndex) {
             const QList<QByteArray> lines = ReadAll(fCache + name).split('\n');
-            QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
-            QVERIFY(lines[0].endsWith('\r') && lines[1].endsWith('\r') && lines[2].isEmpty());
-            owners << QString::fromUtf8(lines[0].chopped(1));
+            QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
+            QVERIFY(lines[0].endsWith('\r') && lines[1].endsWith('\r') && lines[2].endsWith('\r'));
+            QVERIFY(lines[3].isEmpty());
+            const QString owner = QString::fromUtf8(lines[0].chopped(1));
+            // The photo's size and modification time, as the file system gives them.
+            const TPhotoStamp photo = PhotoStamp(owner);
+            QCOMPARE(QString::fromUtf8(lines[2].chopped(1)),
+                     QString("%1 %2").arg(photo.Size).arg(photo.ModifiedNs));
+            owners << owner;
             bitmaps << fCache + QString::fromUtf8(lines[1].chopped(1));
         }
         QCOMPARE(owners, QSet<QString>(paths.begin(), paths.end()));
@@ -326,6 +339,9 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             QVERIFY(!first.Bmp(i).isEmpty());
             QCOMPARE(QFile::exists(first.Bmp(i)), i != 2);
+            // The reason stays with the record for the grid and the preview.
+            QCOMPARE(first.Records[std::size_t(i)]->ThumbFault,
+                     i == 2 ? QString(JpegRefusalText(TJpegRefusal::NotJpeg)) : QString());
         }
         QCOMPARE(IndexFiles(fCache).size(), 5);
 
@@ -337,6 +353,110 @@ private slots:
         QVERIFY(QFile::exists(second.Bmp(4)));
         QVERIFY(IndexFiles(fCache).contains("f4.0001")); // the stale f4.0000 stays
         QVERIFY(IndexFiles(fCache).contains("f4.0000"));
+    }
+
+    // The index file records the photo's size and modification time. A photo replaced by another of the same
+    // name, even an older one, or changed in size or time alone, is made again under the same bitmap name;
+    // an unchanged one is not. A photo that became undecodable loses its old picture and gets its reason.
+    void changedPhotosAreMadeAgain_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("remade");
+        QTest::newRow("unchanged") << "none" << false;
+        QTest::newRow("another, older photo") << "replace" << true;
+        QTest::newRow("same size, older time") << "time" << true;
+        QTest::newRow("same time, other size") << "size" << true;
+        QTest::newRow("damaged since") << "damage" << true;
+    }
+    void changedPhotosAreMadeAgain() {
+        QFETCH(QString, change);
+        QFETCH(bool, remade);
+        const QString jpg = fPhotos + "p.jpg", other = fPhotos + "q.jpg";
+        CopyFixture(jpg);
+        CopyFixture(other);
+        SetModified(jpg, QDateTime::currentDateTime().addDays(-1));
+        TLoad first({jpg, other}, fCache, false);
+        const ino_t inode = Inode(first.Bmp(0));
+        const QByteArray before = ReadAll(first.Bmp(0));
+        const QDateTime time = QFileInfo(jpg).lastModified();
+        if (change == "replace") {
+            CopyFixture(jpg, QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/grey.jpg"));
+            SetModified(jpg, time.addYears(-5));
+        } else if (change == "time") {
+            SetModified(jpg, time.addSecs(-3600));
+        } else if (change == "size") {
+            QFile f(jpg);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("trailing bytes after the end of the image");
+            f.close();
+            SetModified(jpg, time);
+        } else if (change == "damage") {
+            QByteArray bytes = ReadAll(jpg);
+            WriteAll(jpg, bytes.left(bytes.size() / 2));
+        }
+
+        ino_t made = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            TLoad again({jpg, other}, fCache, false);
+            if (pass == 0 || change != "damage") // a photo without a bitmap gets a new name every time
+                QCOMPARE(again.Bmp(0), first.Bmp(0));
+            QCOMPARE(again.Bmp(1), first.Bmp(1));
+            QCOMPARE(Inode(again.Bmp(1)), Inode(first.Bmp(1))); // the other photo is left alone
+            if (pass == 0) {
+                made = Inode(again.Bmp(0));
+                QCOMPARE(made != inode, remade);
+            } else {
+                QCOMPARE(Inode(again.Bmp(0)), made); // the new entry holds: not made a third time
+            }
+            if (change == "replace")
+                QVERIFY(ReadAll(again.Bmp(0)) != before);
+            if (change == "damage") {
+                QVERIFY(!QFile::exists(again.Bmp(0)));
+                QCOMPARE(again.Records[0]->ThumbFault, QString(JpegRefusalText(TJpegRefusal::DataEnded)));
+            } else {
+                QVERIFY(QFile::exists(again.Bmp(0)));
+                QVERIFY(again.Records[0]->ThumbFault.isEmpty());
+            }
+        }
+        // One entry per photo with a bitmap: the changed one gave way to the new one. A photo without a
+        // bitmap is looked for and tried again at every load, one entry each time.
+        QStringList expected{"p.0000", "q.0000"};
+        if (change == "damage")
+            expected = QStringList{"p.0000", "p.0001", "q.0000"};
+        QCOMPARE(IndexFiles(fCache), expected);
+    }
+
+    // Index files written before they recorded the photo are taken as valid, even for a photo that changed
+    // meanwhile (an update of the program must not remake every thumbnail), and upgraded with the photo's
+    // present values: from then on a change is noticed. A refresh still makes everything again.
+    void oldIndexFilesAreUpgraded() {
+        const QStringList paths{fPhotos + "a.jpg", fPhotos + "b.jpg"};
+        for (const QString& p : paths)
+            CopyFixture(p);
+        TLoad first(paths, fCache, false);
+        for (const QString& name : IndexFiles(fCache)) {
+            QList<QByteArray> lines = ReadAll(fCache + name).split('\n');
+            WriteAll(fCache + name, lines[0] + "\n" + lines[1] + "\n"); // the two-line form
+        }
+        SetModified(paths[0], QDateTime::currentDateTime().addDays(-2));
+        const ino_t inode0 = Inode(first.Bmp(0)), inode1 = Inode(first.Bmp(1));
+
+        TLoad upgraded(paths, fCache, false);
+        QCOMPARE(Inode(upgraded.Bmp(0)), inode0);
+        QCOMPARE(Inode(upgraded.Bmp(1)), inode1);
+        QCOMPARE(IndexFiles(fCache), (QStringList{"a.0000", "b.0000"})); // upgraded in place
+        const QList<QByteArray> lines = ReadAll(fCache + "a.0000").split('\n');
+        QCOMPARE(lines.size(), 4);
+        const TPhotoStamp photo = PhotoStamp(paths[0]);
+        QCOMPARE(lines[2], QString("%1 %2\r").arg(photo.Size).arg(photo.ModifiedNs).toUtf8());
+
+        SetModified(paths[1], QDateTime::currentDateTime().addDays(-3));
+        TLoad changed(paths, fCache, false);
+        QCOMPARE(Inode(changed.Bmp(0)), inode0);
+        QVERIFY(Inode(changed.Bmp(1)) != inode1);
+
+        TLoad refreshed(paths, fCache, true);
+        QVERIFY(Inode(refreshed.Bmp(0)) != inode0);
+        QCOMPARE(refreshed.Bmp(0), first.Bmp(0));
     }
 
     // Index files that are half written, belong to another JPEG, or name a file outside the size folder

@@ -66,10 +66,11 @@ private slots:
             QVERIFY(FI->BmpThumbFullName.startsWith(Settings().FolderThumbs()));
             const bool decodable = !FI->JpgFullName.endsWith("c.jpg");
             QCOMPARE(QFile::exists(FI->BmpThumbFullName), decodable);
+            QCOMPARE(FI->ThumbFault, decodable ? QString() : QString("arithmetic coding"));
             if (decodable) {
                 int bits = 0;
                 QCOMPARE(BmpSize(FI->BmpThumbFullName, &bits), QSize(200, 150)); // 100 x 75 enlarged
-                QCOMPARE(bits, 24);
+                QCOMPARE(bits, 32); // a new settings file starts with method 3
             }
             bitmaps << FI->BmpThumbFullName;
             inodes.push_back(Inode(FI->BmpThumbFullName));
@@ -82,16 +83,16 @@ private slots:
             QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName, bitmaps[i]);
             QCOMPARE(Inode(bitmaps[i]), inodes[static_cast<std::size_t>(i)]); // reused, not made again
         }
-        // Refresh by the method now chosen: the same names, made anew, 32-bit for method 3. The file
+        // Refresh by the method now chosen: the same names, made anew, 24-bit for method 1. The file
         // that has no bitmap gets a new name, as every time it is opened.
-        Settings().SetCreateThumbsMethod(3);
-        service.LoadJpgFilesFromFolder(fPhotos, true, true);
         Settings().SetCreateThumbsMethod(1);
+        service.LoadJpgFilesFromFolder(fPhotos, true, true);
+        Settings().SetCreateThumbsMethod(3);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName == bitmaps[i], i != 2); // c.jpg is third
         int bits = 0;
         QCOMPARE(BmpSize(set.GetFilesAll(0)->BmpThumbFullName, &bits), QSize(200, 150));
-        QCOMPARE(bits, 32);
+        QCOMPARE(bits, 24);
     }
 
     // A size outside the standard ones (typed into the settings file by hand) has no folder among those

@@ -60,7 +60,7 @@ enum : int {
 // Why a decoding gave no picture, kept beside the status (which stays the coarse outcome callers test).
 enum class TJpegRefusal : int {
     None = 0,          // complete image
-    NotJpeg,           // no start-of-image marker first (status 5)
+    NotJpeg,           // no start-of-image marker first (status 5), or no marker at all (status 0)
     DataEnded,         // the data ended, or a marker came, before the image was complete (status 0)
     Damaged,           // entropy-coded data that holds a code no table has (status 0), or a segment,
                        // scan or marker that is not valid where it stands (status 5)

@@ -419,7 +419,8 @@ void RunMarkers(TJpegDecoder& d) {
     for (;;) {
         const int marker = FindMarker(d);
         if (marker < 0) {
-            Fail(d, JpegStatusDataEnded, TJpegRefusal::DataEnded);
+            // Data without any marker (a text file, a PNG without 0xFF bytes) is no JPEG that ends early.
+            Fail(d, JpegStatusDataEnded, d.State == 0 ? TJpegRefusal::NotJpeg : TJpegRefusal::DataEnded);
             return;
         }
         bool ok = true, handled = false;

@@ -493,7 +493,9 @@ private slots:
         QTest::newRow("lossless") << withFrame(0xC3) << unsupported << TJpegRefusal::Lossless;
         QTest::newRow("hierarchical") << withFrame(0xC5) << unsupported << TJpegRefusal::Hierarchical;
         QTest::newRow("arithmetic") << Fixture("arithmetic.jpg") << unsupported << TJpegRefusal::Arithmetic;
-        QTest::newRow("empty") << QByteArray() << ended << TJpegRefusal::DataEnded;
+        QTest::newRow("empty") << QByteArray() << ended << TJpegRefusal::NotJpeg;
+        QTest::newRow("text without a marker")
+            << QByteArray("not a JPEG at all") << ended << TJpegRefusal::NotJpeg;
         QTest::newRow("SOI only") << Bytes({0xFF, 0xD8}) << ended << TJpegRefusal::DataEnded;
         QTest::newRow("starts with another marker")
             << Bytes({0xFF, 0xD9}) + s420 << unsupported << TJpegRefusal::NotJpeg;
