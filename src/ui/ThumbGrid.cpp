@@ -3,6 +3,7 @@
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "ui/KeywordDragState.h"
+#include "ui/PictureFault.h"
 #include "ui/Styles.h"
 #include "ui/TextDragObject.h"
 
@@ -108,15 +109,17 @@ void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const Q
 
 void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
     const TSettings& settings = Settings();
-    if (fi.BmpThumbFullName.isEmpty())
-        return;
     const int turns = (settings.RotateImage() && fi.RotateAngle != TRotateAngle::rotNone)
                           ? static_cast<int>(fi.RotateAngle)
                           : 0;
-    const QImage image = fImageCache.Get(fi.BmpThumbFullName, turns);
-    if (image.isNull())
-        return;
+    const QImage image =
+        fi.BmpThumbFullName.isEmpty() ? QImage() : fImageCache.Get(fi.BmpThumbFullName, turns);
     const QRect& box = cell.BmpRect;
+    if (image.isNull()) {
+        // No picture: the reason, in small text where the picture would be.
+        DrawPictureFault(painter, box, fi.ThumbFault, PictureFaultFont(settings.TEXT_FONT(), 0.85));
+        return;
+    }
     const int x = box.left() + (box.width() - image.width()) / 2;
     const int y = box.top() + (box.height() - image.height()) / 2;
     painter.drawImage(x, y, image);

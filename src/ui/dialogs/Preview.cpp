@@ -2,6 +2,7 @@
 
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
+#include "ui/PictureFault.h"
 #include "ui/Styles.h"
 
 #include <QCheckBox>
@@ -116,14 +117,28 @@ void TfmView::PaintBoxPaint(QPainter& painter) {
     const int H = PaintBox->height();
     painter.fillRect(0, 0, W, H, ColorFromValue(Settings().COLOR()));
     const TPreviewRequest request = CurrentRequest();
+    fPictureFault.clear();
     if (!request.FileName.isEmpty() && !request.Box.isEmpty()) {
-        QImage image = fCache.Get(request);
+        TJpegRefusal refusal = TJpegRefusal::None;
+        QImage image = fCache.Get(request, &refusal);
         if (!image.isNull()) {
             const qreal ratio = PaintBox->devicePixelRatioF();
             image.setDevicePixelRatio(ratio);
             const QSizeF shown = image.deviceIndependentSize();
             painter.drawImage(
                 QPointF(std::floor((W - shown.width()) / 2), std::floor((H - shown.height()) / 2)), image);
+        } else {
+            // No picture: say why, in the middle of the box. The decoder's reason, else what the
+            // thumbnail workers found (a file that cannot be read).
+            const QString thumbFault = FileSet->GetFilesFiltered(Index)->ThumbFault;
+            fPictureFault = refusal != TJpegRefusal::None ? QString::fromUtf8(JpegRefusalText(refusal))
+                            : !thumbFault.isEmpty()       ? thumbFault
+                                                          : QStringLiteral("cannot show the picture");
+            painter.save();
+            painter.setPen(TextColorOn(ColorFromValue(Settings().COLOR()), palette().color(QPalette::Text)));
+            DrawPictureFault(painter, QRect(0, 0, W, H), fPictureFault,
+                             PictureFaultFont(Settings().TEXT_FONT(), 1.5));
+            painter.restore();
         }
     }
     if (cbShowKeywords->isChecked())

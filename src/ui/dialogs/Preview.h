@@ -37,6 +37,8 @@ public:
     // The box size and turn the current file is shown with, and its picture (for tests).
     TPreviewRequest CurrentRequest() const;
     TPreviewCache& Cache() { return fCache; }
+    // Why the current file shows no picture, as painted last in the middle of the box; empty when it has one.
+    const QString& PictureFault() const { return fPictureFault; }
 
     QWidget* PanelTop = nullptr;
     QCheckBox* cbShowKeywords = nullptr;
@@ -66,6 +68,7 @@ private:
     const TFileSet* FileSet = nullptr;
     bool fIsFormFullScreen = false;
     TPreviewCache fCache;
+    QString fPictureFault;
 };
 
 // Shows the shown file at Position in the preview window, modally. Returns the position of the file shown

@@ -3,6 +3,8 @@
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "thumbs/PreviewImage.h"
+#include "ui/PictureFault.h"
+#include "ui/Styles.h"
 #include "ui/dialogs/Preview.h"
 
 #include <QCheckBox>
@@ -227,23 +229,47 @@ private slots:
         }
     }
 
-    // A file that cannot be decoded shows the background; paging goes on.
-    void brokenFileShowsTheBackground() {
+    // A file that cannot be decoded shows its reason in the middle of the background; paging goes on.
+    void brokenFileShowsItsReason_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text") << QByteArray("not a JPEG at all") << "not a JPEG file";
+        QTest::newRow("cut off") << QByteArray() << "the file ends early";
+    }
+    void brokenFileShowsItsReason() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         LoadFiles(3);
         QFile broken(fFileSet.GetFilesFiltered(1)->JpgFullName);
+        if (content.isEmpty()) {
+            QVERIFY(broken.open(QIODevice::ReadOnly));
+            content = broken.readAll().chopped(40);
+            broken.close();
+        }
         QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        broken.write("not a JPEG at all");
+        broken.write(content);
         broken.close();
         Settings().SetShowKeywordsOnPreview(false);
         TfmView view(fFileSet, 1);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const QImage image = view.PaintBox->grab().toImage();
-        QCOMPARE(image.pixelColor(image.rect().center()), ColorFromValue(Settings().COLOR()));
+        const QImage image = view.PaintBox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(view.PictureFault(), reason);
+        const QColor background = ColorFromValue(Settings().COLOR());
+        QImage expected(image.size(), QImage::Format_RGB32);
+        expected.fill(background);
+        {
+            QPainter painter(&expected);
+            painter.setPen(TextColorOn(background, view.palette().color(QPalette::Text)));
+            DrawPictureFault(painter, expected.rect(), reason, PictureFaultFont(Settings().TEXT_FONT(), 1.5));
+        }
+        QCOMPARE(image, expected);
+        QCOMPARE(image.pixelColor(0, 0), background);
         QTest::keyClick(view.PaintBox, Qt::Key_Right);
         QCOMPARE(view.CurrentIndex(), 2);
         const QImage next = view.PaintBox->grab().toImage();
         QCOMPARE(next.pixelColor(next.rect().center()).rgb(), fExpectedColor[2].rgb());
+        QVERIFY(view.PictureFault().isEmpty());
     }
 
     // Repaints and the neighbours come from memory: they show even after their files are gone.
