@@ -48,9 +48,10 @@ private slots:
             const TFileInfo* fi = window.FileSet().GetFilesFiltered(i);
             QVERIFY(!fi->Selected);
             QCOMPARE(fi->ThumbFault, reasons[i]);
-            const QRect box = ComputeCellLayout(Settings().CellMetrics(),
-                                                grid->CellRect(grid->ColOfPosition(i), grid->RowOfPosition(i)))
-                                  .BmpRect;
+            const QRect box =
+                ComputeCellLayout(Settings().CellMetrics(),
+                                  grid->CellRect(grid->ColOfPosition(i), grid->RowOfPosition(i)))
+                    .BmpRect;
             const QImage area = shot.copy(box).convertToFormat(QImage::Format_RGB32);
             if (i == 0) { // the thumbnail itself, no text
                 QVERIFY(area.pixelColor(box.width() / 2, box.height() / 2) != background);
