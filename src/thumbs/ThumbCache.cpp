@@ -299,3 +299,29 @@ bool TThumbCacheSession::WriteThumbIndex(const QString& JpgFullName, const QStri
     }
     return false;
 }
+
+int RestampThumbIndexes(const QString& FolderThumbs, const QStringList& JpgFullNames) {
+    const TThumbCacheListing listing(FolderThumbs);
+    const std::string& folder = listing.FolderBytes();
+    int restamped = 0;
+    std::string lines[3];
+    for (const QString& JpgFullName : JpgFullNames) {
+        const std::string base = ThumbIndexBaseName(JpgFullName);
+        const std::vector<int>* suffixes = listing.Suffixes(base);
+        if (suffixes == nullptr)
+            continue;
+        const std::string jpg = JpgFullName.toUtf8().toStdString();
+        // The entry the next load's lookup would take: the first of this JPEG whose bitmap exists.
+        for (const int suffix : *suffixes) {
+            const std::string index = folder + IndexName(base, suffix);
+            if (ReadLines(index, lines, 3) < 2 || lines[0] != jpg || !IsPlainFileName(lines[1]) ||
+                !IsRegularFile(folder + lines[1]))
+                continue;
+            const TPhotoStamp photo = PhotoStamp(JpgFullName);
+            if (photo.Valid && RewriteIndex(index, IndexText(jpg, lines[1], photo)))
+                ++restamped;
+            break;
+        }
+    }
+    return restamped;
+}

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -95,6 +96,12 @@ private:
     bool fForceRecreateThumbs;
     std::unordered_set<std::string> fDeleted; // listed index files this worker deleted (full paths)
 };
+
+// For photos whose pixels are known to be as they were although the file changed (our own keyword writes
+// rewrite the file): their index files in FolderThumbs take the photos' present size and modification time,
+// so that the next load does not make their thumbnails again. Photos without a cached thumbnail are passed
+// over. Returns the number of index files rewritten. Not to be run while a load's workers use the folder.
+int RestampThumbIndexes(const QString& FolderThumbs, const QStringList& JpgFullNames);
 
 // The JPEG's file name without its last extension, as the file system names it ("photo.old.jpg" gives
 // "photo.old").

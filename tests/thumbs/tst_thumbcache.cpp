@@ -459,6 +459,28 @@ private slots:
         QCOMPARE(refreshed.Bmp(0), first.Bmp(0));
     }
 
+    // After our own keyword write, which changes the file but not its picture, the index files take the
+    // photo's new values and the next load keeps the thumbnail.
+    void ownWritesKeepTheThumbnail() {
+        const QStringList paths{fPhotos + "a.jpg", fPhotos + "b.jpg", fPhotos + "c.jpg"};
+        for (const QString& p : paths)
+            CopyFixture(p);
+        TLoad first(paths, fCache, false);
+        const ino_t inodes[3] = {Inode(first.Bmp(0)), Inode(first.Bmp(1)), Inode(first.Bmp(2))};
+        for (const QString& p : paths) { // as a keyword write does: more bytes, a new time
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("new metadata");
+            f.close();
+            SetModified(p, QDateTime::currentDateTime().addSecs(-60));
+        }
+        QCOMPARE(RestampThumbIndexes(fCache, {paths[0], paths[1], fPhotos + "uncached.jpg"}), 2);
+        TLoad next(paths, fCache, false);
+        QCOMPARE(Inode(next.Bmp(0)), inodes[0]);
+        QCOMPARE(Inode(next.Bmp(1)), inodes[1]);
+        QVERIFY(Inode(next.Bmp(2)) != inodes[2]); // not told: made again
+    }
+
     // Index files that are half written, belong to another JPEG, or name a file outside the size folder
     // do not qualify: nothing outside the folder is read or overwritten, even by a forced refresh.
     void foreignAndPlantedIndexFiles() {
