@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -89,9 +90,13 @@ std::string StampLine(const TPhotoStamp& Photo) {
 }
 
 bool ParseStampLine(const std::string& line, TPhotoStamp& Photo) {
-    long long size = 0, modified = 0;
-    char tail = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld%c", &size, &modified, &tail) != 2 || size < 0)
+    const char* const end = line.data() + line.size();
+    std::int64_t size = 0, modified = 0;
+    const auto first = std::from_chars(line.data(), end, size);
+    if (first.ec != std::errc() || size < 0 || first.ptr == end || *first.ptr != ' ')
+        return false;
+    const auto second = std::from_chars(first.ptr + 1, end, modified);
+    if (second.ec != std::errc() || second.ptr != end)
         return false;
     Photo.Valid = true;
     Photo.Size = size;

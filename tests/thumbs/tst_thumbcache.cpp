@@ -366,6 +366,7 @@ private slots:
         QTest::newRow("same size, older time") << "time" << true;
         QTest::newRow("same time, other size") << "size" << true;
         QTest::newRow("damaged since") << "damage" << true;
+        QTest::newRow("record garbled") << "record" << true;
     }
     void changedPhotosAreMadeAgain() {
         QFETCH(QString, change);
@@ -389,6 +390,9 @@ private slots:
             f.write("trailing bytes after the end of the image");
             f.close();
             SetModified(jpg, time);
+        } else if (change == "record") {
+            const QList<QByteArray> lines = ReadAll(fCache + "p.0000").split('\n');
+            WriteAll(fCache + "p.0000", lines[0] + "\n" + lines[1] + "\n12x 99999999999999999999999\r\n");
         } else if (change == "damage") {
             QByteArray bytes = ReadAll(jpg);
             WriteAll(jpg, bytes.left(bytes.size() / 2));
