@@ -5,6 +5,7 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/SelectFromFile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,6 +56,18 @@ void TfmMain::ConnectKeywordPanel() {
     connect(aSelectKeywordsFromFile, &QAction::triggered, this, &TfmMain::aSelectKeywordsFromFileExecute);
     ListBoxKeywords->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxKeywords); };
     ListBoxRecent->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxRecent); };
+    // Tagging from the keyboard: the chosen entries go where a drop onto the selection would send them.
+    ListBoxKeywords->OnActivate = [this] {
+        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords)));
+    };
+    ListBoxRecent->OnActivate = [this] {
+        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxRecent)));
+    };
+    connect(aAddToSelectedPhotos, &QAction::triggered, this, [this] {
+        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords)));
+    });
+    SetSelectFromFileActivateHandler(
+        [this](const TZpStringList& keywords) { AddChosenKeywordsToSelection(keywords); });
 }
 
 void TfmMain::FillKeywordListBox() {

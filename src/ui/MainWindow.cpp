@@ -93,6 +93,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 
 TfmMain::~TfmMain() {
     SetKeywordDragEndedHandler({});
+    SetSelectFromFileActivateHandler({});
     CloseSelectFromFile();
     // The settings file is written one last time when the settings object goes.
     FreeSettings();

@@ -108,6 +108,7 @@ public:
     QAction* aOpenInDefaultJPGEditor = nullptr;
     QAction* aShowFileInFolder = nullptr;
     QAction* aCascadeFilter = nullptr;
+    QAction* aAddToSelectedPhotos = nullptr;
 
     // The keywords of the last copy or paste, and of the last drop or paste into files.
     TZpStringList CopyPasteKeywordList;
@@ -117,6 +118,9 @@ public:
     void AddToRecentList(const TZpStringList& dropped);
     // The keywords a drop onto the grid gives, by the drop rules.
     void DrawGridDragDrop(const TZpStringList& keywords, const QPoint& viewportPos);
+    // Keywords chosen in a keyword list or the select-from-file popup by double click, Enter or
+    // "Add to selected photos": they go to the selected photos as a drop onto the selection sends them.
+    void AddChosenKeywordsToSelection(const TZpStringList& keywords);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -137,6 +141,8 @@ private:
     void ShowPreview(int position);
     void ColorSplitter();
     void ChangeKeywords(const QStringList& keywords, TKeywordOperation operation);
+    // What a drop does once its receiving files are selected: add, remember for F4, score the recent list.
+    void AddKeywordsToSelection(const TZpStringList& keywords);
     QStringList SelectedEntries(const QListWidget* list) const;
     void SetKeywordColumns(int columns);
     void RemeasureListBox(QListWidget* list);
