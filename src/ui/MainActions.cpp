@@ -1,6 +1,6 @@
 // The window's commands as actions, and the menus that offer them.
-#include "ui/KeywordListBox.h"
 #include "catalogue/FileSet.h"
+#include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 

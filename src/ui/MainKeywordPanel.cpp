@@ -63,9 +63,8 @@ void TfmMain::ConnectKeywordPanel() {
     ListBoxRecent->OnActivate = [this] {
         AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxRecent)));
     };
-    connect(aAddToSelectedPhotos, &QAction::triggered, this, [this] {
-        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords)));
-    });
+    connect(aAddToSelectedPhotos, &QAction::triggered, this,
+            [this] { AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords))); });
     SetSelectFromFileActivateHandler(
         [this](const TZpStringList& keywords) { AddChosenKeywordsToSelection(keywords); });
 }

@@ -12,10 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QLabel>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -320,7 +320,7 @@ private slots:
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_F4);
         fWindow->OpenFolder(fFolder, false);
         for (int p = 0; p < files.CountFiltered(); ++p) {
-            const QStringList expected = p == 0                ? QStringList{"boat", "sea", "sky"}
+            const QStringList expected = p == 0               ? QStringList{"boat", "sea", "sky"}
                                          : (p == 3 || p == 5) ? QStringList{"boat", "sky"}
                                                               : QStringList{};
             QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), expected);
