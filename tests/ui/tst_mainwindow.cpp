@@ -7,11 +7,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +43,23 @@ void ClickPosition(TfmMain& window, int position, Qt::KeyboardModifiers modifier
     TThumbGrid* grid = window.DrawGrid;
     const QRect cell = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+// Writes a file under a name given as raw bytes, which need not be valid text.
+bool WriteRawNamed(const QByteArray& path, const QByteArray& contents) {
+    FILE* file = std::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(contents.constData(), 1, std::size_t(contents.size()), file) ==
+                         std::size_t(contents.size());
+    return std::fclose(file) == 0 && written;
+}
+
+QStringList ShownNames(TfmMain& window) {
+    QStringList names;
+    for (const TFileInfo* fi : window.FileSet().FilesFiltered())
+        names << fi->JpgFullName.mid(window.CurrentFolderName().size());
+    return names;
 }
 
 QList<int> ParseList(const QString& text) {
@@ -272,6 +295,44 @@ private slots:
         // The current cell and the selection stay.
         QCOMPARE(grid->Row(), 0);
         QCOMPARE(SelectedPositions(window), QList<int>{0});
+    }
+
+    // .jpg, .jpeg and .jpe in any letter case are photos; names that are not valid UTF-8 cannot be
+    // opened, so they are named in one message instead of vanishing.
+    void everyJpegExtensionListedAndOddNamesNamed() {
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Mixed"), 1);
+        QFile source(folder + QStringLiteral("img01.jpg"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = source.readAll();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("Sub")));
+        const QByteArray raw = QFile::encodeName(folder);
+        QVERIFY(::mkdir((raw + "Odd\xff").constData(), 0700) == 0);
+        for (const QByteArray name : {"b.JPEG", "c.Jpe", "d.jpeg", "Sub/e.JPG", "notes.jpeg.txt", "f.png",
+                                      "caf\xe9 \xc3\xa9t\xc3.jpg", "Odd\xff/x.jpg", "g\xff.png"})
+            QVERIFY(WriteRawNamed(raw + name, jpeg));
+        TfmMain window;
+        window.show();
+        window.cbIncludeSubfolders->setChecked(true);
+        window.OpenFolder(folder, false);
+        QCOMPARE(ShownNames(window), (QStringList{"b.JPEG", "c.Jpe", "d.jpeg", "img01.jpg", "Sub/e.JPG"}));
+        QCOMPARE(fEnv->UI.Messages.size(), 1);
+        const QString message = fEnv->UI.Messages.first();
+        QVERIFY2(message.startsWith(QStringLiteral("2 photos or folders were left out")),
+                 qPrintable(message));
+        // The bytes that are not text escaped, the valid characters around them kept.
+        QVERIFY2(message.contains(folder + QStringLiteral("caf\\xE9 \u00e9t\\xC3.jpg")), qPrintable(message));
+        QVERIFY2(message.contains(folder + QStringLiteral("Odd\\xFF/ (a folder)")), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("png")));
+        // Keywords reach the files of every extension and come back from them.
+        window.FileSet().SelectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Sea"));
+        window.DrawGrid->setFocus();
+        window.aPasteKeywords->trigger();
+        window.OpenFolder(folder, false);
+        for (const TFileInfo* fi : window.FileSet().FilesFiltered()) {
+            QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"Sea"});
+            QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"Sea"});
+        }
     }
 
     void typedLetterGoesToTheFilterBox() {

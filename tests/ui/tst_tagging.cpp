@@ -19,24 +19,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-// The keywords ExifTool reads from a file, sorted as the program sorts them.
-QStringList KeywordsInFile(const QString& path) {
-    QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"),
-                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"),
-                    path});
-    exiftool.waitForFinished(30000);
-    const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
-}
 
 void SelectPositions(TfmMain& window, const QList<int>& positions) {
     window.FileSet().ClearSelection();

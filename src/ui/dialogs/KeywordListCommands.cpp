@@ -3,6 +3,7 @@
 #include "catalogue/KeywordListFile.h"
 #include "catalogue/ZpStringList.h"
 #include "exiftool/ReadKeywords.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
@@ -82,7 +83,8 @@ bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString
         parent, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (folder.isEmpty())
         return false;
-    const QStringList files = ListFiles(folder, QStringLiteral("*.jpg"), true);
+    // The same photos a folder load lists.
+    const QStringList files = TFileSetService::ListJpgFilesSorted(folder, true);
     if (files.isEmpty())
         return false;
     GlobalKeywordList.AddStrings(GetKeywordsFromFiles(ExifToolPath, files));
