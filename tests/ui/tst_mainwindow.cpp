@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "catalogue/FileSet.h"
+#include "settings/CellLayout.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -333,6 +336,70 @@ private slots:
             QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"Sea"});
             QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"Sea"});
         }
+    }
+
+    // A long name loses its middle, not its end, and leaves the number its own place; a photo with more
+    // keywords than fit says how many are hidden; the tooltip tells everything.
+    void cellsShowWhatDoesNotFit_data() {
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("with numbers") << true;
+        QTest::newRow("without numbers") << false;
+    }
+    void cellsShowWhatDoesNotFit() {
+        QFETCH(bool, numbers);
+        Settings().SetShowThumbnailNumber(numbers);
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Long"), 2);
+        const QString longName =
+            QStringLiteral("mate-backgrounds_usr_share_backgrounds_mate_nature_Dune.jpg");
+        QVERIFY(QFile::rename(folder + QStringLiteral("img01.jpg"), folder + longName));
+        TfmMain window;
+        window.resize(1200, 800);
+        window.show();
+        window.OpenFolder(folder, false);
+        TThumbGrid* grid = window.DrawGrid;
+        QStringList keywords;
+        for (int i = 1; i <= 26; ++i)
+            keywords << QStringLiteral("keyword %1 <b>").arg(i, 2, 10, QLatin1Char('0'));
+        window.FileSet().SelectSingle(window.FileSet().GetFilesFiltered(1));
+        QApplication::clipboard()->setText(keywords.join(QLatin1Char('\n')));
+        grid->setFocus();
+        window.aPasteKeywords->trigger();
+        window.OpenFolder(folder, false);
+        QCOMPARE(KeywordsInFile(window.FileSet().GetFilesFiltered(1)->JpgFullName), keywords);
+
+        const TThumbGrid::TCellTexts longCell = grid->CellTextsAt(1);
+        const TThumbGrid::TCellTexts shortCell = grid->CellTextsAt(0);
+        QCOMPARE(shortCell.Name, QStringLiteral("img02.jpg"));
+        QCOMPARE(shortCell.KeywordLines, QStringList{"< No Keywords >"});
+        QVERIFY2(longCell.Name.startsWith(QStringLiteral("mate-back")) &&
+                     longCell.Name.contains(QChar(0x2026)) &&
+                     longCell.Name.endsWith(QStringLiteral("Dune.jpg")),
+                 qPrintable(longCell.Name));
+        QCOMPARE(longCell.Number, numbers ? QStringLiteral("2/2") : QString());
+        // Name and number side by side within the label, apart from each other.
+        const QFontMetrics metrics(Settings().TEXT_FONT());
+        const QRect label = ComputeCellLayout(Settings().CellMetrics(), grid->CellRect(1, 0)).LabelRect;
+        const int used = metrics.horizontalAdvance(longCell.Name) +
+                         (numbers ? metrics.horizontalAdvance(longCell.Number) + 4 : 0);
+        QVERIFY2(used <= label.width(), qPrintable(QStringLiteral("%1 of %2").arg(used).arg(label.width())));
+        // The lines shown and the count of the rest make up every keyword.
+        const QStringList& lines = longCell.KeywordLines;
+        QVERIFY(lines.size() > 1 && lines.size() < 26);
+        QCOMPARE(lines.mid(0, lines.size() - 1), keywords.mid(0, lines.size() - 1));
+        QCOMPARE(lines.last(), QStringLiteral("+%1 more").arg(26 - (lines.size() - 1)));
+
+        const QPoint at = grid->CellRect(1, 0).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        const QString tip = shown.toPlainText();
+        QVERIFY2(tip.startsWith(folder + longName + QStringLiteral("\n64 × 48 pixels\n26 keywords:\n")),
+                 qPrintable(tip));
+        for (const QString& keyword : keywords)
+            QVERIFY2(tip.contains(keyword), qPrintable(keyword));
+        QToolTip::hideText();
     }
 
     void typedLetterGoesToTheFilterBox() {
