@@ -77,6 +77,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
             [this](const QStringList& keywords, const QPoint& pos) {
                 DrawGridDragDrop(TZpStringList(keywords), pos);
             });
+    connect(DrawGrid, &TThumbGrid::SelectionChanged, this, &TfmMain::UpdateStatusBar);
     connect(DrawGrid, &TThumbGrid::FileActivated, this, [this](int position, bool alt) {
         TFileInfo* fi = fFileSet->GetFilesFiltered(position);
         if (!alt) {
@@ -154,6 +155,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     SetCurrentFolder(folder);
     Settings().AddToMRU(folder);
     fFileSet->Clear();
+    fFilterOn = false;
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
@@ -182,6 +184,7 @@ void TfmMain::OpenFolderAndSelect(const QString& path) {
         DrawGrid->IndexLastSelected = static_cast<int>(p);
         DrawGrid->MoveCurrentCellTo(static_cast<int>(p));
         DrawGrid->Invalidate();
+        UpdateStatusBar();
         return;
     }
 }
@@ -204,7 +207,14 @@ void TfmMain::SetCurrentFolder(const QString& folder) {
 
 void TfmMain::UpdateStatusBar() {
     StatusPanelKeywords->setText(QStringLiteral("Keywords: ") + QString::number(ListBoxKeywords->count()));
-    StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(fFileSet->CountFiltered()));
+    const int shown = fFileSet->CountFiltered();
+    const int all = fFileSet->CountAll();
+    // A filter that hides files says so, with how many there are in all.
+    if (fFilterOn || shown < all)
+        StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
+    else
+        StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
+    StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
 }
 
 void TfmMain::btSelectFolderClick() {

@@ -74,6 +74,7 @@ public:
     TThumbGrid* DrawGrid = nullptr;
     QLabel* StatusPanelKeywords = nullptr;
     QLabel* StatusPanelFiles = nullptr;
+    QLabel* StatusPanelSelected = nullptr;
 
     // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
     QAction* aRefresh = nullptr;
@@ -172,6 +173,8 @@ private:
     QStringList ArrayMRU;
     QString fCurrentFolderName;
     bool FirstRun = true;
+    // A filter narrows the shown files: set by the filter commands, cleared by Clear Filter and a load.
+    bool fFilterOn = false;
     std::unique_ptr<TFileSetService> fService;
     TFileSet* fFileSet; // the service's
     std::unique_ptr<TKeywordFilter> fKeywordFilter;

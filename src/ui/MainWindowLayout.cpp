@@ -171,13 +171,17 @@ void TfmMain::BuildLayout() {
 
     setCentralWidget(central);
 
-    // Status bar: two panels of 150 pixels.
+    // Status bar: the keywords listed, the files shown, the photos selected; at least 150 pixels each.
     StatusPanelKeywords = new QLabel(this);
     StatusPanelKeywords->setObjectName(QStringLiteral("StatusPanelKeywords"));
     StatusPanelKeywords->setMinimumWidth(150);
     StatusPanelFiles = new QLabel(this);
     StatusPanelFiles->setObjectName(QStringLiteral("StatusPanelFiles"));
     StatusPanelFiles->setMinimumWidth(150);
+    StatusPanelSelected = new QLabel(this);
+    StatusPanelSelected->setObjectName(QStringLiteral("StatusPanelSelected"));
+    StatusPanelSelected->setMinimumWidth(150);
     statusBar()->addWidget(StatusPanelKeywords);
     statusBar()->addWidget(StatusPanelFiles);
+    statusBar()->addWidget(StatusPanelSelected);
 }

@@ -274,6 +274,7 @@ bool TThumbGrid::DrawGridSelectCell(int ACol, int ARow) {
         fi->Selected = !fi->Selected;
         IndexLastSelected = p;
         Invalidate();
+        emit SelectionChanged();
         return true;
     }
     if (shift) {
@@ -285,11 +286,13 @@ bool TThumbGrid::DrawGridSelectCell(int ACol, int ARow) {
         for (int i = 0; i < static_cast<int>(shownFiles.size()); ++i)
             shownFiles[static_cast<std::size_t>(i)]->Selected = (i >= from && i <= to);
         Invalidate();
+        emit SelectionChanged();
         return true;
     }
     fFileSet->SelectSingle(fi);
     IndexLastSelected = p;
     Invalidate();
+    emit SelectionChanged();
     return true;
 }
 
@@ -329,6 +332,7 @@ void TThumbGrid::PopupMenuGridPopup(const QPoint& viewportPos) {
     if (onFile && !multi) {
         fFileSet->SelectSingle(onFile);
         Invalidate();
+        emit SelectionChanged();
     }
     if (MenuDeleteKeyword)
         MenuDeleteKeyword->setEnabled(multi || onFile);

@@ -57,6 +57,8 @@ public:
     QString CellToolTip(const TFileInfo& fi) const;
 
 signals:
+    // A click, a key or the context menu changed which files are selected.
+    void SelectionChanged();
     void DeleteKeyPressed();
     // A double click or Enter on a file; alt: Alt was held.
     void FileActivated(int position, bool alt);

@@ -142,6 +142,7 @@ private slots:
         QCOMPARE(fWindow->ListBoxRecent->count(), 0);
     }
 
+    // The status bar tells when a filter hides files, and how many photos are selected.
     void filterCommandsChangeTheFilesCount() {
         fWindow->FileSet().GetFilesFiltered(0)->KeywordList = TZpStringList{"Sea"};
         fWindow->FileSet().GetFilesFiltered(3)->KeywordList = TZpStringList{"sky"};
@@ -150,17 +151,38 @@ private slots:
         // Nothing selected: Filter Only Selected changes nothing.
         fWindow->aFilterBySelected->trigger();
         QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
-        SelectPositions(*fWindow, {1, 2, 5});
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
+        // Clicks select, and the count follows them.
+        TThumbGrid* grid = fWindow->DrawGrid;
+        const auto click = [grid](int position, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(
+                grid->viewport(), Qt::LeftButton, modifiers,
+                grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center());
+        };
+        click(1, {});
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 1"));
+        click(2, Qt::ControlModifier);
+        click(5, Qt::ControlModifier);
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 3"));
         fWindow->btFilterBySelected->click();
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 3"));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 3 of 6 (filtered)"));
         fWindow->aClearFilter->trigger();
         QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
         SelectListEntries(fWindow->ListBoxKeywords, {"Sea", "sky"});
         QTest::keyClick(fWindow->ListBoxKeywords, Qt::Key_F3);
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2"));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2 of 6 (filtered)"));
+        // Selected photos the filter hides are not counted: commands leave them alone.
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
         fWindow->aClearFilter->trigger();
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 3"));
         fWindow->aRefreshFilter->trigger();
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2"));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2 of 6 (filtered)"));
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 2"));
+        // A new folder shows all its files.
+        fWindow->OpenFolder(fFolder, false);
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
     }
 
     void filterBoxNarrowsTheVocabulary() {
