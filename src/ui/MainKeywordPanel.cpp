@@ -7,9 +7,11 @@
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/SelectFromFile.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -169,6 +171,13 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edFilter && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         edFilter->clear();
+        return true;
+    }
+    // Esc in the folder box gives up the typed path: the box shows the open folder again.
+    if (watched == edFolder && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !(edFolder->completer() && edFolder->completer()->popup()->isVisible())) {
+        edFolder->setText(fCurrentFolderName);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), fArguments(arguments), fService(std::make_unique<TFileSetService>(FindExifTool())),
@@ -66,6 +67,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ColorSplitter();
 
     connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
+    connect(edFolder, &QLineEdit::returnPressed, this, [this] {
+        if (OpenTypedPath(edFolder->text()))
+            DrawGrid->setFocus();
+    });
     connect(PopupMenuMRU, &QMenu::aboutToShow, this, &TfmMain::btSelectFolderDropDownClick);
     connect(cbIncludeSubfolders, &QCheckBox::clicked, this, &TfmMain::cbIncludeSubfoldersClick);
     connect(DrawGrid, &TThumbGrid::CharacterTyped, this, [this](const QString& text) {
@@ -134,7 +139,7 @@ void TfmMain::FormActivate() {
     FirstRun = false;
     if (!fArguments.isEmpty()) {
         edFolder->setText(fArguments.first());
-        OpenFolderAndSelect(edFolder->text());
+        OpenTypedPath(edFolder->text());
     }
 }
 
@@ -189,6 +194,54 @@ void TfmMain::OpenFolderAndSelect(const QString& path) {
     }
 }
 
+namespace {
+
+// Why a path cannot be opened as a folder; empty when it can (a folder, or a file whose folder opens).
+QString UnopenablePathText(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return QStringLiteral("Type the path of a folder with photos.");
+    if (!info.exists())
+        return QStringLiteral("Cannot open \"%1\": there is no such folder.").arg(path);
+    if (info.isDir()) {
+        if (!info.isReadable() || !info.isExecutable())
+            return QStringLiteral("Cannot open \"%1\": the folder cannot be read (permission denied).")
+                .arg(path);
+        return {};
+    }
+    if (!info.isFile())
+        return QStringLiteral("Cannot open \"%1\": it is not a folder.").arg(path);
+    return {};
+}
+
+} // namespace
+
+bool TfmMain::OpenTypedPath(const QString& path) {
+    QString wanted = path;
+    // What a user types or pastes: a path from the home folder, a file URL, a path from the open folder.
+    if (wanted == QLatin1String("~") || wanted.startsWith(QLatin1String("~/")))
+        wanted = QDir::homePath() + wanted.mid(1);
+    else if (wanted.startsWith(QLatin1String("file://")))
+        wanted = QUrl(wanted).toLocalFile();
+    if (!wanted.isEmpty() && QDir::isRelativePath(wanted))
+        wanted = QDir(fCurrentFolderName.isEmpty() ? QDir::homePath() : fCurrentFolderName)
+                     .absoluteFilePath(wanted);
+    if (!wanted.isEmpty()) {
+        // "a/../b" is shown as "b"; a closing slash, as typed, stays.
+        const bool slash = wanted.endsWith(QLatin1Char('/'));
+        wanted = QDir::cleanPath(wanted);
+        if (slash && !wanted.endsWith(QLatin1Char('/')))
+            wanted += QLatin1Char('/');
+    }
+    const QString problem = UnopenablePathText(wanted);
+    if (!problem.isEmpty()) {
+        UserInterface().ShowMessage(problem, TMessageKind::Warning);
+        return false;
+    }
+    OpenFolderAndSelect(wanted);
+    return true;
+}
+
 void TfmMain::SetCurrentFolder(const QString& folder) {
     fCurrentFolderName = folder;
     if (folder.isEmpty()) {
@@ -236,7 +289,8 @@ void TfmMain::btSelectFolderDropDownClick() {
             // Deferred, so that the menu has closed before the load shows its progress window.
             const QString folder = ArrayMRU.value(i);
             QTimer::singleShot(0, this, [this, folder] {
-                OpenFolder(folder, false);
+                // A recent folder may have gone since: say so rather than do nothing.
+                OpenTypedPath(folder);
                 DrawGrid->setFocus();
             });
         });

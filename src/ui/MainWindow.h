@@ -38,6 +38,10 @@ public:
     // A folder opens as OpenFolder opens it; a photograph opens its folder with the photograph
     // selected and scrolled into view. Anything else changes nothing.
     void OpenFolderAndSelect(const QString& path);
+    // A path typed into the folder box or given on the command line: a folder or a photo opens as
+    // OpenFolderAndSelect opens it; anything else is refused with a message and changes nothing.
+    // Returns whether it opened.
+    bool OpenTypedPath(const QString& path);
     void SetCurrentFolder(const QString& folder);
     void UpdateStatusBar();
     void FillKeywordListBox();

@@ -6,10 +6,12 @@
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -117,14 +119,95 @@ private slots:
         QVERIFY(window.FileSet().GetFilesAll(4)->Selected);
     }
 
-    void missingCommandLineFolderLeavesTheBoxFilled() {
+    void missingCommandLineFolderIsNamed() {
         const QString missing = fEnv->Root() + QStringLiteral("NoSuchFolder");
         TfmMain window({missing});
         window.show();
         QTRY_COMPARE(window.edFolder->text(), missing);
         QCOMPARE(window.FileSet().CountAll(), 0);
         QCOMPARE(window.windowTitle(), QStringLiteral("Zephlo"));
-        QVERIFY(fEnv->UI.Told().isEmpty());
+        QCOMPARE(fEnv->UI.Told(),
+                 QStringList{QStringLiteral("Cannot open \"%1\": there is no such folder.").arg(missing)});
+    }
+
+    // The folder box takes a typed path: Enter opens a folder (or a photo's folder with the photo
+    // selected); anything else is refused with a message and the open folder stays.
+    void typedPathOpensOrIsRefused_data() {
+        QTest::addColumn<QString>("typed");  // "@" stands for the test root
+        QTest::addColumn<QString>("opened"); // folder under the root, empty when refused
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder") << "@Ten"
+                                << "Ten" << -1 << QString();
+        QTest::newRow("folder with a trailing slash") << "@Ten/"
+                                                      << "Ten" << -1 << QString();
+        QTest::newRow("photo") << "@Ten/img03.jpg"
+                               << "Ten" << 2 << QString();
+        QTest::newRow("relative to the open folder") << "../Ten"
+                                                     << "Ten" << -1 << QString();
+        QTest::newRow("file URL") << "file://@Ten"
+                                  << "Ten" << -1 << QString();
+        QTest::newRow("missing") << "@Tne" << QString() << -1
+                                 << "Cannot open \"@Tne\": there is no such folder.";
+        QTest::newRow("not a folder")
+            << "/dev/null" << QString() << -1 << "Cannot open \"/dev/null\": it is not a folder.";
+        QTest::newRow("empty") << "" << QString() << -1 << "Type the path of a folder with photos.";
+    }
+    void typedPathOpensOrIsRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(int, selected);
+        QFETCH(QString, message);
+        const QString root = fEnv->Root();
+        typed.replace(QLatin1Char('@'), root);
+        message.replace(QLatin1Char('@'), root);
+        const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 3);
+        TfmMain window;
+        window.show();
+        window.OpenFolder(other, false);
+        window.FileSet().SelectSingle(window.FileSet().GetFilesAll(1));
+        window.edFolder->setFocus();
+        window.edFolder->selectAll();
+        QTest::keyClick(window.edFolder, Qt::Key_Delete);
+        QTest::keyClicks(window.edFolder, typed);
+        if (window.edFolder->completer()->popup()->isVisible())
+            window.edFolder->completer()->popup()->hide();
+        QTest::keyClick(window.edFolder, Qt::Key_Return);
+        if (opened.isEmpty()) {
+            QCOMPARE(fEnv->UI.Told(), QStringList{message});
+            QCOMPARE(window.CurrentFolderName(), other);
+            QCOMPARE(window.FileSet().CountAll(), 3);
+            QVERIFY(window.FileSet().GetFilesAll(1)->Selected);
+            QCOMPARE(Settings().GetMRU(1), other);
+            // Esc gives up the typed text.
+            QTest::keyClick(window.edFolder, Qt::Key_Escape);
+            QCOMPARE(window.edFolder->text(), other);
+            return;
+        }
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+        QCOMPARE(QDir::cleanPath(window.CurrentFolderName()), root + opened);
+        QCOMPARE(window.FileSet().CountAll(), 10);
+        QCOMPARE(SelectedPositions(window), selected < 0 ? QList<int>{} : QList<int>{selected});
+        QVERIFY(window.DrawGrid->hasFocus());
+    }
+
+    void folderBoxCompletesFolders() {
+        TfmMain window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCompleter* completer = window.edFolder->completer();
+        window.edFolder->setFocus();
+        // The folders load in the background as the path is typed.
+        QTest::keyClicks(window.edFolder, fEnv->Root() + QStringLiteral("T"));
+        QTest::qWait(1000);
+        QTest::keyClicks(window.edFolder, QStringLiteral("e"));
+        QTRY_COMPARE(completer->currentCompletion(), fEnv->Root() + QStringLiteral("Ten"));
+        // Photos are no folders: nothing is offered for them.
+        window.edFolder->clear();
+        QTest::keyClicks(window.edFolder, fTen + QStringLiteral("img0"));
+        QTest::qWait(200);
+        QCOMPARE(completer->completionCount(), 0);
     }
 
     // A photograph on the command line opens its folder with that photograph selected and in view,
