@@ -83,8 +83,12 @@ bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString
         parent, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (folder.isEmpty())
         return false;
-    // The same photos a folder load lists.
-    const QStringList files = TFileSetService::ListJpgFilesSorted(folder, true);
+    // The same photos a folder load lists, and the same word about those it cannot open.
+    QStringList unrepresentable;
+    const QStringList files = TFileSetService::ListJpgFilesSorted(folder, true, &unrepresentable);
+    if (!unrepresentable.isEmpty())
+        UserInterface().ShowMessage(TFileSetService::UnrepresentableNamesMessage(unrepresentable),
+                                    TMessageKind::Warning);
     if (files.isEmpty())
         return false;
     GlobalKeywordList.AddStrings(GetKeywordsFromFiles(ExifToolPath, files));
