@@ -1,5 +1,6 @@
 #include "service/FileSetService.h"
 
+#include "exiftool/ExifToolReport.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
 #include "service/WriteLedger.h"
@@ -9,13 +10,19 @@
 #include "util/ZpUserInterface.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,6 +46,103 @@ TRotateAngle RotateAngleOf(int orientation) {
     }
 }
 
+// A JPEG file by its extension: .jpg, .jpeg or .jpe in any letter case. The extension is ASCII, so
+// the raw bytes of a name tell it whatever the rest of the name is.
+bool HasJpegExtension(const QByteArray& name) {
+    for (const char* extension : {".jpg", ".jpeg", ".jpe"}) {
+        const qsizetype length = qsizetype(std::char_traits<char>::length(extension));
+        if (name.size() > length && name.right(length).compare(extension, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a name on disk survives the trip through QString: names that are not valid in the file
+// name encoding (UTF-8) come back with replacement characters and could not be opened again.
+bool IsRepresentable(const QByteArray& name) {
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+// The name with the bytes that are not UTF-8 written as \xHH; valid characters stay as they are.
+QString EscapedName(const QByteArray& name) {
+    QString out;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        const qsizetype length = lead < 0x80             ? 1
+                                 : (lead & 0xe0) == 0xc0 ? 2
+                                 : (lead & 0xf0) == 0xe0 ? 3
+                                 : (lead & 0xf8) == 0xf0 ? 4
+                                                         : 0;
+        if (length > 0 && i + length <= name.size()) {
+            const QByteArray sequence = name.mid(i, length);
+            if (lead != '\\' && IsRepresentable(sequence)) {
+                out += QString::fromUtf8(sequence);
+                i += length;
+                continue;
+            }
+        }
+        out +=
+            QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return out;
+}
+
+struct TJpegWalk {
+    bool IncludeSubFolders = false;
+    QSet<QByteArray> Visited; // real paths of the folders entered
+    QStringList Paths;
+    QStringList Unrepresentable;
+};
+
+// Lists one folder from its raw entries, so that a name the program cannot carry is noticed instead of
+// turning into a path that names no file. prefix: the folder as text, with a trailing "/".
+void WalkJpegFolder(const QString& prefix, TJpegWalk& walk) {
+    const QByteArray folder = QFile::encodeName(prefix);
+    // A symbolic link can lead back to a folder being listed; enter each real folder only once.
+    char* real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return;
+    const bool seen = walk.Visited.contains(QByteArray(real));
+    walk.Visited.insert(QByteArray(real));
+    std::free(real);
+    if (seen)
+        return;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QStringList folders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            isDir = ::stat((folder + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir) {
+            // Folders whose names start with a dot are not entered.
+            if (!walk.IncludeSubFolders || name.startsWith('.'))
+                continue;
+            if (IsRepresentable(name))
+                folders << prefix + QFile::decodeName(name) + QLatin1Char('/');
+            else
+                walk.Unrepresentable << prefix + EscapedName(name) + QStringLiteral("/ (a folder)");
+        } else if (HasJpegExtension(name)) {
+            if (IsRepresentable(name))
+                walk.Paths << prefix + QFile::decodeName(name);
+            else
+                walk.Unrepresentable << prefix + EscapedName(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(folders.begin(), folders.end());
+    for (const QString& sub : std::as_const(folders))
+        WalkJpegFolder(sub, walk);
+}
+
 } // namespace
 
 TFileSetService::TFileSetService(QString ExifToolPath)
@@ -51,12 +155,35 @@ TFileSetService::~TFileSetService() {
     fLedger->Detach();
 }
 
-QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders) {
-    const QString folder =
+QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
+                                                QStringList* Unrepresentable) {
+    if (FolderName.isEmpty())
+        return {};
+    QString folder =
         QDir::isRelativePath(FolderName) ? QDir::current().absoluteFilePath(FolderName) : FolderName;
-    QStringList paths = ListFiles(folder, QStringLiteral("*.jpg"), IncludeSubFolders);
-    SortPathsByCollation(paths);
-    return paths;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    TJpegWalk walk;
+    walk.IncludeSubFolders = IncludeSubFolders;
+    WalkJpegFolder(folder, walk);
+    SortPathsByCollation(walk.Paths);
+    if (Unrepresentable) {
+        SortPathsByCollation(walk.Unrepresentable);
+        *Unrepresentable = walk.Unrepresentable;
+    }
+    return walk.Paths;
+}
+
+QString TFileSetService::UnrepresentableNamesMessage(const QStringList& Names) {
+    if (Names.isEmpty())
+        return {};
+    return FileListMessage(
+        QStringLiteral("%1 %2 left out: the name is not valid UTF-8 text, so it cannot be opened (the bytes "
+                       "that are not text are shown as \\xHH). Renaming brings it in:")
+            .arg(Names.size())
+            .arg(Names.size() == 1 ? QStringLiteral("photo or folder was")
+                                   : QStringLiteral("photos or folders were")),
+        Names);
 }
 
 void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
@@ -67,12 +194,15 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
     }
     fSet.Clear();
     fLedger->NewLoad();
-    const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders);
+    QStringList unrepresentable;
+    const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders, &unrepresentable);
     for (const QString& path : paths)
         fSet.Add(path);
     CreateThumbs(ForceRecreateThumbs);
     PopulateKeywords();
     fSet.ClearFilter();
+    if (!unrepresentable.isEmpty())
+        UserInterface().ShowMessage(UnrepresentableNamesMessage(unrepresentable), TMessageKind::Warning);
 }
 
 void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {

@@ -57,9 +57,16 @@ public:
     // Brings what finished writes found to the records now; returns how many records changed.
     int ApplyWriteFixes();
 
-    // The JPEG files of a folder, sorted by the collation of the whole path (ties, paths that differ
-    // only in letter case, in code-point order). The first steps of a load.
-    static QStringList ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders);
+    // The JPEG files of a folder (.jpg, .jpeg and .jpe in any letter case, hidden ones included; with
+    // IncludeSubFolders those of every subfolder whose name does not start with a dot), sorted by the
+    // collation of the whole path (ties, paths that differ only in letter case, in code-point order). The
+    // first steps of a load. Files and subfolders whose names are not valid in the file name encoding
+    // cannot be opened through a path; they are left out and, when Unrepresentable is given, named
+    // there with their odd bytes escaped.
+    static QStringList ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
+                                          QStringList* Unrepresentable = nullptr);
+    // The one message that names the files ListJpgFilesSorted had to leave out; empty for none.
+    static QString UnrepresentableNamesMessage(const QStringList& Names);
 
 private:
     void CreateThumbs(bool ForceRecreateThumbs);

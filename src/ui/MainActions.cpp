@@ -1,4 +1,5 @@
 // The window's commands as actions, and the menus that offer them.
+#include "catalogue/FileSet.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
@@ -70,6 +71,8 @@ void TfmMain::BuildActions() {
     make(aOpenInDefaultJPGEditor, "aOpenInDefaultJPGEditor", QStringLiteral("Open in default JPG editor"));
     make(aShowFileInFolder, "aShowFileInFolder", QStringLiteral("Show File In Folder"));
     make(aCascadeFilter, "aCascadeFilter", QStringLiteral("Cascade Filter"));
+    make(aAddToSelectedPhotos, "aAddToSelectedPhotos", QStringLiteral("Add to selected photos"));
+    aAddToSelectedPhotos->setText(QStringLiteral("Add to selected photos\t(Enter)"));
 
     // Gesture hints, shown right-aligned in menus like a shortcut.
     aOpenInDefaultJPGEditor->setText(QStringLiteral("Open in default JPG editor\t(Alt+DblClick)"));
@@ -117,6 +120,8 @@ void TfmMain::BuildActions() {
 
     PopupMenuKeywords = new QMenu(ListBoxKeywords);
     PopupMenuKeywords->setObjectName(QStringLiteral("PopupMenuKeywords"));
+    PopupMenuKeywords->addAction(aAddToSelectedPhotos);
+    PopupMenuKeywords->addSeparator();
     PopupMenuKeywords->addAction(aAddNewKeyword);
     PopupMenuKeywords->addAction(aRemoveKeywordFromList);
     PopupMenuKeywords->addSeparator();
@@ -132,6 +137,9 @@ void TfmMain::BuildActions() {
     PopupMenuKeywords->addAction(aRefreshKeywordsFromImages);
     ListBoxKeywords->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBoxKeywords, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // Offered only when there is something to add and somewhere to add it.
+        aAddToSelectedPhotos->setEnabled(!ListBoxKeywords->selectedItems().isEmpty() &&
+                                         FileSet().SelectedCount() > 0);
         PopupMenuKeywords->exec(ListBoxKeywords->viewport()->mapToGlobal(pos));
     });
 

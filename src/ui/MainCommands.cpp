@@ -111,6 +111,8 @@ void TfmMain::ConnectCommands() {
         RememberFirstSelected();
         fFileSet->ClearFilter();
         ShowFilteredFiles();
+        fFilterOn = false;
+        UpdateStatusBar();
         DrawGrid->setFocus();
         ScrollToFirstSelected();
     });
@@ -120,6 +122,8 @@ void TfmMain::ConnectCommands() {
         RememberFirstSelected();
         fFileSet->ApplyFilterBySelected();
         ShowFilteredFiles();
+        fFilterOn = true;
+        UpdateStatusBar();
         DrawGrid->setFocus();
         ScrollToFirstSelected();
     });
@@ -178,6 +182,8 @@ void TfmMain::ConnectCommands() {
 }
 
 void TfmMain::ShowFilteredFiles() {
+    // Criteria that let every file through still make a filter the user set.
+    fFilterOn = fFileSet->CountFiltered() < fFileSet->CountAll() || !fKeywordFilter->IsFilterEmpty();
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
     UpdateStatusBar();
@@ -240,6 +246,7 @@ void TfmMain::aSelectAllExecute() {
     } else {
         fFileSet->SelectAll();
         DrawGrid->Invalidate();
+        UpdateStatusBar();
     }
 }
 
@@ -277,9 +284,7 @@ void TfmMain::aFilterBySelectedKeywordsExecute() {
         fKeywordFilter->ClearFilter();
         fKeywordFilter->ContainSome.AddStrings(chosen);
         fFileSet->ApplyFilter(*fKeywordFilter);
-        DrawGrid->ArrangeGrid();
-        UpdateStatusBar();
-        DrawGrid->Invalidate();
+        ShowFilteredFiles();
     }
     ScrollToFirstSelected();
 }

@@ -5,6 +5,7 @@
 #include "ui/MainWindow.h"
 #include "ui/TextDragObject.h"
 #include "ui/ThumbGrid.h"
+#include "util/ZpUserInterface.h"
 
 void TfmMain::ListBoxKeywordsStartDrag(TKeywordListBox* list) {
     if (KeywordDrag().KeywordDragActive || list->count() == 0)
@@ -31,9 +32,28 @@ void TfmMain::DrawGridDragDrop(const TZpStringList& keywords, const QPoint& view
     KeywordDrag().DragOverGrid = false;
     KeywordDrag().DragTargetCol = -1;
     KeywordDrag().DragTargetRow = -1;
+    AddKeywordsToSelection(keywords);
+    DrawGrid->setFocus();
+}
+
+void TfmMain::AddKeywordsToSelection(const TZpStringList& keywords) {
     DrawGrid->Invalidate();
     ChangeKeywords(keywords.ToStringList(), TKeywordOperation::koAddAppend);
-    DrawGrid->setFocus();
     LastDragDropKeywordList = keywords;
     AddToRecentList(keywords);
+    UpdateStatusBar();
+}
+
+void TfmMain::AddChosenKeywordsToSelection(const TZpStringList& keywords) {
+    if (keywords.IsEmpty())
+        return;
+    // A drop always lands on a photo; a key press can come with none selected, and saying nothing
+    // would look as if the keywords had gone somewhere.
+    if (fFileSet->SelectedCount() == 0) {
+        UserInterface().ShowMessage(QStringLiteral("No photo is selected.\nSelect the photos that are to get "
+                                                   "the keywords, then press Enter again."),
+                                    TMessageKind::Information);
+        return;
+    }
+    AddKeywordsToSelection(keywords);
 }

@@ -5,10 +5,13 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/SelectFromFile.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -55,6 +58,17 @@ void TfmMain::ConnectKeywordPanel() {
     connect(aSelectKeywordsFromFile, &QAction::triggered, this, &TfmMain::aSelectKeywordsFromFileExecute);
     ListBoxKeywords->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxKeywords); };
     ListBoxRecent->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxRecent); };
+    // Tagging from the keyboard: the chosen entries go where a drop onto the selection would send them.
+    ListBoxKeywords->OnActivate = [this] {
+        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords)));
+    };
+    ListBoxRecent->OnActivate = [this] {
+        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxRecent)));
+    };
+    connect(aAddToSelectedPhotos, &QAction::triggered, this,
+            [this] { AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords))); });
+    SetSelectFromFileActivateHandler(
+        [this](const TZpStringList& keywords) { AddChosenKeywordsToSelection(keywords); });
 }
 
 void TfmMain::FillKeywordListBox() {
@@ -157,6 +171,13 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edFilter && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         edFilter->clear();
+        return true;
+    }
+    // Esc in the folder box gives up the typed path: the box shows the open folder again.
+    if (watched == edFolder && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !(edFolder->completer() && edFolder->completer()->popup()->isVisible())) {
+        edFolder->setText(fCurrentFolderName);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

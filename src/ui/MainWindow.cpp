@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), fArguments(arguments), fService(std::make_unique<TFileSetService>(FindExifTool())),
@@ -66,6 +67,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ColorSplitter();
 
     connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
+    connect(edFolder, &QLineEdit::returnPressed, this, [this] {
+        if (OpenTypedPath(edFolder->text()))
+            DrawGrid->setFocus();
+    });
     connect(PopupMenuMRU, &QMenu::aboutToShow, this, &TfmMain::btSelectFolderDropDownClick);
     connect(cbIncludeSubfolders, &QCheckBox::clicked, this, &TfmMain::cbIncludeSubfoldersClick);
     connect(DrawGrid, &TThumbGrid::CharacterTyped, this, [this](const QString& text) {
@@ -77,6 +82,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
             [this](const QStringList& keywords, const QPoint& pos) {
                 DrawGridDragDrop(TZpStringList(keywords), pos);
             });
+    connect(DrawGrid, &TThumbGrid::SelectionChanged, this, &TfmMain::UpdateStatusBar);
     connect(DrawGrid, &TThumbGrid::FileActivated, this, [this](int position, bool alt) {
         TFileInfo* fi = fFileSet->GetFilesFiltered(position);
         if (!alt) {
@@ -93,6 +99,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 
 TfmMain::~TfmMain() {
     SetKeywordDragEndedHandler({});
+    SetSelectFromFileActivateHandler({});
     CloseSelectFromFile();
     // The settings file is written one last time when the settings object goes.
     FreeSettings();
@@ -132,7 +139,7 @@ void TfmMain::FormActivate() {
     FirstRun = false;
     if (!fArguments.isEmpty()) {
         edFolder->setText(fArguments.first());
-        OpenFolderAndSelect(edFolder->text());
+        OpenTypedPath(edFolder->text());
     }
 }
 
@@ -153,6 +160,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     SetCurrentFolder(folder);
     Settings().AddToMRU(folder);
     fFileSet->Clear();
+    fFilterOn = false;
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
@@ -181,8 +189,57 @@ void TfmMain::OpenFolderAndSelect(const QString& path) {
         DrawGrid->IndexLastSelected = static_cast<int>(p);
         DrawGrid->MoveCurrentCellTo(static_cast<int>(p));
         DrawGrid->Invalidate();
+        UpdateStatusBar();
         return;
     }
+}
+
+namespace {
+
+// Why a path cannot be opened as a folder; empty when it can (a folder, or a file whose folder opens).
+QString UnopenablePathText(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return QStringLiteral("Type the path of a folder with photos.");
+    if (!info.exists())
+        return QStringLiteral("Cannot open \"%1\": there is no such folder.").arg(path);
+    if (info.isDir()) {
+        if (!info.isReadable() || !info.isExecutable())
+            return QStringLiteral("Cannot open \"%1\": the folder cannot be read (permission denied).")
+                .arg(path);
+        return {};
+    }
+    if (!info.isFile())
+        return QStringLiteral("Cannot open \"%1\": it is not a folder.").arg(path);
+    return {};
+}
+
+} // namespace
+
+bool TfmMain::OpenTypedPath(const QString& path) {
+    QString wanted = path;
+    // What a user types or pastes: a path from the home folder, a file URL, a path from the open folder.
+    if (wanted == QLatin1String("~") || wanted.startsWith(QLatin1String("~/")))
+        wanted = QDir::homePath() + wanted.mid(1);
+    else if (wanted.startsWith(QLatin1String("file://")))
+        wanted = QUrl(wanted).toLocalFile();
+    if (!wanted.isEmpty() && QDir::isRelativePath(wanted))
+        wanted = QDir(fCurrentFolderName.isEmpty() ? QDir::homePath() : fCurrentFolderName)
+                     .absoluteFilePath(wanted);
+    if (!wanted.isEmpty()) {
+        // "a/../b" is shown as "b"; a closing slash, as typed, stays.
+        const bool slash = wanted.endsWith(QLatin1Char('/'));
+        wanted = QDir::cleanPath(wanted);
+        if (slash && !wanted.endsWith(QLatin1Char('/')))
+            wanted += QLatin1Char('/');
+    }
+    const QString problem = UnopenablePathText(wanted);
+    if (!problem.isEmpty()) {
+        UserInterface().ShowMessage(problem, TMessageKind::Warning);
+        return false;
+    }
+    OpenFolderAndSelect(wanted);
+    return true;
 }
 
 void TfmMain::SetCurrentFolder(const QString& folder) {
@@ -203,7 +260,14 @@ void TfmMain::SetCurrentFolder(const QString& folder) {
 
 void TfmMain::UpdateStatusBar() {
     StatusPanelKeywords->setText(QStringLiteral("Keywords: ") + QString::number(ListBoxKeywords->count()));
-    StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(fFileSet->CountFiltered()));
+    const int shown = fFileSet->CountFiltered();
+    const int all = fFileSet->CountAll();
+    // A filter that hides files says so, with how many there are in all.
+    if (fFilterOn || shown < all)
+        StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
+    else
+        StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
+    StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
 }
 
 void TfmMain::btSelectFolderClick() {
@@ -225,7 +289,8 @@ void TfmMain::btSelectFolderDropDownClick() {
             // Deferred, so that the menu has closed before the load shows its progress window.
             const QString folder = ArrayMRU.value(i);
             QTimer::singleShot(0, this, [this, folder] {
-                OpenFolder(folder, false);
+                // A recent folder may have gone since: say so rather than do nothing.
+                OpenTypedPath(folder);
                 DrawGrid->setFocus();
             });
         });

@@ -38,6 +38,10 @@ public:
     // A folder opens as OpenFolder opens it; a photograph opens its folder with the photograph
     // selected and scrolled into view. Anything else changes nothing.
     void OpenFolderAndSelect(const QString& path);
+    // A path typed into the folder box or given on the command line: a folder or a photo opens as
+    // OpenFolderAndSelect opens it; anything else is refused with a message and changes nothing.
+    // Returns whether it opened.
+    bool OpenTypedPath(const QString& path);
     void SetCurrentFolder(const QString& folder);
     void UpdateStatusBar();
     void FillKeywordListBox();
@@ -74,6 +78,7 @@ public:
     TThumbGrid* DrawGrid = nullptr;
     QLabel* StatusPanelKeywords = nullptr;
     QLabel* StatusPanelFiles = nullptr;
+    QLabel* StatusPanelSelected = nullptr;
 
     // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
     QAction* aRefresh = nullptr;
@@ -108,6 +113,7 @@ public:
     QAction* aOpenInDefaultJPGEditor = nullptr;
     QAction* aShowFileInFolder = nullptr;
     QAction* aCascadeFilter = nullptr;
+    QAction* aAddToSelectedPhotos = nullptr;
 
     // The keywords of the last copy or paste, and of the last drop or paste into files.
     TZpStringList CopyPasteKeywordList;
@@ -117,6 +123,9 @@ public:
     void AddToRecentList(const TZpStringList& dropped);
     // The keywords a drop onto the grid gives, by the drop rules.
     void DrawGridDragDrop(const TZpStringList& keywords, const QPoint& viewportPos);
+    // Keywords chosen in a keyword list or the select-from-file popup by double click, Enter or
+    // "Add to selected photos": they go to the selected photos as a drop onto the selection sends them.
+    void AddChosenKeywordsToSelection(const TZpStringList& keywords);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -137,6 +146,8 @@ private:
     void ShowPreview(int position);
     void ColorSplitter();
     void ChangeKeywords(const QStringList& keywords, TKeywordOperation operation);
+    // What a drop does once its receiving files are selected: add, remember for F4, score the recent list.
+    void AddKeywordsToSelection(const TZpStringList& keywords);
     QStringList SelectedEntries(const QListWidget* list) const;
     void SetKeywordColumns(int columns);
     void RemeasureListBox(QListWidget* list);
@@ -166,6 +177,8 @@ private:
     QStringList ArrayMRU;
     QString fCurrentFolderName;
     bool FirstRun = true;
+    // A filter narrows the shown files: set by the filter commands, cleared by Clear Filter and a load.
+    bool fFilterOn = false;
     std::unique_ptr<TFileSetService> fService;
     TFileSet* fFileSet; // the service's
     std::unique_ptr<TKeywordFilter> fKeywordFilter;

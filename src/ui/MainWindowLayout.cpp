@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +53,28 @@ void TfmMain::BuildLayout() {
     btSelectFolder->setMenu(PopupMenuMRU);
     edFolder = new QLineEdit(panelTop);
     edFolder->setObjectName(QStringLiteral("edFolder"));
-    edFolder->setReadOnly(true);
+    edFolder->setPlaceholderText(QStringLiteral("Type a folder path and press Enter"));
+    edFolder->setClearButtonEnabled(true);
+    // Completion from the file system: folders only, as they are typed.
+    auto* folderCompleter = new QCompleter(edFolder);
+    auto* folderModel = new QFileSystemModel(folderCompleter);
+    folderModel->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folderModel->setRootPath(QString());
+    folderCompleter->setModel(folderModel);
+    folderCompleter->setCompletionMode(QCompleter::PopupCompletion);
+    folderCompleter->setCaseSensitivity(Qt::CaseSensitive);
+    edFolder->setCompleter(folderCompleter);
+    // The model reads a folder only once asked for it: ask for the folder being typed into, so that
+    // its subfolders are there by the next key.
+    connect(edFolder, &QLineEdit::textEdited, folderModel, [folderModel](const QString& text) {
+        const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return;
+        const QModelIndex folder = folderModel->index(slash == 0 ? QStringLiteral("/") : text.left(slash));
+        if (folder.isValid() && folderModel->canFetchMore(folder))
+            folderModel->fetchMore(folder);
+    });
+    edFolder->installEventFilter(this);
     cbIncludeSubfolders = new QCheckBox(QStringLiteral("Include subfolders"), panelTop);
     cbIncludeSubfolders->setObjectName(QStringLiteral("cbIncludeSubfolders"));
     topLayout->addWidget(btSelectFolder);
@@ -171,13 +194,17 @@ void TfmMain::BuildLayout() {
 
     setCentralWidget(central);
 
-    // Status bar: two panels of 150 pixels.
+    // Status bar: the keywords listed, the files shown, the photos selected; at least 150 pixels each.
     StatusPanelKeywords = new QLabel(this);
     StatusPanelKeywords->setObjectName(QStringLiteral("StatusPanelKeywords"));
     StatusPanelKeywords->setMinimumWidth(150);
     StatusPanelFiles = new QLabel(this);
     StatusPanelFiles->setObjectName(QStringLiteral("StatusPanelFiles"));
     StatusPanelFiles->setMinimumWidth(150);
+    StatusPanelSelected = new QLabel(this);
+    StatusPanelSelected->setObjectName(QStringLiteral("StatusPanelSelected"));
+    StatusPanelSelected->setMinimumWidth(150);
     statusBar()->addWidget(StatusPanelKeywords);
     statusBar()->addWidget(StatusPanelFiles);
+    statusBar()->addWidget(StatusPanelSelected);
 }

@@ -4,8 +4,11 @@
 #include "util/ZpUserInterface.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <array>
@@ -131,7 +134,9 @@ QPalette MakePalette(const TStyleColors& s) {
         p.setColor(group, QPalette::Shadow, dark ? QColor(Qt::black) : button.darker(300));
         p.setColor(group, QPalette::Highlight, highlight);
         p.setColor(group, QPalette::HighlightedText, highlightedText);
-        p.setColor(group, QPalette::Link, dark ? highlight.lighter(130) : highlight.darker(115));
+        // Links sit on the window and on text fields alike.
+        const QColor link = dark ? highlight.lighter(130) : highlight.darker(115);
+        p.setColor(group, QPalette::Link, ReadableOn(ReadableOn(link, window, 4.5), base, 4.5));
         p.setColor(group, QPalette::LinkVisited, Mix(p.color(QPalette::Link), text, 0.35));
         p.setColor(group, QPalette::ToolTipBase, base);
         p.setColor(group, QPalette::ToolTipText, text);
@@ -145,10 +150,39 @@ QPalette MakePalette(const TStyleColors& s) {
     return p;
 }
 
+// The base style with check boxes and radio buttons whose edge stands out from what is around them:
+// Fusion draws it in a shade of the window colour, which all but vanishes in dark schemes.
+class TReadableStyle : public QProxyStyle {
+public:
+    explicit TReadableStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
+        if (!box && element != PE_IndicatorRadioButton)
+            return;
+        const QPalette& palette = option->palette;
+        const QColor around =
+            palette.color(element == PE_IndicatorItemViewItemCheck ? QPalette::Base : QPalette::Window);
+        const QColor text =
+            palette.color(element == PE_IndicatorItemViewItemCheck ? QPalette::Text : QPalette::WindowText);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, element == PE_IndicatorRadioButton);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(ReadableOn(Mix(text, around, 0.4), around, 3.0), 1));
+        const QRectF edge = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (box)
+            painter->drawRect(edge);
+        else
+            painter->drawEllipse(edge);
+        painter->restore();
+    }
+};
+
 void ApplyStyle(const QString& styleName, const QPalette& palette) {
-    if (QApplication::style()->name().compare(styleName, Qt::CaseInsensitive) != 0)
-        if (QStyle* style = QStyleFactory::create(styleName))
-            QApplication::setStyle(style);
+    if (QStyle* style = QStyleFactory::create(styleName))
+        QApplication::setStyle(new TReadableStyle(style));
     QApplication::setPalette(palette);
 }
 
@@ -162,6 +196,21 @@ double ContrastRatio(const QColor& A, const QColor& B) {
     };
     const double a = luminance(A), b = luminance(B);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableOn(const QColor& Colour, const QColor& Background, double Minimum) {
+    if (ContrastRatio(Colour, Background) >= Minimum)
+        return Colour;
+    // Toward white on a dark background, toward black on a light one, in small steps.
+    const QColor goal = ContrastRatio(Qt::white, Background) >= ContrastRatio(Qt::black, Background)
+                            ? QColor(Qt::white)
+                            : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const QColor moved = Mix(Colour, goal, step / 20.0);
+        if (ContrastRatio(moved, Background) >= Minimum)
+            return moved;
+    }
+    return goal;
 }
 
 QColor TextColorOn(const QColor& Background, const QColor& Preferred) {

@@ -32,6 +32,9 @@ bool TrySetStyle(const QString& Name);
 QColor TextColorOn(const QColor& Background, const QColor& Preferred);
 // The contrast ratio of two colours, from 1 (equal) to 21 (black on white).
 double ContrastRatio(const QColor& A, const QColor& B);
+// Colour moved away from Background (lighter on a dark one, darker on a light one) just far enough
+// to reach the contrast Minimum; unchanged when it already does.
+QColor ReadableOn(const QColor& Colour, const QColor& Background, double Minimum);
 
 // The style every start begins with, before the settings are read.
 void ApplyStartupStyle();

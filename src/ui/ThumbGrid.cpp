@@ -9,12 +9,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QToolTip>
 
 TKeywordDragState& KeywordDrag() {
     static TKeywordDragState state;
@@ -24,6 +28,10 @@ TKeywordDragState& KeywordDrag() {
 namespace {
 const QColor kDropTargetColor(0, 128, 0);
 constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignTop;
+// Between a file name and its number.
+constexpr int kNumberGap = 6;
+// Tooltip keyword lines break after about this many characters.
+constexpr int kToolTipLineLength = 70;
 } // namespace
 
 TThumbGrid::TThumbGrid(QWidget* parent) : TDrawGrid(parent) {
@@ -102,9 +110,102 @@ void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const Q
     painter.setPen(TextColorOn(fCellColor, palette().color(QPalette::Text)));
     painter.fillRect(rect, fCellColor);
     const TCellLayout cell = ComputeCellLayout(settings.CellMetrics(), rect);
+    const TCellTexts texts = CellTexts(*fi, cell, painter.fontMetrics());
     DrawThumbnail(painter, cell, *fi);
-    DrawCellKeywords(painter, cell, *fi);
-    DrawCellLabel(painter, cell, *fi);
+    DrawCellKeywords(painter, cell, texts);
+    DrawCellLabel(painter, cell, texts);
+}
+
+TThumbGrid::TCellTexts TThumbGrid::CellTexts(const TFileInfo& fi, const TCellLayout& cell,
+                                             const QFontMetrics& metrics) const {
+    const TSettings& settings = Settings();
+    TCellTexts texts;
+    // The label: a name too long for it loses its middle, so that both the start and the number or
+    // extension at its end stay readable; the file's number keeps a place of its own.
+    const QString name = QFileInfo(fi.JpgFullName).fileName();
+    int nameWidth = cell.LabelRect.width();
+    if (settings.ShowThumbnailNumber()) {
+        texts.Number = QStringLiteral("%1/%2").arg(fi.Number).arg(fFileSet ? fFileSet->CountFiltered() : 0);
+        nameWidth -= metrics.horizontalAdvance(texts.Number) + kNumberGap;
+    }
+    texts.Name = nameWidth > 0 ? metrics.elidedText(name, Qt::ElideMiddle, nameWidth) : QString();
+
+    // The keywords run down the first column, then down the next. When they do not all fit, the
+    // last line says how many are not shown.
+    const int count = fi.KeywordList.Count();
+    if (count == 0) {
+        texts.KeywordLines << QStringLiteral("< No Keywords >");
+        return texts;
+    }
+    int columns = 0;
+    for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c)
+        if (cell.TextRect[static_cast<std::size_t>(c)].width() > 0)
+            ++columns;
+    const int room = std::max(1, columns * cell.RowCount);
+    const int shown = count <= room ? count : room - 1;
+    for (int i = 0; i < shown; ++i)
+        texts.KeywordLines << fi.KeywordList[i];
+    if (shown < count)
+        texts.KeywordLines << QStringLiteral("+%1 more").arg(count - shown);
+    return texts;
+}
+
+TThumbGrid::TCellTexts TThumbGrid::CellTextsAt(int position) const {
+    const TFileInfo* fi = FileAtCell(ColOfPosition(position), RowOfPosition(position));
+    if (!fi)
+        return {};
+    const TCellLayout cell = ComputeCellLayout(Settings().CellMetrics(),
+                                               CellRect(ColOfPosition(position), RowOfPosition(position)));
+    return CellTexts(*fi, cell, QFontMetrics(Settings().TEXT_FONT()));
+}
+
+QString TThumbGrid::CellToolTip(const TFileInfo& fi) const {
+    QStringList lines{QDir::toNativeSeparators(fi.JpgFullName)};
+    QImageReader reader(fi.JpgFullName);
+    QSize size = reader.size();
+    if (size.isValid()) {
+        // As the photo is shown: a quarter turn swaps its sides.
+        if (fi.RotateAngle == TRotateAngle::rotAngle90 || fi.RotateAngle == TRotateAngle::rotAngle270)
+            size.transpose();
+        lines << QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
+    } else {
+        lines << QStringLiteral("Size unknown: the picture cannot be read");
+    }
+    const int count = fi.KeywordList.Count();
+    if (count == 0)
+        lines << QStringLiteral("No keywords");
+    else
+        lines << (count == 1 ? QStringLiteral("1 keyword:") : QStringLiteral("%1 keywords:").arg(count));
+    QString line;
+    for (int i = 0; i < count; ++i) {
+        const QString item = fi.KeywordList[i] + (i + 1 < count ? QStringLiteral(",") : QString());
+        if (!line.isEmpty() && line.size() + 1 + item.size() > kToolTipLineLength) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + item;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    // Rich text always: a keyword or a file name that looks like markup is shown as it is written.
+    return QStringLiteral("<p style='white-space:pre'>%1</p>")
+        .arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
+bool TThumbGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        int col = -1, row = -1;
+        const TFileInfo* fi = MouseToCell(help->pos(), col, row) ? FileAtCell(col, row) : nullptr;
+        if (!fi || fFileSet->IsLoading()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), CellToolTip(*fi), viewport(), CellRect(col, row));
+        return true;
+    }
+    return TDrawGrid::viewportEvent(event);
 }
 
 void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
@@ -125,50 +226,34 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
     painter.drawImage(x, y, image);
 }
 
-void TThumbGrid::DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
+void TThumbGrid::DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TCellTexts& texts) {
     const TSettings& settings = Settings();
-    const int count = fi.KeywordList.Count();
     const int lineHeight = settings.TEXT_HEIGHT();
     // A keyword wider than its column ends in an ellipsis, so that a cut is seen as one.
     const QFontMetrics metrics = painter.fontMetrics();
-    const auto fitted = [&](const QString& text, int width) {
-        return metrics.elidedText(text, Qt::ElideRight, width);
-    };
-    int i = 0;
+    qsizetype i = 0;
     for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c) {
         const QRect column = cell.TextRect[static_cast<std::size_t>(c)];
         painter.fillRect(column, fCellColor);
         QRect line(column.left(), column.top(), column.width(), lineHeight);
-        for (int r = 0; r < cell.RowCount; ++r) {
-            if (count == 0 && c == 1) {
-                painter.drawText(line, kTextFlags, fitted(QStringLiteral("< No Keywords >"), line.width()));
-                break;
-            }
-            if (i >= count)
-                break;
-            painter.drawText(line, kTextFlags, fitted(fi.KeywordList[i], line.width()));
-            ++i;
+        for (int r = 0; r < cell.RowCount && i < texts.KeywordLines.size(); ++r, ++i) {
+            painter.drawText(line, kTextFlags,
+                             metrics.elidedText(texts.KeywordLines[i], Qt::ElideRight, line.width()));
             line.translate(0, lineHeight);
         }
     }
 }
 
-void TThumbGrid::DrawCellLabel(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi) {
-    const TSettings& settings = Settings();
+void TThumbGrid::DrawCellLabel(QPainter& painter, const TCellLayout& cell, const TCellTexts& texts) {
     const QRect& label = cell.LabelRect;
     painter.fillRect(label, fCellColor);
-    const QString name = QFileInfo(fi.JpgFullName).fileName();
     painter.save();
     painter.setClipRect(label, Qt::IntersectClip);
-    if (settings.ShowThumbnailNumber()) {
-        painter.drawText(label, kTextFlags | Qt::AlignLeft, name);
-        const QString number = QStringLiteral("%1/%2").arg(fi.Number).arg(fFileSet->CountFiltered());
-        // The number sits on the cell colour, covering the end of a long name.
-        const QRect numberRect = painter.boundingRect(label, kTextFlags | Qt::AlignRight, number);
-        painter.fillRect(numberRect, fCellColor);
-        painter.drawText(label, kTextFlags | Qt::AlignRight, number);
+    if (!texts.Number.isEmpty()) {
+        painter.drawText(label, kTextFlags | Qt::AlignLeft, texts.Name);
+        painter.drawText(label, kTextFlags | Qt::AlignRight, texts.Number);
     } else {
-        painter.drawText(label, kTextFlags | Qt::AlignHCenter, name);
+        painter.drawText(label, kTextFlags | Qt::AlignHCenter, texts.Name);
     }
     painter.restore();
 }
@@ -192,6 +277,7 @@ bool TThumbGrid::DrawGridSelectCell(int ACol, int ARow) {
         fi->Selected = !fi->Selected;
         IndexLastSelected = p;
         Invalidate();
+        emit SelectionChanged();
         return true;
     }
     if (shift) {
@@ -203,11 +289,13 @@ bool TThumbGrid::DrawGridSelectCell(int ACol, int ARow) {
         for (int i = 0; i < static_cast<int>(shownFiles.size()); ++i)
             shownFiles[static_cast<std::size_t>(i)]->Selected = (i >= from && i <= to);
         Invalidate();
+        emit SelectionChanged();
         return true;
     }
     fFileSet->SelectSingle(fi);
     IndexLastSelected = p;
     Invalidate();
+    emit SelectionChanged();
     return true;
 }
 
@@ -247,6 +335,7 @@ void TThumbGrid::PopupMenuGridPopup(const QPoint& viewportPos) {
     if (onFile && !multi) {
         fFileSet->SelectSingle(onFile);
         Invalidate();
+        emit SelectionChanged();
     }
     if (MenuDeleteKeyword)
         MenuDeleteKeyword->setEnabled(multi || onFile);

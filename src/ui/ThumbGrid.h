@@ -7,6 +7,7 @@
 #include "ui/ThumbImageCache.h"
 
 class QAction;
+class QFontMetrics;
 class QMenu;
 class TFileInfo;
 class TFileSet;
@@ -42,7 +43,22 @@ public:
     // Runs as the context menu opens at a viewport point: selection and enabling.
     void PopupMenuGridPopup(const QPoint& viewportPos);
 
+    // The texts a file's cell shows: the name as it fits its label, the number beside it (empty when
+    // numbers are off), the keyword lines column by column (the last one "+N more" when not all fit).
+    struct TCellTexts {
+        QString Name;
+        QString Number;
+        QStringList KeywordLines;
+    };
+    TCellTexts CellTexts(const TFileInfo& fi, const TCellLayout& cell, const QFontMetrics& metrics) const;
+    // The same for the file at a position of the filtered view, laid out in its cell now.
+    TCellTexts CellTextsAt(int position) const;
+    // The tooltip of a file's cell: full path, size in pixels, every keyword.
+    QString CellToolTip(const TFileInfo& fi) const;
+
 signals:
+    // A click, a key or the context menu changed which files are selected.
+    void SelectionChanged();
     void DeleteKeyPressed();
     // A double click or Enter on a file; alt: Alt was held.
     void FileActivated(int position, bool alt);
@@ -52,6 +68,7 @@ signals:
     void KeywordsDropped(const QStringList& keywords, const QPoint& viewportPos);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -61,8 +78,8 @@ private:
     void DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
     bool DrawGridSelectCell(int ACol, int ARow);
     void DrawThumbnail(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi);
-    void DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi);
-    void DrawCellLabel(QPainter& painter, const TCellLayout& cell, const TFileInfo& fi);
+    void DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TCellTexts& texts);
+    void DrawCellLabel(QPainter& painter, const TCellLayout& cell, const TCellTexts& texts);
     void DrawGridDblClick();
     void OnKey(QKeyEvent* event, bool& handled);
     void DrawGridDragOver(const QPoint& viewportPos, bool over);

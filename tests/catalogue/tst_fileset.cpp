@@ -213,9 +213,9 @@ private slots:
         const QString root = tmp.path() + "/";
         // Sorted by the collation of the whole path: letter case ignored, é beside e, a subfolder's
         // files among the others; names equal but for case in code-point order.
-        const QStringList expected{"A.jpg", "a.JPG", "A/c.jpg",   "b.jpg",
-                                   "é.jpg", "f.jpg", "sub/x.jpg", "Z.jpg"};
-        for (const QString& name : expected + QStringList{"note.txt", ".hidden/y.jpg", "x.jpeg"})
+        const QStringList expected{"A.jpg", "a.JPG",     "A/c.jpg", "b.jpg", "é.jpg",
+                                   "f.jpg", "sub/x.jpg", "x.jpeg",  "Z.jpg"};
+        for (const QString& name : expected + QStringList{"note.txt", ".hidden/y.jpg", "x.jpeg.txt"})
             WriteAll(root + name);
 
         TRecordingUI ui;
@@ -232,8 +232,8 @@ private slots:
         QVERIFY(ui.Calls.size() >= 3);
         QCOMPARE(ui.Calls.first(), QString("show Creating thumbs..."));
         QCOMPARE(ui.Calls.last(), QString("close"));
-        QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 8 of 8 100"));
-        QCOMPARE(ui.Calls.filter(QRegularExpression("^update File \\d of 8 \\d+$")).size(),
+        QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 9 of 9 100"));
+        QCOMPARE(ui.Calls.filter(QRegularExpression("^update File \\d of 9 \\d+$")).size(),
                  ui.Calls.size() - 2);
         QCOMPARE(ui.EventRuns, ui.Calls.size() - 2);
 
@@ -242,8 +242,8 @@ private slots:
         set.GetFilesAll(0)->InFilter = false;
         set.ArrangeFilter();
         service.LoadJpgFilesFromFolder(root, false, false);
-        QCOMPARE(set.CountAll(), 6);
-        QCOMPARE(set.CountFiltered(), 6);
+        QCOMPARE(set.CountAll(), 7);
+        QCOMPARE(set.CountFiltered(), 7);
         QCOMPARE(set.SelectedCount(), 0);
     }
     void loadEmptyFolder() {

@@ -1,6 +1,20 @@
 #include "UiTestSupport.h"
 
+#include "catalogue/ZpStringList.h"
 #include "settings/Settings.h"
+
+#include <QProcess>
+
+QStringList KeywordsInFile(const QString& path) {
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"),
+                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"),
+                    path});
+    exiftool.waitForFinished(30000);
+    const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
+}
 
 TUiTestEnvironment::TUiTestEnvironment() {
     QDir().mkpath(fScratch.CacheHome());

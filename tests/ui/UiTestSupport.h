@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QStringList>
 
+// The keywords ExifTool reads from a file, sorted as the program sorts them.
+QStringList KeywordsInFile(const QString& path);
+
 // Points the settings and the thumbnail cache at a scratch folder for the life of the object.
 class TUiTestEnvironment {
 public:

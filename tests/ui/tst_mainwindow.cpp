@@ -1,17 +1,28 @@
 #include "UiTestSupport.h"
 
 #include "catalogue/FileSet.h"
+#include "settings/CellLayout.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +48,23 @@ void ClickPosition(TfmMain& window, int position, Qt::KeyboardModifiers modifier
     TThumbGrid* grid = window.DrawGrid;
     const QRect cell = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+// Writes a file under a name given as raw bytes, which need not be valid text.
+bool WriteRawNamed(const QByteArray& path, const QByteArray& contents) {
+    FILE* file = std::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(contents.constData(), 1, std::size_t(contents.size()), file) ==
+                         std::size_t(contents.size());
+    return std::fclose(file) == 0 && written;
+}
+
+QStringList ShownNames(TfmMain& window) {
+    QStringList names;
+    for (const TFileInfo* fi : window.FileSet().FilesFiltered())
+        names << fi->JpgFullName.mid(window.CurrentFolderName().size());
+    return names;
 }
 
 QList<int> ParseList(const QString& text) {
@@ -91,14 +119,95 @@ private slots:
         QVERIFY(window.FileSet().GetFilesAll(4)->Selected);
     }
 
-    void missingCommandLineFolderLeavesTheBoxFilled() {
+    void missingCommandLineFolderIsNamed() {
         const QString missing = fEnv->Root() + QStringLiteral("NoSuchFolder");
         TfmMain window({missing});
         window.show();
         QTRY_COMPARE(window.edFolder->text(), missing);
         QCOMPARE(window.FileSet().CountAll(), 0);
         QCOMPARE(window.windowTitle(), QStringLiteral("Zephlo"));
-        QVERIFY(fEnv->UI.Told().isEmpty());
+        QCOMPARE(fEnv->UI.Told(),
+                 QStringList{QStringLiteral("Cannot open \"%1\": there is no such folder.").arg(missing)});
+    }
+
+    // The folder box takes a typed path: Enter opens a folder (or a photo's folder with the photo
+    // selected); anything else is refused with a message and the open folder stays.
+    void typedPathOpensOrIsRefused_data() {
+        QTest::addColumn<QString>("typed");  // "@" stands for the test root
+        QTest::addColumn<QString>("opened"); // folder under the root, empty when refused
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder") << "@Ten"
+                                << "Ten" << -1 << QString();
+        QTest::newRow("folder with a trailing slash") << "@Ten/"
+                                                      << "Ten" << -1 << QString();
+        QTest::newRow("photo") << "@Ten/img03.jpg"
+                               << "Ten" << 2 << QString();
+        QTest::newRow("relative to the open folder") << "../Ten"
+                                                     << "Ten" << -1 << QString();
+        QTest::newRow("file URL") << "file://@Ten"
+                                  << "Ten" << -1 << QString();
+        QTest::newRow("missing") << "@Tne" << QString() << -1
+                                 << "Cannot open \"@Tne\": there is no such folder.";
+        QTest::newRow("not a folder")
+            << "/dev/null" << QString() << -1 << "Cannot open \"/dev/null\": it is not a folder.";
+        QTest::newRow("empty") << "" << QString() << -1 << "Type the path of a folder with photos.";
+    }
+    void typedPathOpensOrIsRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(int, selected);
+        QFETCH(QString, message);
+        const QString root = fEnv->Root();
+        typed.replace(QLatin1Char('@'), root);
+        message.replace(QLatin1Char('@'), root);
+        const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 3);
+        TfmMain window;
+        window.show();
+        window.OpenFolder(other, false);
+        window.FileSet().SelectSingle(window.FileSet().GetFilesAll(1));
+        window.edFolder->setFocus();
+        window.edFolder->selectAll();
+        QTest::keyClick(window.edFolder, Qt::Key_Delete);
+        QTest::keyClicks(window.edFolder, typed);
+        if (window.edFolder->completer()->popup()->isVisible())
+            window.edFolder->completer()->popup()->hide();
+        QTest::keyClick(window.edFolder, Qt::Key_Return);
+        if (opened.isEmpty()) {
+            QCOMPARE(fEnv->UI.Told(), QStringList{message});
+            QCOMPARE(window.CurrentFolderName(), other);
+            QCOMPARE(window.FileSet().CountAll(), 3);
+            QVERIFY(window.FileSet().GetFilesAll(1)->Selected);
+            QCOMPARE(Settings().GetMRU(1), other);
+            // Esc gives up the typed text.
+            QTest::keyClick(window.edFolder, Qt::Key_Escape);
+            QCOMPARE(window.edFolder->text(), other);
+            return;
+        }
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+        QCOMPARE(QDir::cleanPath(window.CurrentFolderName()), root + opened);
+        QCOMPARE(window.FileSet().CountAll(), 10);
+        QCOMPARE(SelectedPositions(window), selected < 0 ? QList<int>{} : QList<int>{selected});
+        QVERIFY(window.DrawGrid->hasFocus());
+    }
+
+    void folderBoxCompletesFolders() {
+        TfmMain window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCompleter* completer = window.edFolder->completer();
+        window.edFolder->setFocus();
+        // The folders load in the background as the path is typed.
+        QTest::keyClicks(window.edFolder, fEnv->Root() + QStringLiteral("T"));
+        QTest::qWait(1000);
+        QTest::keyClicks(window.edFolder, QStringLiteral("e"));
+        QTRY_COMPARE(completer->currentCompletion(), fEnv->Root() + QStringLiteral("Ten"));
+        // Photos are no folders: nothing is offered for them.
+        window.edFolder->clear();
+        QTest::keyClicks(window.edFolder, fTen + QStringLiteral("img0"));
+        QTest::qWait(200);
+        QCOMPARE(completer->completionCount(), 0);
     }
 
     // A photograph on the command line opens its folder with that photograph selected and in view,
@@ -272,6 +381,108 @@ private slots:
         // The current cell and the selection stay.
         QCOMPARE(grid->Row(), 0);
         QCOMPARE(SelectedPositions(window), QList<int>{0});
+    }
+
+    // .jpg, .jpeg and .jpe in any letter case are photos; names that are not valid UTF-8 cannot be
+    // opened, so they are named in one message instead of vanishing.
+    void everyJpegExtensionListedAndOddNamesNamed() {
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Mixed"), 1);
+        QFile source(folder + QStringLiteral("img01.jpg"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = source.readAll();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("Sub")));
+        const QByteArray raw = QFile::encodeName(folder);
+        QVERIFY(::mkdir((raw + "Odd\xff").constData(), 0700) == 0);
+        for (const QByteArray name : {"b.JPEG", "c.Jpe", "d.jpeg", "Sub/e.JPG", "notes.jpeg.txt", "f.png",
+                                      "caf\xe9 \xc3\xa9t\xc3.jpg", "Odd\xff/x.jpg", "g\xff.png"})
+            QVERIFY(WriteRawNamed(raw + name, jpeg));
+        TfmMain window;
+        window.show();
+        window.cbIncludeSubfolders->setChecked(true);
+        window.OpenFolder(folder, false);
+        QCOMPARE(ShownNames(window), (QStringList{"b.JPEG", "c.Jpe", "d.jpeg", "img01.jpg", "Sub/e.JPG"}));
+        QCOMPARE(fEnv->UI.Messages.size(), 1);
+        const QString message = fEnv->UI.Messages.first();
+        QVERIFY2(message.startsWith(QStringLiteral("2 photos or folders were left out")),
+                 qPrintable(message));
+        // The bytes that are not text escaped, the valid characters around them kept.
+        QVERIFY2(message.contains(folder + QStringLiteral("caf\\xE9 \u00e9t\\xC3.jpg")), qPrintable(message));
+        QVERIFY2(message.contains(folder + QStringLiteral("Odd\\xFF/ (a folder)")), qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("png")));
+        // Keywords reach the files of every extension and come back from them.
+        window.FileSet().SelectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Sea"));
+        window.DrawGrid->setFocus();
+        window.aPasteKeywords->trigger();
+        window.OpenFolder(folder, false);
+        for (const TFileInfo* fi : window.FileSet().FilesFiltered()) {
+            QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"Sea"});
+            QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"Sea"});
+        }
+    }
+
+    // A long name loses its middle, not its end, and leaves the number its own place; a photo with more
+    // keywords than fit says how many are hidden; the tooltip tells everything.
+    void cellsShowWhatDoesNotFit_data() {
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("with numbers") << true;
+        QTest::newRow("without numbers") << false;
+    }
+    void cellsShowWhatDoesNotFit() {
+        QFETCH(bool, numbers);
+        Settings().SetShowThumbnailNumber(numbers);
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Long"), 2);
+        const QString longName =
+            QStringLiteral("mate-backgrounds_usr_share_backgrounds_mate_nature_Dune.jpg");
+        QVERIFY(QFile::rename(folder + QStringLiteral("img01.jpg"), folder + longName));
+        TfmMain window;
+        window.resize(1200, 800);
+        window.show();
+        window.OpenFolder(folder, false);
+        TThumbGrid* grid = window.DrawGrid;
+        QStringList keywords;
+        for (int i = 1; i <= 26; ++i)
+            keywords << QStringLiteral("keyword %1 <b>").arg(i, 2, 10, QLatin1Char('0'));
+        window.FileSet().SelectSingle(window.FileSet().GetFilesFiltered(1));
+        QApplication::clipboard()->setText(keywords.join(QLatin1Char('\n')));
+        grid->setFocus();
+        window.aPasteKeywords->trigger();
+        window.OpenFolder(folder, false);
+        QCOMPARE(KeywordsInFile(window.FileSet().GetFilesFiltered(1)->JpgFullName), keywords);
+
+        const TThumbGrid::TCellTexts longCell = grid->CellTextsAt(1);
+        const TThumbGrid::TCellTexts shortCell = grid->CellTextsAt(0);
+        QCOMPARE(shortCell.Name, QStringLiteral("img02.jpg"));
+        QCOMPARE(shortCell.KeywordLines, QStringList{"< No Keywords >"});
+        QVERIFY2(longCell.Name.startsWith(QStringLiteral("mate-back")) &&
+                     longCell.Name.contains(QChar(0x2026)) &&
+                     longCell.Name.endsWith(QStringLiteral("Dune.jpg")),
+                 qPrintable(longCell.Name));
+        QCOMPARE(longCell.Number, numbers ? QStringLiteral("2/2") : QString());
+        // Name and number side by side within the label, apart from each other.
+        const QFontMetrics metrics(Settings().TEXT_FONT());
+        const QRect label = ComputeCellLayout(Settings().CellMetrics(), grid->CellRect(1, 0)).LabelRect;
+        const int used = metrics.horizontalAdvance(longCell.Name) +
+                         (numbers ? metrics.horizontalAdvance(longCell.Number) + 4 : 0);
+        QVERIFY2(used <= label.width(), qPrintable(QStringLiteral("%1 of %2").arg(used).arg(label.width())));
+        // The lines shown and the count of the rest make up every keyword.
+        const QStringList& lines = longCell.KeywordLines;
+        QVERIFY(lines.size() > 1 && lines.size() < 26);
+        QCOMPARE(lines.mid(0, lines.size() - 1), keywords.mid(0, lines.size() - 1));
+        QCOMPARE(lines.last(), QStringLiteral("+%1 more").arg(26 - (lines.size() - 1)));
+
+        const QPoint at = grid->CellRect(1, 0).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        const QString tip = shown.toPlainText();
+        QVERIFY2(tip.startsWith(folder + longName + QStringLiteral("\n64 × 48 pixels\n26 keywords:\n")),
+                 qPrintable(tip));
+        for (const QString& keyword : keywords)
+            QVERIFY2(tip.contains(keyword), qPrintable(keyword));
+        QToolTip::hideText();
     }
 
     void typedLetterGoesToTheFilterBox() {

@@ -5,34 +5,25 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
+#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/Preview.h"
 #include "ui/dialogs/ReplaceKeyword.h"
 #include "ui/dialogs/SelectFromFile.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-// The keywords ExifTool reads from a file, sorted as the program sorts them.
-QStringList KeywordsInFile(const QString& path) {
-    QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"),
-                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"),
-                    path});
-    exiftool.waitForFinished(30000);
-    const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
-    return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
-}
 
 void SelectPositions(TfmMain& window, const QList<int>& positions) {
     window.FileSet().ClearSelection();
@@ -151,6 +142,7 @@ private slots:
         QCOMPARE(fWindow->ListBoxRecent->count(), 0);
     }
 
+    // The status bar tells when a filter hides files, and how many photos are selected.
     void filterCommandsChangeTheFilesCount() {
         fWindow->FileSet().GetFilesFiltered(0)->KeywordList = TZpStringList{"Sea"};
         fWindow->FileSet().GetFilesFiltered(3)->KeywordList = TZpStringList{"sky"};
@@ -159,17 +151,38 @@ private slots:
         // Nothing selected: Filter Only Selected changes nothing.
         fWindow->aFilterBySelected->trigger();
         QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
-        SelectPositions(*fWindow, {1, 2, 5});
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
+        // Clicks select, and the count follows them.
+        TThumbGrid* grid = fWindow->DrawGrid;
+        const auto click = [grid](int position, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(
+                grid->viewport(), Qt::LeftButton, modifiers,
+                grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center());
+        };
+        click(1, {});
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 1"));
+        click(2, Qt::ControlModifier);
+        click(5, Qt::ControlModifier);
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 3"));
         fWindow->btFilterBySelected->click();
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 3"));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 3 of 6 (filtered)"));
         fWindow->aClearFilter->trigger();
         QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
         SelectListEntries(fWindow->ListBoxKeywords, {"Sea", "sky"});
         QTest::keyClick(fWindow->ListBoxKeywords, Qt::Key_F3);
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2"));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2 of 6 (filtered)"));
+        // Selected photos the filter hides are not counted: commands leave them alone.
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
         fWindow->aClearFilter->trigger();
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 3"));
         fWindow->aRefreshFilter->trigger();
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2"));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 2 of 6 (filtered)"));
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 2"));
+        // A new folder shows all its files.
+        fWindow->OpenFolder(fFolder, false);
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
+        QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
     }
 
     void filterBoxNarrowsTheVocabulary() {
@@ -212,6 +225,115 @@ private slots:
         for (int p = 0; p < files.CountFiltered(); ++p)
             QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName),
                      files.GetFilesFiltered(p)->KeywordList.ToStringList());
+    }
+
+    // Double click, Enter and the context menu send the chosen keywords where a drop onto the selection
+    // sends them: into the files, into the recent list with a score, and into F4.
+    void chosenKeywordsGoToTheSelection_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("keyword list, double click") << "keywords"
+                                                    << "double click";
+        QTest::newRow("keyword list, Enter") << "keywords"
+                                             << "enter";
+        QTest::newRow("keyword list, context menu") << "keywords"
+                                                    << "menu";
+        QTest::newRow("recent list, double click") << "recent"
+                                                   << "double click";
+        QTest::newRow("recent list, Enter") << "recent"
+                                            << "enter";
+    }
+    void chosenKeywordsGoToTheSelection() {
+        QFETCH(QString, list);
+        QFETCH(QString, gesture);
+        TFileSet& files = fWindow->FileSet();
+        fWindow->GlobalKeywordList() = TZpStringList{"beach", "Sea", "Ünïcode 日本"};
+        fWindow->FillKeywordListBox();
+        fWindow->cbRecent->setChecked(true);
+        fWindow->AddToRecentList(TZpStringList{"beach", "Sea", "Ünïcode 日本"});
+        TKeywordListBox* box = list == "keywords" ? fWindow->ListBoxKeywords : fWindow->ListBoxRecent;
+        SelectPositions(*fWindow, {1, 4});
+        box->setFocus();
+        SelectListEntries(box, {"Sea", "Ünïcode 日本"});
+        QListWidgetItem* sea = box->findItems(QStringLiteral("Sea"), Qt::MatchExactly).value(0);
+        QVERIFY(sea);
+        if (gesture == "double click") {
+            QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(sea).center());
+        } else if (gesture == "enter") {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            QTimer::singleShot(0, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QVERIFY(fWindow->aAddToSelectedPhotos->isEnabled());
+                QCOMPARE(menu->actions().value(0), fWindow->aAddToSelectedPhotos);
+                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                  menu->actionGeometry(fWindow->aAddToSelectedPhotos).center());
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, box->visualItemRect(sea).center(),
+                                    box->viewport()->mapToGlobal(box->visualItemRect(sea).center()));
+            QCoreApplication::sendEvent(box->viewport(), &event);
+        }
+        // A double click on one of the selected entries acts on all of them, as in a file manager.
+        const QStringList chosen{"Sea", "Ünïcode 日本"};
+        QCOMPARE(fWindow->LastDragDropKeywordList.ToStringList(), chosen);
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+        // The recent list scored them as a drop does: one point more than before.
+        for (int i = 0; i < fWindow->ListBoxRecent->count(); ++i) {
+            const QListWidgetItem* item = fWindow->ListBoxRecent->item(i);
+            QCOMPARE(item->data(Qt::UserRole + 1).toInt(), chosen.contains(item->text()) ? 2 : 1);
+        }
+        // F4 repeats them on other photos.
+        SelectPositions(*fWindow, {2});
+        // (The offscreen platform leaves a closed menu the active window.)
+        fWindow->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), fWindow.get());
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F4);
+        fWindow->OpenFolder(fFolder, false);
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+        for (int p = 0; p < files.CountFiltered(); ++p) {
+            const QStringList expected = (p == 1 || p == 2 || p == 4) ? chosen : QStringList{};
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), expected);
+        }
+    }
+
+    void chosenKeywordsWithNoPhotoSelectedAreRefusedWithAWord() {
+        fWindow->GlobalKeywordList() = TZpStringList{"Sea"};
+        fWindow->FillKeywordListBox();
+        fWindow->FileSet().ClearSelection();
+        fWindow->ListBoxKeywords->setFocus();
+        SelectListEntries(fWindow->ListBoxKeywords, {"Sea"});
+        QTest::keyClick(fWindow->ListBoxKeywords, Qt::Key_Enter);
+        QCOMPARE(fEnv->UI.Told().size(), 1);
+        QVERIFY(fEnv->UI.Told().first().startsWith(QStringLiteral("No photo is selected.")));
+        QVERIFY(fWindow->LastDragDropKeywordList.IsEmpty());
+        QCOMPARE(fWindow->ListBoxRecent->count(), 0);
+    }
+
+    // Enter in the select-from-file popup takes the picture's keywords as a drop would, closes the
+    // popup, and F4 copies them onto other photos.
+    void popupEnterCopiesAPicturesKeywords() {
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, {0});
+        PasteIntoSelected(*fWindow, {"sea", "boat", "sky"});
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F2);
+        QVERIFY(IsSelectFromFileVisible());
+        TColumnListBox* popupList = fmSelectFromFile()->ListBoxKeywords;
+        SelectListEntries(popupList, {"boat", "sky"});
+        QTest::keyClick(popupList, Qt::Key_Return);
+        QVERIFY(!IsSelectFromFileVisible());
+        QCOMPARE(fWindow->LastDragDropKeywordList.ToStringList(), (QStringList{"boat", "sky"}));
+        QCOMPARE(ListTexts(fWindow->ListBoxRecent), (QStringList{"boat", "sky"}));
+        SelectPositions(*fWindow, {3, 5});
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F4);
+        fWindow->OpenFolder(fFolder, false);
+        for (int p = 0; p < files.CountFiltered(); ++p) {
+            const QStringList expected = p == 0               ? QStringList{"boat", "sea", "sky"}
+                                         : (p == 3 || p == 5) ? QStringList{"boat", "sky"}
+                                                              : QStringList{};
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), expected);
+        }
     }
 
     void replaceRespellsInFilesAndVocabulary() {

@@ -1,6 +1,7 @@
 #include "ui/dialogs/About.h"
 
 #include "settings/Settings.h"
+#include "ui/Styles.h"
 #include "util/ZpUserInterface.h"
 
 #include <QDesktopServices>
@@ -34,8 +35,10 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent) {
     QFont linkFont = lbHomepage->font();
     linkFont.setUnderline(true);
     lbHomepage->setFont(linkFont);
+    // The style's link colour, made readable on the window where a scheme's is not.
     QPalette linkPalette = lbHomepage->palette();
-    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    linkPalette.setColor(QPalette::WindowText, ReadableOn(linkPalette.color(QPalette::Link),
+                                                          linkPalette.color(QPalette::Window), 4.5));
     lbHomepage->setPalette(linkPalette);
     lbHomepage->setCursor(Qt::PointingHandCursor);
     lbHomepage->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,8 @@
 #include "ui/dialogs/ColumnListBox.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -38,6 +40,26 @@ void TColumnListBox::UpdateGrid() {
 void TColumnListBox::startDrag(Qt::DropActions) {
     if (OnStartDrag)
         OnStartDrag();
+}
+
+void TColumnListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Only a double click on an entry acts; one on the empty space below the entries does not.
+    if (OnActivate && event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        OnActivate();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+void TColumnListBox::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (OnActivate && enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        OnActivate();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void TColumnListBox::resizeEvent(QResizeEvent* event) {

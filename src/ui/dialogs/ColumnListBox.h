@@ -20,9 +20,13 @@ public:
     // Called instead of the list's own drag when the mouse is pulled with the button down on a
     // selected entry. Without it the list starts no drag.
     std::function<void()> OnStartDrag;
+    // Called on a double click on an entry and on Enter; without it both act as the list's own.
+    std::function<void()> OnActivate;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 

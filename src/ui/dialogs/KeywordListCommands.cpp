@@ -3,6 +3,7 @@
 #include "catalogue/KeywordListFile.h"
 #include "catalogue/ZpStringList.h"
 #include "exiftool/ReadKeywords.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
@@ -82,7 +83,12 @@ bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString
         parent, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (folder.isEmpty())
         return false;
-    const QStringList files = ListFiles(folder, QStringLiteral("*.jpg"), true);
+    // The same photos a folder load lists, and the same word about those it cannot open.
+    QStringList unrepresentable;
+    const QStringList files = TFileSetService::ListJpgFilesSorted(folder, true, &unrepresentable);
+    if (!unrepresentable.isEmpty())
+        UserInterface().ShowMessage(TFileSetService::UnrepresentableNamesMessage(unrepresentable),
+                                    TMessageKind::Warning);
     if (files.isEmpty())
         return false;
     GlobalKeywordList.AddStrings(GetKeywordsFromFiles(ExifToolPath, files));

@@ -24,6 +24,11 @@ QList<QPointer<QAction>>& PopupActions() {
     return actions;
 }
 
+std::function<void(const TZpStringList&)>& ActivateHandler() {
+    static std::function<void(const TZpStringList&)> handler;
+    return handler;
+}
+
 void ApplyActions(TfmSelectFromFile& popup) {
     for (const QPointer<QAction>& action : PopupActions())
         if (action)
@@ -43,6 +48,14 @@ TfmSelectFromFile::TfmSelectFromFile(QWidget* parent)
     ListBoxKeywords->setDragEnabled(true);
     ListBoxKeywords->setDragDropMode(QAbstractItemView::DragOnly);
     ListBoxKeywords->OnStartDrag = [this] { ListBoxKeywordsStartDrag(); };
+    ListBoxKeywords->OnActivate = [this] {
+        const TZpStringList keywords = SelectedKeywords();
+        if (keywords.IsEmpty() || !ActivateHandler())
+            return;
+        // Like a drop: the popup has done its job once its keywords reached the photos.
+        hide();
+        ActivateHandler()(keywords);
+    };
     ListBoxKeywords->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,6 +135,10 @@ void CloseSelectFromFile() {
 
 TfmSelectFromFile* fmSelectFromFile() {
     return Popup();
+}
+
+void SetSelectFromFileActivateHandler(std::function<void(const TZpStringList&)> handler) {
+    ActivateHandler() = std::move(handler);
 }
 
 void SetSelectFromFileActions(const QList<QAction*>& actions) {

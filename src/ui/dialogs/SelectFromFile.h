@@ -8,6 +8,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QFont;
 class TColumnListBox;
@@ -45,3 +47,6 @@ TfmSelectFromFile* fmSelectFromFile();
 // Actions whose shortcuts must also work while the popup is the active window (the main window's
 // commands); kept for the popup's whole life, also when it is created later.
 void SetSelectFromFileActions(const QList<QAction*>& actions);
+// What a double click or Enter on the popup's entries does with the selected keywords (the main
+// window adds them to its selected photos); the popup closes afterwards. Without one they do nothing.
+void SetSelectFromFileActivateHandler(std::function<void(const TZpStringList&)> handler);

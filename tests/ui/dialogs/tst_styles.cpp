@@ -1,18 +1,29 @@
 #include "ui/UiTestSupport.h"
 
+#include "catalogue/FileSet.h"
 #include "catalogue/ZpStringList.h"
+#include "settings/CellLayout.h"
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
+#include "ui/MainWindow.h"
 #include "ui/Styles.h"
+#include "ui/TextDragObject.h"
+#include "ui/ThumbGrid.h"
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/Styles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -26,6 +37,31 @@ void ClickEntry(TfmStyles& dialog, const QString& name) {
     dialog.lbStyles->scrollToItem(found.first());
     QTest::mouseClick(dialog.lbStyles->viewport(), Qt::LeftButton, {},
                       dialog.lbStyles->visualItemRect(found.first()).center());
+}
+
+// The strongest contrast any pixel of the area reaches against the background: for text, that of its
+// fully inked pixels.
+double StrongestContrast(const QImage& image, const QRect& area, const QColor& background) {
+    double best = 1.0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, ContrastRatio(image.pixelColor(x, y), background));
+    return best;
+}
+
+// The contrast that most of a box's edge reaches against the background (the median of its pixels),
+// so that a faint edge with one dark corner does not pass.
+double EdgeContrast(const QImage& image, const QRect& box, const QColor& background) {
+    std::vector<double> ratios;
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y : {box.top(), box.bottom()})
+            ratios.push_back(ContrastRatio(image.pixelColor(x, y), background));
+    for (int y = box.top() + 1; y < box.bottom(); ++y)
+        for (int x : {box.left(), box.right()})
+            ratios.push_back(ContrastRatio(image.pixelColor(x, y), background));
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.empty() ? 1.0 : ratios[ratios.size() / 2];
 }
 
 } // namespace
@@ -85,6 +121,62 @@ private slots:
             QVERIFY2(ContrastRatio(p.color(QPalette::Text), p.color(QPalette::Base)) >= 7.0, what);
             QVERIFY2(ContrastRatio(p.color(QPalette::ButtonText), p.color(QPalette::Button)) >= 4.5, what);
             QVERIFY2(ContrastRatio(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)) >= 3.0,
+                     what);
+        }
+    }
+
+    // In every style the text the user works with stands out from what it is drawn on by 3:1 at
+    // least: the grid's keywords and names (plain and selected cells), check boxes, the About link
+    // and the note that follows a keyword drag. Measured on the pixels the widgets paint.
+    void everyStyleKeepsTextReadable() {
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Walk"), 2);
+        TfmMain window;
+        window.resize(1000, 700);
+        window.show();
+        window.OpenFolder(folder, false);
+        window.FileSet().GetFilesFiltered(0)->KeywordList = TZpStringList{"HEATH", "MOOR"};
+        TThumbGrid* grid = window.DrawGrid;
+        const TCellLayout cell = ComputeCellLayout(Settings().CellMetrics(), grid->CellRect(0, 0));
+        const QRect keywordLine(cell.TextRect[1].topLeft(),
+                                QSize(cell.TextRect[1].width(), Settings().TEXT_HEIGHT()));
+        QStringList names = StyleNames();
+        QCOMPARE(names.size(), 40);
+        for (const QString& name : names) {
+            QVERIFY(TrySetStyle(name));
+            QCoreApplication::processEvents();
+            const QByteArray what = name.toUtf8();
+            for (const bool selected : {false, true}) {
+                window.FileSet().GetFilesFiltered(0)->Selected = selected;
+                const QImage painted = grid->viewport()->grab().toImage();
+                // The cell colour shows in the corner of the keyword column, below the two keywords.
+                const QColor background = painted.pixelColor(cell.TextRect[1].bottomRight() - QPoint(1, 1));
+                QVERIFY2(StrongestContrast(painted, keywordLine, background) >= 3.0, what);
+                QVERIFY2(StrongestContrast(painted, cell.LabelRect, background) >= 3.0, what);
+            }
+            const QImage box = window.cbIncludeSubfolders->grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(window.cbIncludeSubfolders);
+            const QRect indicator = window.cbIncludeSubfolders->style()->subElementRect(
+                QStyle::SE_CheckBoxIndicator, &option, window.cbIncludeSubfolders);
+            const QColor window_ = window.cbIncludeSubfolders->palette().color(QPalette::Window);
+            QVERIFY2(EdgeContrast(box, indicator, window_) >= 3.0,
+                     qPrintable(name + QStringLiteral(": %1").arg(EdgeContrast(box, indicator, window_))));
+            QVERIFY2(StrongestContrast(box, box.rect().adjusted(indicator.right() + 2, 0, 0, 0), window_) >=
+                         3.0,
+                     what);
+
+            TfmAbout about;
+            about.show();
+            const QImage link = about.lbHomepage->grab().toImage();
+            QVERIFY2(StrongestContrast(link, link.rect(), about.palette().color(QPalette::Window)) >= 3.0,
+                     what);
+
+            TTextDragObject note(grid);
+            note.HeaderText = QStringLiteral("Drop into (3) files");
+            note.KeywordList = TZpStringList{"HEATH"};
+            const QImage drawn = note.GetDragImages().toImage();
+            QVERIFY2(StrongestContrast(drawn, drawn.rect(),
+                                       drawn.pixelColor(drawn.width() - 1, drawn.height() - 1)) >= 3.0,
                      what);
         }
     }
