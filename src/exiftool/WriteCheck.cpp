@@ -94,14 +94,8 @@ bool ReadBack(const QStringList& paths, const QString& program, const QString& f
     command.Execute();
     if (!command.ExecuteResult)
         return false;
-    const QStringList rows = SplitCsvRows(command.OutputBytes);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        TKeywordState state;
-        int orientation = -1;
-        const QString name = ParseCsvLine(rows[i], state.EncodeFlagMissing, orientation, state.Keywords);
-        if (!name.isEmpty())
-            result.insert(name, state);
-    }
+    for (TFileKeywords& f : ParseKeywordsJson(command.OutputBytes))
+        result.insert(f.Path, TKeywordState{std::move(f.Keywords), f.EncodeFlagMissing});
     return true;
 }
 

@@ -53,6 +53,14 @@ QString LeaveOutReason(const TFileInfo& FI, const QStringList& change, TKeywordO
 
 QStringList IptcCharsetArguments(TFileInfo& FI) {
     QStringList lines;
+    if (FI.IptcText == TIptcText::Latin1) {
+        // Legacy text keeps its set: ExifTool decodes the values it compares from Latin-1 and encodes the
+        // ones it adds into it, and copies every other field byte for byte. Declaring UTF-8 instead would
+        // change the meaning of those fields; so the record stays as it is, missing or not.
+        lines << QStringLiteral("-charset") << QStringLiteral("filename=utf8") << QStringLiteral("-charset")
+              << QStringLiteral("IPTC=latin1");
+        return lines;
+    }
     if (FI.IsEncodeFlagMissing) {
         lines << QStringLiteral("-CodedCharacterSet=UTF8");
         FI.IsEncodeFlagMissing = false;
