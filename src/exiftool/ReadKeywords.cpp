@@ -310,8 +310,8 @@ std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStrin
     QStringList argumentFiles;
     bool allWritten = true;
     for (const QStringList& list : lists) {
-        const QString file = NewArgumentFileName(folder);
-        if (!WriteArgumentFile(file, list)) {
+        const QString file = WriteNewArgumentFile(folder, list);
+        if (file.isEmpty()) {
             allWritten = false;
             continue;
         }

@@ -87,8 +87,8 @@ void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& it
 // Reads the files back with one ExifTool run of program; a file without a row maps to nothing.
 bool ReadBack(const QStringList& paths, const QString& program, const QString& folder,
               QHash<QString, TKeywordState>& result) {
-    const QString file = NewArgumentFileName(folder);
-    if (!WriteArgumentFile(file, paths))
+    const QString file = WriteNewArgumentFile(folder, paths);
+    if (file.isEmpty())
         return false;
     TExifToolCommand command(ReadCommandLine(file, program), file);
     command.Execute();

@@ -3,12 +3,20 @@
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
+#include "support/EnvVar.h"
 #include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
 #include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +38,39 @@ QByteArray RawIptc(const QString& path, const QString& tag) {
 }
 
 const QStringList kTextFields{"By-line", "Caption-Abstract", "City"};
+
+// Makes a folder take no new files for the life of the object, for root too: root ignores the mode, so
+// it gets the immutable attribute instead. Ok() is false where neither works.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString& folder) : fName(QFile::encodeName(folder)) {
+        fOk = ::geteuid() != 0 ? ::chmod(fName.constData(), 0500) == 0 : SetImmutable(true);
+    }
+    ~TReadOnlyFolder() {
+        if (fOk && ::geteuid() != 0)
+            ::chmod(fName.constData(), 0700);
+        else if (fOk)
+            SetImmutable(false);
+    }
+    bool Ok() const { return fOk; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(fName.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QByteArray fName;
+    bool fOk = false;
+};
 
 } // namespace
 
@@ -338,6 +379,45 @@ private slots:
         for (const TFileKeywords& f : files)
             if (f.Path != good)
                 QVERIFY(f.Keywords.isEmpty());
+    }
+
+    // A cache folder that takes no files: the argument files go to a private temporary folder, keywords
+    // are read and written, and the user hears once that thumbnails cannot be stored.
+    void readOnlyCacheFolder() {
+        TScratchFolder temporary;
+        TEnvVar tmpdir("TMPDIR", QFile::encodeName(temporary.Path()));
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy("nocharset.jpg", "a.jpg");
+        QVERIFY(QDir().mkpath(env.Args()));
+        TReadOnlyFolder readOnly(env.Args());
+        if (!readOnly.Ok())
+            QSKIP("this file system cannot make a folder read-only for root");
+
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        TFileInfo* FI = service.FileSet().GetFilesAll(0);
+        QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
+        service.FileSet().SelectAll();
+        service.ChangeKeywordsInSelectedFiles({QStringLiteral("Gamma")}, TKeywordOperation::koAddAppend);
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(env.KeywordsOf(path), (QStringList{"Alpha", "Beta", "Gamma"}));
+        service.PopulateKeywords();
+        QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta", "Gamma"}));
+
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QStringLiteral("Thumbnails cannot be stored")),
+                 qPrintable(ui.Messages[0]));
+        const QList<QByteArray> argumentFiles = env.ArgumentFiles();
+        QVERIFY(argumentFiles.size() >= 3);
+        const QString folder = PrivateArgumentFolder();
+        QVERIFY2(folder.startsWith(temporary.Root()), qPrintable(folder));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0700u);
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(env.LeftInArgs().isEmpty());
     }
 
     void exifToolMissing() {
