@@ -278,19 +278,22 @@ std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output) {
 }
 
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
-    return {program,
-            QStringLiteral("-progress"),
-            QStringLiteral("-charset"),
-            QStringLiteral("filename=utf8"),
-            QStringLiteral("-charset"),
-            QStringLiteral("IPTC=utf8"),
-            QStringLiteral("-api"),
-            kValueFilter,
-            QStringLiteral("-json"),
-            QStringLiteral("-IPTC:all"),
-            QStringLiteral("-Orientation#"),
-            QStringLiteral("-@"),
-            argumentFile};
+    return {
+        program,
+        QStringLiteral("-progress"),
+        QStringLiteral("-charset"),
+        QStringLiteral("filename=utf8"),
+        QStringLiteral("-charset"),
+        QStringLiteral("IPTC=utf8"),
+        QStringLiteral("-api"),
+        kValueFilter,
+        QStringLiteral("-json"),
+        QStringLiteral("-e"),     // no composite tags: none is read, and making them all costs
+        QStringLiteral("-fast2"), // no trailers after the image, no maker notes: neither holds what is read
+        QStringLiteral("-IPTC:all"),
+        QStringLiteral("-Orientation#"),
+        QStringLiteral("-@"),
+        argumentFile};
 }
 
 std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths) {
