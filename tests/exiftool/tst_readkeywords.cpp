@@ -316,6 +316,28 @@ private slots:
         QCOMPARE(service.FileSet().GetFilesAll(0)->KeywordList.Count(), expected.size());
     }
 
+    // ExifTool would write a character Latin-1 text cannot hold as "?": a value holding one is not
+    // written (a write that names the keywords one by one still writes the others), and what the file
+    // held stays.
+    void latin1CannotHoldIsNotWritten() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy("latin1.jpg", "a.jpg");
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        service.FileSet().SelectAll();
+        service.ChangeKeywordsInFiles({QStringLiteral("日本"), QStringLiteral("Zoë")},
+                                      TKeywordOperation::koAddAppend, {false, 2, env.Args()});
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), {path});
+        QCOMPARE(read.size(), 1u);
+        QStringList held = read[0].Keywords;
+        held.removeOne(QStringLiteral("Zoë"));
+        QCOMPARE(held, (QStringList{QStringLiteral("café"), "Paris"}));
+        QVERIFY(!RawIptc(path, "Keywords").contains('?'));
+    }
+
     // A name with a line break would turn into further ExifTool arguments: it is left out and named.
     void nameWithLineBreakLeftOut() {
         TExifToolTestEnv env;
