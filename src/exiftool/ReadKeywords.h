@@ -52,7 +52,7 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
 // Runs ExifTool over the paths (one batch up to 16 files, else one per logical processor, dealt
 // round-robin) and returns what it found, batch after batch, one entry per file ExifTool could read.
 // Waits, keeping events running, with a progress window after 1500 ms. Paths ExifTool would misread (a
-// line break in the name, a leading "-") are left out and the user is told. When ExifTool cannot be
+// line break in the name) are left out and the user is told. When ExifTool cannot be
 // started the user is told "Execute ExifTool failed." and the files of the batches that did run are
 // returned.
 std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths);
