@@ -166,13 +166,8 @@ int main(int argc, char* argv[]) {
     for (int r = 0; r < kRounds; ++r) {
         Measure(oursRead, [&] {
             int keywords = 0;
-            QStringList parsed;
-            bool flag = false;
-            int orientation = -1;
-            for (const QString& row : ReadKeywordsCsv(gExifTool, paths)) {
-                ParseCsvLine(row, flag, orientation, parsed);
-                keywords += static_cast<int>(parsed.size());
-            }
+            for (const TFileKeywords& file : ReadFileKeywords(gExifTool, paths))
+                keywords += static_cast<int>(file.Keywords.size());
             if (keywords != 2 * kFiles)
                 std::fprintf(stderr, "read %d keywords\n", keywords);
         });

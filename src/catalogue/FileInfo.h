@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+// How a file's IPTC text is encoded. UTF-8: declared so, or undeclared and valid UTF-8 (a write then adds
+// the record that declares it). Latin1: Windows Latin-1, as older programs wrote it without a record, or
+// under a record naming another set; writes keep that set, so every field keeps its text.
+enum class TIptcText { Utf8, Latin1 };
+
 class TFileInfo {
 public:
     explicit TFileInfo(const QString& aJpgFullName) : JpgFullName(aJpgFullName) {}
@@ -28,9 +33,12 @@ public:
     QString BmpThumbFullName;
     bool Selected = false;
     bool InFilter = true;
-    // The IPTC data lacks a coded-character-set record; the next keyword write adds one.
+    // The IPTC data lacks a coded-character-set record; the next keyword write adds one, unless the
+    // text is Latin-1 and stays so.
     bool IsEncodeFlagMissing = false;
     // Why the thumbnail workers could not make the thumbnail, as a short text for the cell and the
     // preview ("damaged data", "not a JPEG file", ...); empty when the record has its picture.
     QString ThumbFault;
+    // How the IPTC text is encoded, as last read.
+    TIptcText IptcText = TIptcText::Utf8;
 };

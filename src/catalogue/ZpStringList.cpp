@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <unicode/ucol.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,6 +55,49 @@ const UChar* Chars(const QString& s) {
     return reinterpret_cast<const UChar*>(s.utf16());
 }
 
+// The canonical decomposition of s.
+QString Nfd(const QString& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status))
+        return s;
+    const auto length = static_cast<int32_t>(s.size());
+    if (unorm2_isNormalized(nfd, Chars(s), length, &status) && U_SUCCESS(status))
+        return s;
+    status = U_ZERO_ERROR;
+    QString out(s.size() * 3 + 8, Qt::Uninitialized);
+    int32_t n = unorm2_normalize(nfd, Chars(s), length, reinterpret_cast<UChar*>(out.data()),
+                                 static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        out.resize(n);
+        n = unorm2_normalize(nfd, Chars(s), length, reinterpret_cast<UChar*>(out.data()), n, &status);
+    }
+    if (U_FAILURE(status))
+        return s;
+    out.truncate(n);
+    return out;
+}
+
+// The full Unicode case folding of s ("Straße" and "STRASSE" fold alike).
+QString FoldCase(const QString& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto length = static_cast<int32_t>(s.size());
+    QString out(s.size() * 3 + 8, Qt::Uninitialized);
+    int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                              Chars(s), length, U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        out.resize(n);
+        n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), n, Chars(s), length, U_FOLD_CASE_DEFAULT,
+                          &status);
+    }
+    if (U_FAILURE(status))
+        return s;
+    out.truncate(n);
+    return out;
+}
+
 // Merges a handful of pending entries one by one; larger batches are sorted and merged in one pass.
 constexpr std::size_t kSmallBatch = 8;
 
@@ -63,29 +108,57 @@ void CheckIndex(int index, std::size_t size) {
 
 } // namespace
 
+QString ZpFoldText(const QString& s) {
+    bool ascii = true;
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return s.toLower();
+    return Nfd(FoldCase(Nfd(s)));
+}
+
 int ZpCompareText(const QString& a, const QString& b) {
-    return ucol_strcoll(ThreadCollator(), Chars(a), static_cast<int32_t>(a.size()), Chars(b),
-                        static_cast<int32_t>(b.size()));
+    const QString fa = ZpFoldText(a);
+    const QString fb = ZpFoldText(b);
+    const int c = ucol_strcoll(ThreadCollator(), Chars(fa), static_cast<int32_t>(fa.size()), Chars(fb),
+                               static_cast<int32_t>(fb.size()));
+    if (c != UCOL_EQUAL)
+        return c;
+    return fa.compare(fb); // code-unit order of the folded texts: equal only for the same keyword
 }
 
 bool ZpSameText(const QString& a, const QString& b) {
-    return ZpCompareText(a, b) == 0;
+    return ZpFoldText(a) == ZpFoldText(b);
 }
 
 TZpSortKey ZpSortKey(const QString& s) {
     TZpSortKey key;
-    const auto length = static_cast<int32_t>(s.size());
-    // Room for most keys at the first try: about one primary and one secondary byte per character.
-    key.fBytes.resize(2 * s.size() + 16);
-    int32_t size =
-        ucol_getSortKey(ThreadCollator(), Chars(s), length, reinterpret_cast<uint8_t*>(key.fBytes.data()),
-                        static_cast<int32_t>(key.fBytes.size()));
+    const QString folded = ZpFoldText(s);
+    const auto length = static_cast<int32_t>(folded.size());
+    // Room for most keys at the first try: about one primary and one secondary byte per character, and
+    // the folded text behind them.
+    key.fBytes.resize(4 * folded.size() + 16);
+    int32_t size = ucol_getSortKey(ThreadCollator(), Chars(folded), length,
+                                   reinterpret_cast<uint8_t*>(key.fBytes.data()),
+                                   static_cast<int32_t>(key.fBytes.size()));
     if (size > key.fBytes.size()) {
         key.fBytes.resize(size);
-        size = ucol_getSortKey(ThreadCollator(), Chars(s), length,
+        size = ucol_getSortKey(ThreadCollator(), Chars(folded), length,
                                reinterpret_cast<uint8_t*>(key.fBytes.data()), size);
     }
-    key.fBytes.truncate(size); // the terminating zero byte stays: it sorts a key before its extensions
+    // The collation key ends with a zero byte and holds no other, so it decides wherever it differs. Behind
+    // it the folded text's code units, big-endian, break the ties the collation leaves (width, kana kind,
+    // ignorable characters) in code-unit order; keys are equal only for the same keyword.
+    key.fBytes.truncate(size);
+    key.fBytes.reserve(size + 2 * folded.size());
+    for (const QChar c : folded) {
+        key.fBytes.append(static_cast<char>(c.unicode() >> 8));
+        key.fBytes.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    size = static_cast<int32_t>(key.fBytes.size());
     for (int i = 0; i < 8; ++i)
         key.fPrefix = (key.fPrefix << 8) | (i < size ? static_cast<uint8_t>(key.fBytes[i]) : 0u);
     return key;

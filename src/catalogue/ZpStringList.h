@@ -1,7 +1,7 @@
 // TZpStringList: the keyword list type used everywhere.
 //
-// Entries are kept sorted by the user locale's case-insensitive collation; adding an entry that
-// compares equal to one already present does nothing, so the spelling met first wins.
+// Entries are kept sorted by ZpCompareText; adding an entry that is the same keyword as one already
+// present (equal ignoring letter case) does nothing, so the spelling met first wins.
 //
 // Adds are cheap: new entries wait in a pending buffer and are merged in (sorted, repeats dropped
 // in favour of the earlier entry) at the next read. Reads are therefore logically const but may
@@ -40,10 +40,18 @@ private:
     QByteArray fBytes;
 };
 
-// The collation of keywords and paths: the user locale's, ignoring letter case but not accents.
-// Under the "C"/"POSIX" locale (containers, CI) English (United States) stands in, so that results
-// do not depend on how the machine was set up. Safe to call from any thread.
+// A text's identity as a keyword: its Unicode case folding (full folding, on the canonical
+// decomposition). Two keywords are the same keyword exactly when their folded texts are equal: letter case
+// does not count; width, kana kind, accents and invisible characters do ("ABC" and "ＡＢＣ", "ねこ" and
+// "ネコ", "ab" and "a<zero width space>b" are two keywords each).
+QString ZpFoldText(const QString& s);
+// The order of keywords and paths: the user locale's collation, ignoring letter case but not accents,
+// of the folded texts; texts the collation cannot tell apart (width, kana kind, invisible characters)
+// follow the code-unit order of their folded texts. Zero exactly for the same keyword. Under the
+// "C"/"POSIX" locale (containers, CI) English (United States) stands in, so that results do not depend
+// on how the machine was set up. Safe to call from any thread.
 int ZpCompareText(const QString& a, const QString& b);
+// The same keyword: equal folded texts.
 bool ZpSameText(const QString& a, const QString& b);
 TZpSortKey ZpSortKey(const QString& s);
 
@@ -59,7 +67,7 @@ public:
     const QString& Strings(int index) const;
     const QString& operator[](int index) const { return Strings(index); }
 
-    // Adds s at its sorted place unless an entry equal to it (ignoring case) is present.
+    // Adds s at its sorted place unless the same keyword (equal ignoring letter case) is present.
     void Add(const QString& s);
     void AddStrings(const TZpStringList& list);
     void AddStrings(const QStringList& list);
@@ -112,7 +120,7 @@ private:
     mutable std::vector<TEntry> fPending; // added since the last read, in order of adding
 };
 
-// Linear scans from the first entry that work on unsorted lists too: the index of the first entry
-// equal to text under the collation (ignoring case), or -1.
+// Linear scans from the first entry that work on unsorted lists too: the index of the first entry that
+// is the same keyword as text (ZpSameText), or -1.
 int IndexOfTextInList(const QStringList& list, const QString& text);
 bool IsTextInList(const QStringList& list, const QString& text);

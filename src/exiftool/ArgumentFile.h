@@ -20,5 +20,17 @@ bool HasLineBreak(const QString& s);
 // the blanks ExifTool strips) with "-", which it would read as an option.
 bool IsUnsafeArgumentPath(const QString& path);
 
-// The folder the argument files go to (ending with "/"): the thumbnail cache root of the settings.
+// The folder the argument files go to (ending with "/"): the thumbnail cache root of the settings, made
+// when missing. When that folder takes no files (read-only, full), the program's private temporary folder
+// instead, so that keywords can still be read and written; the user is told once per run of the program
+// that thumbnails cannot be stored.
 QString ArgumentFileFolder();
+
+// The program's private temporary folder (ending with "/"): made on first use under the system's
+// temporary folder ($TMPDIR, else /tmp) with mode 0700, made again when it has gone, removed when the
+// program ends. Empty when it cannot be made.
+QString PrivateArgumentFolder();
+
+// Writes the lines into a new argument file in folder, or, when that fails, in the private temporary
+// folder; returns the file's path, or empty when neither could take it.
+QString WriteNewArgumentFile(const QString& folder, const QStringList& lines);

@@ -7,7 +7,13 @@
 #include "util/ZpUserInterface.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -77,65 +83,6 @@ QStringList SplitCsvCells(const QString& line) {
     }
 }
 
-QStringList SplitCsvRows(const QByteArray& output) {
-    QByteArrayView view(output);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    // Rows are cut at line ends outside quoted cells, following the cell rules of SplitCsvCells: a quote
-    // opens a quoted cell only at the start of a cell.
-    QStringList rows;
-    qsizetype start = 0;
-    bool cellStart = true;
-    bool quoted = false;
-    const qsizetype size = view.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = view[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < size && view[i + 1] == '"')
-                    ++i;
-                else
-                    quoted = false;
-            }
-            continue;
-        }
-        if (c == '\n' || c == '\r') {
-            rows << QString::fromUtf8(view.sliced(start, i - start));
-            if (c == '\r' && i + 1 < size && view[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-            cellStart = true;
-            continue;
-        }
-        if (c == '"' && cellStart)
-            quoted = true;
-        cellStart = c == ',';
-    }
-    if (start < size)
-        rows << QString::fromUtf8(view.sliced(start));
-    return rows;
-}
-
-QString ParseCsvLine(const QString& Line, bool& EncodeFlagMissing, int& Orientation, QStringList& Keywords) {
-    QString fileName;
-    EncodeFlagMissing = false;
-    Orientation = -1;
-    Keywords.clear();
-
-    const QStringList cells = SplitCsvCells(Line);
-    if (cells.size() >= 1)
-        fileName = cells[0]; // ExifTool separates the parts of the path with "/", as Linux does
-    if (cells.size() >= 2)
-        EncodeFlagMissing = cells[1] == QStringLiteral("-");
-    if (cells.size() >= 3) {
-        bool ok = false;
-        const int value = cells[2].toInt(&ok, 10);
-        Orientation = ok ? value : -1;
-    }
-    Keywords = SplitKeywordCell(cells.size() >= 4 ? cells[3] : QString());
-    return fileName;
-}
-
 QStringList SplitKeywordCell(const QString& cell) {
     if (cell == QStringLiteral("-"))
         return {};
@@ -152,26 +99,204 @@ QStringList SplitKeywordCell(const QString& cell) {
     return keywords;
 }
 
-QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
-    return {program,
-            QStringLiteral("-n"),
-            QStringLiteral("-f"),
-            QStringLiteral("-progress"),
-            QStringLiteral("-charset"),
-            QStringLiteral("filename=utf8"),
-            QStringLiteral("-charset"),
-            QStringLiteral("IPTC=utf8"),
-            QStringLiteral("-sep"),
-            QString::fromLatin1(KeywordSeparator),
-            QStringLiteral("-csv"),
-            QStringLiteral("-CodedCharacterSet"),
-            QStringLiteral("-Orientation"),
-            QStringLiteral("-keywords"),
-            QStringLiteral("-@"),
-            argumentFile};
+namespace {
+
+// Code page 1252 at 0x80..0x9F; the rest of the code page equals Latin-1.
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+bool FitsWindowsLatin1(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            continue;
+        if (std::find(std::begin(kHigh), std::end(kHigh), u) == std::end(kHigh))
+            return false;
+    }
+    return true;
 }
 
-QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths) {
+QString DecodeWindowsLatin1(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+namespace {
+
+// The filter the read hands to ExifTool: every text value gets a mark, "#" before valid UTF-8, "!" before
+// the hexadecimal bytes of anything else. ExifTool applies it to each list item and not to values asked
+// for as numbers ("#" after the tag name).
+const QString kValueFilter =
+    QStringLiteral("Filter=$_=(Image::ExifTool::IsUTF8(\\$_)<0?\"!\".unpack(\"H*\",$_):\"#\".$_)");
+
+// One text value as the filter marked it.
+struct TText {
+    QString Text;     // the text, when it is valid UTF-8
+    QByteArray Bytes; // the bytes, when it is not
+    bool Utf8 = true;
+
+    QByteArray RawBytes() const { return Utf8 ? Text.toUtf8() : Bytes; }
+    QString Decoded(bool latin) const {
+        if (Utf8 && !latin)
+            return Text;
+        return DecodeWindowsLatin1(RawBytes());
+    }
+};
+
+TText MarkedText(const QJsonValue& value) {
+    TText t;
+    if (!value.isString()) {
+        t.Text = value.toVariant().toString(); // not from our filter
+        return t;
+    }
+    const QString s = value.toString();
+    if (s.startsWith(QLatin1Char('!'))) {
+        t.Utf8 = false;
+        t.Bytes = QByteArray::fromHex(QStringView(s).sliced(1).toLatin1());
+    } else {
+        t.Text = s.startsWith(QLatin1Char('#')) ? s.sliced(1) : s;
+    }
+    return t;
+}
+
+// The marked texts of a value that is one text or a list of them.
+std::vector<TText> MarkedTexts(const QJsonValue& value) {
+    std::vector<TText> texts;
+    if (value.isArray()) {
+        const QJsonArray items = value.toArray();
+        for (const QJsonValue item : items)
+            texts.push_back(MarkedText(item));
+    } else if (!value.isUndefined() && !value.isNull()) {
+        texts.push_back(MarkedText(value));
+    }
+    return texts;
+}
+
+// The complete top-level objects of the output, each from its "{" to the matching "}", found without
+// regard to anything outside them.
+std::vector<QByteArrayView> TopLevelObjects(QByteArrayView text) {
+    std::vector<QByteArrayView> objects;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = depth > 0;
+        } else if (c == '{') {
+            if (depth++ == 0)
+                start = i;
+        } else if (c == '}' && depth > 0) {
+            if (--depth == 0)
+                objects.push_back(text.sliced(start, i - start + 1));
+        }
+    }
+    return objects;
+}
+
+const QString kSourceFile = QStringLiteral("SourceFile");
+const QString kOrientation = QStringLiteral("Orientation");
+const QString kKeywords = QStringLiteral("Keywords");
+const QString kCodedCharacterSet = QStringLiteral("CodedCharacterSet");
+
+bool ParseObject(QByteArrayView json, TFileKeywords& file) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    const QJsonValue source = object.value(kSourceFile);
+    if (!source.isString() || source.toString().isEmpty())
+        return false;
+    file.Path = source.toString();
+
+    const QJsonValue orientation = object.value(kOrientation);
+    if (orientation.isDouble()) {
+        const double value = orientation.toDouble();
+        if (value >= 0 && value <= 65535 && value == static_cast<int>(value))
+            file.Orientation = static_cast<int>(value);
+    }
+
+    // Every IPTC value takes part in telling the text's encoding, the fields we never touch included.
+    bool anyNotUtf8 = false;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.key() == kSourceFile || it.key() == kOrientation)
+            continue;
+        for (const TText& t : MarkedTexts(it.value()))
+            anyNotUtf8 = anyNotUtf8 || !t.Utf8;
+    }
+    const QJsonValue record = object.value(kCodedCharacterSet);
+    bool latin = false;
+    if (record.isUndefined()) {
+        file.EncodeFlagMissing = true;
+        latin = anyNotUtf8;
+    } else {
+        const TText set = MarkedText(record);
+        // ExifTool shows the UTF-8 designation as "UTF8" and others as "ESC % G"-like text. It decodes
+        // the sets invoked by "ESC %" only when they are UTF-8, and reads every other designation with
+        // its Latin fallback, the one a write with "-charset IPTC=latin1" uses.
+        latin = set.Utf8 && set.Text != QLatin1String("UTF8") && !set.Text.startsWith(QLatin1String("ESC %"));
+    }
+    file.IptcText = latin ? TIptcText::Latin1 : TIptcText::Utf8;
+
+    for (const TText& t : MarkedTexts(object.value(kKeywords))) {
+        QString keyword = t.Decoded(latin);
+        if (!keyword.isEmpty())
+            file.Keywords << keyword;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output) {
+    std::vector<TFileKeywords> files;
+    for (const QByteArrayView object : TopLevelObjects(output)) {
+        TFileKeywords file;
+        if (ParseObject(object, file))
+            files.push_back(std::move(file));
+    }
+    return files;
+}
+
+QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
+    return {
+        program,
+        QStringLiteral("-progress"),
+        QStringLiteral("-charset"),
+        QStringLiteral("filename=utf8"),
+        QStringLiteral("-charset"),
+        QStringLiteral("IPTC=utf8"),
+        QStringLiteral("-api"),
+        kValueFilter,
+        QStringLiteral("-json"),
+        QStringLiteral("-e"),     // no composite tags: none is read, and making them all costs
+        QStringLiteral("-fast2"), // no trailers after the image, no maker notes: neither holds what is read
+        QStringLiteral("-IPTC:all"),
+        QStringLiteral("-Orientation#"),
+        QStringLiteral("-@"),
+        argumentFile};
+}
+
+std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths) {
     QStringList unsafe;
     QStringList safe;
     safe.reserve(paths.size());
@@ -188,8 +313,8 @@ QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths) {
     QStringList argumentFiles;
     bool allWritten = true;
     for (const QStringList& list : lists) {
-        const QString file = NewArgumentFileName(folder);
-        if (!WriteArgumentFile(file, list)) {
+        const QString file = WriteNewArgumentFile(folder, list);
+        if (file.isEmpty()) {
             allWritten = false;
             continue;
         }
@@ -203,13 +328,11 @@ QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths) {
     const bool started = RunExifToolCommands(group, static_cast<int>(safe.size()),
                                              QStringLiteral("Load keywords from files..."));
 
-    QStringList result;
-    result.reserve(paths.size());
-    for (const TExifToolCommand* c : group) {
-        const QStringList rows = SplitCsvRows(c->OutputBytes);
-        for (qsizetype i = 1; i < rows.size(); ++i)
-            result << rows[i];
-    }
+    std::vector<TFileKeywords> result;
+    result.reserve(static_cast<std::size_t>(paths.size()));
+    for (const TExifToolCommand* c : group)
+        for (TFileKeywords& f : ParseKeywordsJson(c->OutputBytes))
+            result.push_back(std::move(f));
     for (const QString& file : argumentFiles)
         QFile::remove(file);
 
@@ -227,12 +350,7 @@ QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths) {
 
 TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths) {
     TZpStringList result;
-    bool flag = false;
-    int orientation = -1;
-    QStringList keywords;
-    for (const QString& row : ReadKeywordsCsv(program, paths)) {
-        ParseCsvLine(row, flag, orientation, keywords);
-        result.AddStrings(keywords);
-    }
+    for (const TFileKeywords& f : ReadFileKeywords(program, paths))
+        result.AddStrings(f.Keywords);
     return result;
 }

@@ -1,44 +1,68 @@
-// Reading keywords, orientation and the coded-character-set flag of JPEG files through ExifTool's CSV
-// output.
+// Reading keywords, orientation and the character set of the IPTC text of JPEG files through ExifTool's
+// JSON output.
+//
+// Every keyword comes back exactly as the file holds it, one keyword per list item whatever it holds (a
+// hyphen, commas, leading blanks, our own separator string, digits that look like a number). ExifTool
+// prints values that look like numbers or Booleans bare in JSON (and lower-cases "True"), so the read
+// asks it to put a mark before every text value: "#" followed by the text when the value is valid UTF-8,
+// "!" followed by the hexadecimal bytes when it is not. Bytes that are not UTF-8 are legacy text in
+// Windows Latin-1 (code page 1252, what ExifTool calls "Latin").
 #pragma once
 
+#include "catalogue/FileInfo.h"
 #include "catalogue/ZpStringList.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
-// Splits one CSV line into cells at commas, the double quote quoting: a cell that starts with a quote
-// runs to the next single quote (a doubled one stands for one; an unclosed quote runs to the end), any
-// text after the closing quote and before the next comma begins a further cell, a comma at the very end
-// gives one more empty cell, an empty line gives none. Blanks belong to the cells.
-QStringList SplitCsvCells(const QString& line);
+#include <vector>
 
-// The rows of ExifTool's CSV output: lines (ended by CR LF, CR or LF) except that a line break inside a
-// quoted cell belongs to the cell, so the row of a value holding a line break stays whole. A leading
-// byte-order mark is skipped.
-QStringList SplitCsvRows(const QByteArray& output);
+// What one read found in one file.
+struct TFileKeywords {
+    QString Path;         // the path as it was passed in
+    QStringList Keywords; // the IPTC keywords in the file's order, each as the file holds it (none empty)
+    int Orientation = -1; // the EXIF orientation number, -1 when absent or not a number
+    bool EncodeFlagMissing = false;       // the IPTC data has no coded-character-set record
+    TIptcText IptcText = TIptcText::Utf8; // how the IPTC text is encoded
+};
 
-// Parses one data row: cell 1 the file name, cell 2 "-" when the file has no coded-character-set record,
-// cell 3 the orientation (-1 when absent or not a decimal number), cell 4 the keywords joined by the
-// separator (matched without regard to case; "-" for none). Missing cells take those defaults. Keywords
-// receives, emptied first, every piece that is not blank; pieces are kept as they are.
-QString ParseCsvLine(const QString& Line, bool& EncodeFlagMissing, int& Orientation, QStringList& Keywords);
+// Decodes Windows Latin-1 (code page 1252) bytes as ExifTool does: the five bytes the code page leaves
+// undefined stand for the code points of the same value.
+QString DecodeWindowsLatin1(QByteArrayView bytes);
+// Whether every character of the text has a byte in Windows Latin-1, so that a file whose IPTC text is
+// Latin-1 can hold it; ExifTool writes "?" for any other.
+bool FitsWindowsLatin1(const QString& text);
 
-// The keywords of a keyword cell: the value split at the separator (matched without regard to case),
-// blank pieces dropped, the others kept as they are; "-" gives none. ExifTool splits a written value
-// the same way.
-QStringList SplitKeywordCell(const QString& cell);
+// Parses ExifTool's JSON output of the read command line: one entry per complete file object, in output
+// order. Objects without a "SourceFile" string are skipped; anything that is not JSON is skipped up to
+// the next object, so a run cut off in the middle still gives the files printed before the cut.
+//
+// The IPTC text of a file is legacy Latin-1 when its coded-character-set record names a set other than
+// UTF-8 that ExifTool has no decoder for (ISO 2022 designations of Latin sets, which ExifTool reads with
+// its Latin fallback), or when there is no record and any IPTC value is not valid UTF-8; all its text
+// values are then decoded from Latin-1. Otherwise values are UTF-8, a single value that is not valid
+// UTF-8 being decoded from Latin-1 for display.
+std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output);
 
 // The read command line for an argument file of paths: program and tokens.
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program);
 
 // Runs ExifTool over the paths (one batch up to 16 files, else one per logical processor, dealt
-// round-robin) and returns the CSV data rows of all batches in batch order, headers dropped. Waits,
-// keeping events running, with a progress window after 1500 ms. Paths ExifTool would misread (a line
-// break in the name) are left out and the user is told. When ExifTool cannot be started the user is
-// told "Execute ExifTool failed." and the rows of the batches that did run are returned.
-QStringList ReadKeywordsCsv(const QString& program, const QStringList& paths);
+// round-robin) and returns what it found, batch after batch, one entry per file ExifTool could read.
+// Waits, keeping events running, with a progress window after 1500 ms. Paths ExifTool would misread (a
+// line break in the name) are left out and the user is told. When ExifTool cannot be
+// started the user is told "Execute ExifTool failed." and the files of the batches that did run are
+// returned.
+std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths);
 
 // The union of the keywords of all these files.
 TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths);
+
+// The keyword list of a write as the argument blocks still join it: the joined text split at the
+// keyword separator (matched without regard to case), blank pieces dropped; "-" gives none.
+QStringList SplitKeywordCell(const QString& cell);
+
+// Splits one line into cells at commas, the double quote quoting (a doubled one stands for one).
+QStringList SplitCsvCells(const QString& line);

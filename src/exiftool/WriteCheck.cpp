@@ -87,21 +87,15 @@ void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& it
 // Reads the files back with one ExifTool run of program; a file without a row maps to nothing.
 bool ReadBack(const QStringList& paths, const QString& program, const QString& folder,
               QHash<QString, TKeywordState>& result) {
-    const QString file = NewArgumentFileName(folder);
-    if (!WriteArgumentFile(file, paths))
+    const QString file = WriteNewArgumentFile(folder, paths);
+    if (file.isEmpty())
         return false;
     TExifToolCommand command(ReadCommandLine(file, program), file);
     command.Execute();
     if (!command.ExecuteResult)
         return false;
-    const QStringList rows = SplitCsvRows(command.OutputBytes);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        TKeywordState state;
-        int orientation = -1;
-        const QString name = ParseCsvLine(rows[i], state.EncodeFlagMissing, orientation, state.Keywords);
-        if (!name.isEmpty())
-            result.insert(name, state);
-    }
+    for (TFileKeywords& f : ParseKeywordsJson(command.OutputBytes))
+        result.insert(f.Path, TKeywordState{std::move(f.Keywords), f.EncodeFlagMissing});
     return true;
 }
 

@@ -53,6 +53,20 @@ QString LeaveOutReason(const TFileInfo& FI, const QStringList& change, TKeywordO
 
 QStringList IptcCharsetArguments(TFileInfo& FI) {
     QStringList lines;
+    if (FI.IptcText == TIptcText::Latin1) {
+        // Legacy text keeps its set: ExifTool decodes the values it compares from Latin-1 and encodes the
+        // ones it adds into it, and copies every other field byte for byte. Declaring UTF-8 instead would
+        // change the meaning of those fields; so the record stays as it is, missing or not.
+        // A character the code page lacks would be written as "?": such a value is not written at all.
+        lines << QStringLiteral("-charset") << QStringLiteral("filename=utf8") << QStringLiteral("-charset")
+              << QStringLiteral("IPTC=latin1") << QStringLiteral("-api")
+              << QStringLiteral("FilterW=my $c = $_; utf8::decode($c); $_ = undef if $c =~ "
+                                "/[^\\x00-\\xff\\x{152}\\x{153}\\x{160}\\x{161}\\x{178}\\x{17d}"
+                                "\\x{17e}\\x{192}\\x{2c6}\\x{2dc}\\x{2013}\\x{2014}\\x{2018}-\\x{201a}"
+                                "\\x{201c}-\\x{201e}\\x{2020}-\\x{2022}\\x{2026}\\x{2030}\\x{2039}"
+                                "\\x{203a}\\x{20ac}\\x{2122}]/");
+        return lines;
+    }
     if (FI.IsEncodeFlagMissing) {
         lines << QStringLiteral("-CodedCharacterSet=UTF8");
         FI.IsEncodeFlagMissing = false;

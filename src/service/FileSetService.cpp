@@ -263,30 +263,25 @@ void TFileSetService::PopulateKeywords() {
 
     // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
     // fixes those writes left are superseded by it.
-    const QStringList rows = ReadKeywordsCsv(fExifToolPath, names);
+    const std::vector<TFileKeywords> files = ReadFileKeywords(fExifToolPath, names);
     fLedger->NewLoad();
 
-    // Rows are matched to records by the exact path; the first record with the path wins.
+    // Files are matched to records by the exact path; the first record with the path wins.
     QHash<QString, TFileInfo*> byPath;
     byPath.reserve(fSet.CountAll());
     for (TFileInfo* FI : fSet.FilesAll())
         if (!byPath.contains(FI->JpgFullName))
             byPath.insert(FI->JpgFullName, FI);
 
-    QStringList keywords;
-    for (const QString& row : rows) {
-        bool flag = false;
-        int orientation = -1;
-        const QString name = ParseCsvLine(row, flag, orientation, keywords);
-        if (name.isEmpty())
-            continue;
-        TFileInfo* FI = byPath.value(name);
+    for (const TFileKeywords& file : files) {
+        TFileInfo* FI = byPath.value(file.Path);
         if (!FI)
             continue;
         FI->KeywordList.Clear();
-        FI->KeywordList.AddStrings(keywords);
-        FI->IsEncodeFlagMissing = flag;
-        FI->RotateAngle = RotateAngleOf(orientation);
+        FI->KeywordList.AddStrings(file.Keywords);
+        FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
+        FI->IptcText = file.IptcText;
+        FI->RotateAngle = RotateAngleOf(file.Orientation);
     }
 }
 

@@ -15,6 +15,13 @@ private slots:
         QTest::newRow("accent beside e")
             << QStringList{"z", "é", "e", "f"} << QStringList{"e", "é", "f", "z"};
         QTest::newRow("accent is not case") << QStringList{"É", "e", "é", "E"} << QStringList{"e", "É"};
+        QTest::newRow("width, kana kind and invisible characters count")
+            << QStringList{"Paris", "ＡＢＣ",   "paris", "ねこ",   "ABC",
+                           "ネコ",  "a\u200Bb", "ab",    "ＡＢＣ", "NEKO"}
+            << QStringList{"ab", "a\u200Bb", "ABC", "ＡＢＣ", "NEKO", "Paris", "ねこ", "ネコ"};
+        QTest::newRow("full case folding")
+            << QStringList{"Straße", "STRASSE", "strasse", "ΣΊΣΥΦΟΣ", "σίσυφος"}
+            << QStringList{"Straße", "ΣΊΣΥΦΟΣ"};
         QTest::newRow("many with repeats")
             << QStringList{"b", "A", "c", "a", "B", "d", "e", "f", "g", "h", "C", "i"}
             << QStringList{"A", "b", "c", "d", "e", "f", "g", "h", "i"};
@@ -56,6 +63,17 @@ private slots:
                                              << "kalomiter-abc" << -1;
         QTest::newRow("composed and decomposed") << "\u00e9"
                                                  << "e\u0301" << 0;
+        // Texts the collation cannot tell apart that are different keywords: ties in code-unit order.
+        QTest::newRow("width") << "ABC"
+                               << "ＡＢＣ" << -1;
+        QTest::newRow("kana kind") << "ねこ"
+                                   << "ネコ" << -1;
+        QTest::newRow("zero width space") << "ab"
+                                          << "a\u200Bb" << -1;
+        QTest::newRow("case tie past the key prefix") << "kalomiter-AB-ＡＢＣ"
+                                                      << "KALOMITER-ab-abc" << 1;
+        QTest::newRow("sharp s folds to ss") << "Straße"
+                                             << "STRASSE" << 0;
     }
     void collationAndSortKeysAgree() {
         QFETCH(QString, a);
@@ -99,6 +117,8 @@ private slots:
         QTest::newRow("first match, unsorted") << QStringList{"b", "A", "a"} << "a" << 1;
         QTest::newRow("accent ignores case") << QStringList{"e", "É"} << "é" << 1;
         QTest::newRow("accent matters") << QStringList{"É"} << "e" << -1;
+        QTest::newRow("width matters") << QStringList{"ＡＢＣ", "abc"} << "ABC" << 1;
+        QTest::newRow("kana kind matters") << QStringList{"ネコ"} << "ねこ" << -1;
         QTest::newRow("empty list") << QStringList{} << "a" << -1;
     }
     void indexOfTextInList() {

@@ -1,156 +1,341 @@
 #include "ExifToolTestEnv.h"
+#include "catalogue/CatalogueTypes.h"
+#include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
+#include "exiftool/WriteKeywords.h"
+#include "support/EnvVar.h"
 #include "support/RecordingUI.h"
+#include "support/ScratchFolder.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-struct TRow {
-    bool Flag = false;
-    int Orientation = -1;
-    QStringList Keywords;
-};
-
-QHash<QString, TRow> ParseRows(const QStringList& rows) {
-    QHash<QString, TRow> parsed;
-    for (const QString& row : rows) {
-        TRow r;
-        const QString name = ParseCsvLine(row, r.Flag, r.Orientation, r.Keywords);
-        parsed.insert(name, r);
-    }
-    return parsed;
+QHash<QString, TFileKeywords> ByPath(const std::vector<TFileKeywords>& files) {
+    QHash<QString, TFileKeywords> byPath;
+    for (const TFileKeywords& f : files)
+        byPath.insert(f.Path, f);
+    return byPath;
 }
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
+// The bytes a file's IPTC field holds, untranslated, as ExifTool extracts them.
+QByteArray RawIptc(const QString& path, const QString& tag) {
+    QProcess p;
+    p.start(FindExifTool(), {"-b", "-charset", "IPTC=utf8", "-IPTC:" + tag, path});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+const QStringList kTextFields{"By-line", "Caption-Abstract", "City"};
+
+// Makes a folder take no new files for the life of the object, for root too: root ignores the mode, so
+// it gets the immutable attribute instead. Ok() is false where neither works.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString& folder) : fName(QFile::encodeName(folder)) {
+        fOk = ::geteuid() != 0 ? ::chmod(fName.constData(), 0500) == 0 : SetImmutable(true);
+    }
+    ~TReadOnlyFolder() {
+        if (fOk && ::geteuid() != 0)
+            ::chmod(fName.constData(), 0700);
+        else if (fOk)
+            SetImmutable(false);
+    }
+    bool Ok() const { return fOk; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(fName.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QByteArray fName;
+    bool fOk = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TIptcText)
 
 class TestReadKeywords : public QObject {
     Q_OBJECT
 private slots:
-    void splitCsvCells_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QStringList>("cells");
-        QTest::newRow("empty line") << "" << QStringList{};
-        QTest::newRow("plain, blanks kept") << "a, b ,c" << QStringList{"a", " b ", "c"};
-        QTest::newRow("quoted comma and doubled quote")
-            << "\"Smith, John\",\"say \"\"hi\"\"\",x" << QStringList{"Smith, John", "say \"hi\"", "x"};
-        QTest::newRow("empty cells") << "a,,b" << QStringList{"a", "", "b"};
-        QTest::newRow("comma at the end") << "a,b," << QStringList{"a", "b", ""};
-        QTest::newRow("text after closing quote begins a cell")
-            << "\"ab\"cd,e" << QStringList{"ab", "cd", "e"};
-        QTest::newRow("unclosed quote runs to the end") << "a,\"b,c" << QStringList{"a", "b,c"};
-        QTest::newRow("quote inside a plain cell") << "a\"b,c" << QStringList{"a\"b", "c"};
-    }
-    void splitCsvCells() {
-        QFETCH(QString, line);
-        QFETCH(QStringList, cells);
-        QCOMPARE(SplitCsvCells(line), cells);
-    }
-
-    void parseCsvLine_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("flag");
-        QTest::addColumn<int>("orientation");
-        QTest::addColumn<QStringList>("keywords");
-        QTest::newRow("full row") << "/p/a.jpg,UTF8,6,a*!separator!*b"
-                                  << "/p/a.jpg" << false << 6 << QStringList{"a", "b"};
-        QTest::newRow("separator in any case") << "/p/a.jpg,-,1,a*!SEPARATOR!*b*!separator!*c"
-                                               << "/p/a.jpg" << true << 1 << QStringList{"a", "b", "c"};
-        QTest::newRow("keyword with comma") << "/p/a.jpg,-,-,\"Smith, John\""
-                                            << "/p/a.jpg" << true << -1 << QStringList{"Smith, John"};
-        QTest::newRow("quotes and separator") << "/p/a.jpg,-,-,\"say \"\"hi\"\"*!separator!*x\""
-                                              << "/p/a.jpg" << true << -1 << QStringList{"say \"hi\"", "x"};
-        QTest::newRow("blank piece dropped, leading blank kept")
-            << "/p/a.jpg,-,-,a*!separator!* *!separator!* b"
-            << "/p/a.jpg" << true << -1 << QStringList{"a", " b"};
-        QTest::newRow("no keywords") << "/p/a.jpg,UTF8,3,-"
-                                     << "/p/a.jpg" << false << 3 << QStringList{};
-        QTest::newRow("orientation letters") << "/p/a.jpg,UTF8,x6,k"
-                                             << "/p/a.jpg" << false << -1 << QStringList{"k"};
-        QTest::newRow("fewer cells") << "/p/a.jpg"
-                                     << "/p/a.jpg" << false << -1 << QStringList{};
-        QTest::newRow("empty line") << ""
-                                    << "" << false << -1 << QStringList{};
-        QTest::newRow("cells beyond the fourth ignored") << "/p/a.jpg,-,8,k,extra"
-                                                         << "/p/a.jpg" << true << 8 << QStringList{"k"};
-    }
-    void parseCsvLine() {
-        QFETCH(QString, line);
-        QFETCH(QString, name);
-        QFETCH(bool, flag);
-        QFETCH(int, orientation);
-        QFETCH(QStringList, keywords);
-        bool gotFlag = !flag;
-        int gotOrientation = 99;
-        QStringList gotKeywords{"left over"};
-        QCOMPARE(ParseCsvLine(line, gotFlag, gotOrientation, gotKeywords), name);
-        QCOMPARE(gotFlag, flag);
-        QCOMPARE(gotOrientation, orientation);
-        QCOMPARE(gotKeywords, keywords);
-    }
-
-    void splitCsvRows_data() {
+    // The parser on output as ExifTool prints it, and on output it never prints whole.
+    void parseJson_data() {
         QTest::addColumn<QByteArray>("output");
-        QTest::addColumn<QStringList>("rows");
-        QTest::newRow("LF and CR LF") << QByteArray("h\na,1\r\nb,2") << QStringList{"h", "a,1", "b,2"};
-        QTest::newRow("line break in a quoted cell")
-            << QByteArray("\xEF\xBB\xBFh\n/a.jpg,-,-,\"x\ny*!separator!*z\"\n/b.jpg,-,-,-\n")
-            << QStringList{"h", "/a.jpg,-,-,\"x\ny*!separator!*z\"", "/b.jpg,-,-,-"};
-        QTest::newRow("doubled quote does not close")
-            << QByteArray("\"a\"\"\nb\",c\nd") << QStringList{"\"a\"\"\nb\",c", "d"};
-        QTest::newRow("quote inside a plain cell opens nothing")
-            << QByteArray("a\"b\nc") << QStringList{"a\"b", "c"};
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("keywords"); // of the first file
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<TIptcText>("text");
+        QTest::newRow("list and record")
+            << QByteArray(
+                   "[{\"SourceFile\": \"/p/a.jpg\", \"CodedCharacterSet\": \"#UTF8\", \"Orientation\": 6,"
+                   " \"Keywords\": [\"#-\", \"#a*!separator!*b\", \"# lead\", \"#2024\"]}]")
+            << QStringList{"/p/a.jpg"} << QStringList{"-", "a*!separator!*b", " lead", "2024"} << 6 << false
+            << TIptcText::Utf8;
+        QTest::newRow("one keyword is no list")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"Keywords\": \"#True\"}]")
+            << QStringList{"/p/a.jpg"} << QStringList{"True"} << -1 << true << TIptcText::Utf8;
+        QTest::newRow("no record, a field not UTF-8: all text is Latin-1")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"Keywords\": [\"#c3a9\", \"#\\u00e9t\\u00e9\", "
+                          "\"!80e9\"],"
+                          " \"By-line\": \"!4a6f73e9\"}]")
+            << QStringList{"/p/a.jpg"} << QStringList{"c3a9", QStringLiteral("Ã©tÃ©"), QStringLiteral("€é")}
+            << -1 << true << TIptcText::Latin1;
+        QTest::newRow("UTF-8 record, one stray value decoded alone")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"CodedCharacterSet\": \"#UTF8\","
+                          " \"Keywords\": [\"#\\u00e9t\\u00e9\", \"!e9\"]}]")
+            << QStringList{"/p/a.jpg"} << QStringList{QStringLiteral("été"), QStringLiteral("é")} << -1
+            << false << TIptcText::Utf8;
+        QTest::newRow("record naming a Latin set")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"CodedCharacterSet\": \"#ESC - A\", "
+                          "\"Keywords\": \"#x\"}]")
+            << QStringList{"/p/a.jpg"} << QStringList{"x"} << -1 << false << TIptcText::Latin1;
+        QTest::newRow("record ExifTool cannot decode stays as it reads")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"CodedCharacterSet\": \"#ESC % / I\", "
+                          "\"Keywords\": \"#x\"}]")
+            << QStringList{"/p/a.jpg"} << QStringList{"x"} << -1 << false << TIptcText::Utf8;
+        QTest::newRow("empty keyword dropped, unmarked values taken as they are")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"Orientation\": 3, \"Keywords\": [\"#\", "
+                          "\"plain\", 12]}]")
+            << QStringList{"/p/a.jpg"} << QStringList{"plain", "12"} << 3 << true << TIptcText::Utf8;
+        QTest::newRow("orientation not a whole number")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"Orientation\": 2.5}]") << QStringList{"/p/a.jpg"}
+            << QStringList{} << -1 << true << TIptcText::Utf8;
+        QTest::newRow("braces and quotes inside strings, two files")
+            << QByteArray("[{\"SourceFile\": \"/p/{a}.jpg\", \"Keywords\": [\"#}{\\\"\", \"#\\\\\"]},"
+                          "\n"
+                          "{\"SourceFile\": \"/p/b.jpg\"}]")
+            << QStringList{"/p/{a}.jpg", "/p/b.jpg"} << QStringList{"}{\"", "\\"} << -1 << true
+            << TIptcText::Utf8;
+        QTest::newRow("cut off: the complete files stay")
+            << QByteArray("[{\"SourceFile\": \"/p/a.jpg\", \"Keywords\": \"#k\"},"
+                          "\n"
+                          "{\"SourceFile\": \"/p/b.jpg\", \"Keywords\": [\"#x")
+            << QStringList{"/p/a.jpg"} << QStringList{"k"} << -1 << true << TIptcText::Utf8;
+        QTest::newRow("junk, an object without a path, a broken object")
+            << QByteArray("Warning: x [{\"Keywords\": \"#k\"}, {\"SourceFile\": 5}, {\"SourceFile\": "
+                          "\"/p/c.jpg\",}],"
+                          "{\"SourceFile\": \"/p/d.jpg\", \"Keywords\": \"#d\"}")
+            << QStringList{"/p/d.jpg"} << QStringList{"d"} << -1 << true << TIptcText::Utf8;
+        QTest::newRow("nothing") << QByteArray() << QStringList{} << QStringList{} << -1 << false
+                                 << TIptcText::Utf8;
     }
-    void splitCsvRows() {
+    void parseJson() {
         QFETCH(QByteArray, output);
-        QFETCH(QStringList, rows);
-        QCOMPARE(SplitCsvRows(output), rows);
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, keywords);
+        QFETCH(int, orientation);
+        QFETCH(bool, flag);
+        QFETCH(TIptcText, text);
+        const std::vector<TFileKeywords> files = ParseKeywordsJson(output);
+        QStringList gotPaths;
+        for (const TFileKeywords& f : files)
+            gotPaths << f.Path;
+        QCOMPARE(gotPaths, paths);
+        if (files.empty())
+            return;
+        QCOMPARE(files[0].Keywords, keywords);
+        QCOMPARE(files[0].Orientation, orientation);
+        QCOMPARE(files[0].EncodeFlagMissing, flag);
+        QCOMPARE(files[0].IptcText, text);
     }
 
-    void readCommandLine() {
-        QCOMPARE(ReadCommandLine(QStringLiteral("/c/{G}.txt"), QStringLiteral("/opt/et/exiftool")),
-                 (QStringList{"/opt/et/exiftool", "-n", "-f", "-progress", "-charset", "filename=utf8",
-                              "-charset", "IPTC=utf8", "-sep", "*!separator!*", "-csv", "-CodedCharacterSet",
-                              "-Orientation", "-keywords", "-@", "/c/{G}.txt"}));
+    void windowsLatin1() {
+        QCOMPARE(DecodeWindowsLatin1(QByteArrayView("\x41\x80\x81\x9f\xa0\xe9\xff")),
+                 QString::fromUtf16(u"A\u20ac\u0081\u0178\u00a0\u00e9\u00ff"));
+        QVERIFY(FitsWindowsLatin1(QStringLiteral("Zoë € œ ÿ")));
+        QVERIFY(!FitsWindowsLatin1(QStringLiteral("日本")));
+        QVERIFY(!FitsWindowsLatin1(QStringLiteral("Ā")));
     }
 
-    // One run reads orientation, flag and keywords of real files, odd names included; the argument file
-    // holds the paths as UTF-8 with a byte-order mark and CR LF, and is gone afterwards.
+    // Real files through the real ExifTool: every keyword exactly as the file holds it, one each, with
+    // orientation, record flag and text encoding.
+    void readRealFiles_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("keywords");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<TIptcText>("text");
+        QTest::newRow("orientation 1") << "orient1.jpg" << QStringList{} << 1 << true << TIptcText::Utf8;
+        QTest::newRow("orientation 3") << "orient3.jpg" << QStringList{} << 3 << true << TIptcText::Utf8;
+        QTest::newRow("orientation 6") << "orient6.jpg" << QStringList{} << 6 << true << TIptcText::Utf8;
+        QTest::newRow("orientation 8") << "orient8.jpg" << QStringList{} << 8 << true << TIptcText::Utf8;
+        QTest::newRow("UTF-8 record")
+            << "charset.jpg" << QStringList{"Paris", QStringLiteral("été")} << -1 << false << TIptcText::Utf8;
+        QTest::newRow("no record, plain text")
+            << "nocharset.jpg" << QStringList{"Alpha", "Beta"} << -1 << true << TIptcText::Utf8;
+        QTest::newRow("line break") << "linebreak-keyword.jpg"
+                                    << QStringList{"first line\nsecond line", "Other"} << -1 << false
+                                    << TIptcText::Utf8;
+        QTest::newRow("hyphen, separator, comma, blanks, numbers, Booleans")
+            << "odd-keywords.jpg"
+            << QStringList{"-", "a*!separator!*b", "Smith, John", " lead", "2024", "1.50", "True", "null"}
+            << -1 << false << TIptcText::Utf8;
+        QTest::newRow("a lone keyword that looks like a number")
+            << "single-keyword.jpg" << QStringList{"007"} << -1 << false << TIptcText::Utf8;
+        QTest::newRow("case, kana, width and invisible pairs") << "keyword-pairs.jpg"
+                                                               << QStringList{"Paris",
+                                                                              "paris",
+                                                                              QStringLiteral("ねこ"),
+                                                                              QStringLiteral("ネコ"),
+                                                                              "ABC",
+                                                                              QStringLiteral("ＡＢＣ"),
+                                                                              "ab",
+                                                                              QStringLiteral("a\u200Bb")}
+                                                               << -1 << false << TIptcText::Utf8;
+        QTest::newRow("Latin-1 without a record")
+            << "latin1.jpg" << QStringList{QStringLiteral("café"), "Paris"} << -1 << true
+            << TIptcText::Latin1;
+        QTest::newRow("Latin-1 under a record naming ISO 8859-1")
+            << "latin1-declared.jpg" << QStringList{QStringLiteral("café"), QStringLiteral("ñandú")} << -1
+            << false << TIptcText::Latin1;
+    }
     void readRealFiles() {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, keywords);
+        QFETCH(int, orientation);
+        QFETCH(bool, flag);
+        QFETCH(TIptcText, text);
         TExifToolTestEnv env;
         QVERIFY(env.HasExifTool());
         TRecordingUI ui;
-        const QStringList paths{
-            env.Copy("orient1.jpg", "o1.jpg"),          env.Copy("orient3.jpg", "o3.jpg"),
-            env.Copy("orient6.jpg", "o6.jpg"),          env.Copy("orient8.jpg", "o8.jpg"),
-            env.Copy("charset.jpg", "Café 日本.jpg"),   env.Copy("nocharset.jpg", "we,ird \"name\".jpg"),
-            env.Copy("linebreak-keyword.jpg", "lb.jpg")};
-        const QHash<QString, TRow> rows = ParseRows(ReadKeywordsCsv(env.Program(), paths));
-        QCOMPARE(rows.size(), paths.size());
-        QCOMPARE(rows[paths[0]].Orientation, 1);
-        QCOMPARE(rows[paths[1]].Orientation, 3);
-        QCOMPARE(rows[paths[2]].Orientation, 6);
-        QCOMPARE(rows[paths[3]].Orientation, 8);
-        QVERIFY(rows[paths[0]].Flag && rows[paths[0]].Keywords.isEmpty());
-        QCOMPARE(rows[paths[4]].Keywords, (QStringList{"Paris", QStringLiteral("été")}));
-        QCOMPARE(rows[paths[4]].Flag, false);
-        QCOMPARE(rows[paths[4]].Orientation, -1);
-        QCOMPARE(rows[paths[5]].Keywords, (QStringList{"Alpha", "Beta"}));
-        QCOMPARE(rows[paths[5]].Flag, true);
-        QCOMPARE(rows[paths[6]].Keywords, (QStringList{"first line\nsecond line", "Other"}));
-
-        QCOMPARE(env.Runs().size(), 1);
-        QByteArray expected = kBom;
-        for (const QString& p : paths)
-            expected += p.toUtf8() + "\r\n";
-        QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{expected});
+        const QString path = env.Copy(fixture, QStringLiteral("Café 日本, \"x\" [1].jpg"));
+        const std::vector<TFileKeywords> files = ReadFileKeywords(env.Program(), {path});
+        QCOMPARE(files.size(), 1u);
+        QCOMPARE(files[0].Path, path);
+        QCOMPARE(files[0].Keywords, keywords);
+        QCOMPARE(files[0].Orientation, orientation);
+        QCOMPARE(files[0].EncodeFlagMissing, flag);
+        QCOMPARE(files[0].IptcText, text);
+        QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{kBom + path.toUtf8() + "\r\n"});
         QVERIFY(env.LeftInArgs().isEmpty());
         QVERIFY(ui.Messages.isEmpty());
+    }
+
+    // A file set holding the pairs keeps both of each pair that differs in more than letter case.
+    void pairsInRecords() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        TFileSetService service(env.Program());
+        TFileInfo* FI = service.FileSet().Add(env.Copy("keyword-pairs.jpg", "a.jpg"));
+        service.PopulateKeywords();
+        const QStringList held = FI->KeywordList.ToStringList();
+        QCOMPARE(held.size(), 7);
+        QVERIFY(held.contains("Paris") && !held.contains("paris"));
+        for (const QString& k : {QStringLiteral("ねこ"), QStringLiteral("ネコ"), QStringLiteral("ABC"),
+                                 QStringLiteral("ＡＢＣ"), QStringLiteral("ab"), QStringLiteral("a\u200Bb")})
+            QVERIFY2(held.contains(k), qPrintable(k));
+    }
+
+    // A write to a file with legacy text keeps every IPTC field's bytes, and so its text: the keywords
+    // it leaves, By-line, Caption-Abstract, City; an added keyword goes in as Latin-1 too. A file without a
+    // record and plain text gets the UTF-8 record, as before.
+    void legacyTextKeptByWrite_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<TKeywordOperation>("operation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QList<QByteArray>>("expectedRaw"); // the keywords' bytes afterwards
+        QTest::addColumn<QByteArray>("record");             // CodedCharacterSet afterwards
+        QTest::newRow("add to Latin-1 without a record")
+            << "latin1.jpg" << QStringList{QStringLiteral("Zoë")} << TKeywordOperation::koAddAppend
+            << QStringList{QStringLiteral("café"), "Paris", QStringLiteral("Zoë")}
+            << QList<QByteArray>{"caf\xe9", "Paris", "Zo\xeb"} << QByteArray();
+        QTest::newRow("delete from Latin-1 without a record")
+            << "latin1.jpg" << QStringList{QStringLiteral("café")} << TKeywordOperation::koDeleteSome
+            << QStringList{"Paris"} << QList<QByteArray>{"Paris"} << QByteArray();
+        QTest::newRow("add to Latin-1 under an ISO 8859-1 record")
+            << "latin1-declared.jpg" << QStringList{QStringLiteral("Œuvre")} << TKeywordOperation::koAddAppend
+            << QStringList{QStringLiteral("café"), QStringLiteral("ñandú"), QStringLiteral("Œuvre")}
+            << QList<QByteArray>{"caf\xe9",
+                                 "\xf1"
+                                 "and\xfa",
+                                 "\x8cuvre"}
+            << QByteArray("\x1b-A");
+        QTest::newRow("plain text without a record gets the UTF-8 record")
+            << "nocharset.jpg" << QStringList{QStringLiteral("été")} << TKeywordOperation::koAddAppend
+            << QStringList{"Alpha", "Beta", QStringLiteral("été")}
+            << QList<QByteArray>{"Alpha", "Beta", "\xc3\xa9t\xc3\xa9"} << QByteArray("\x1b%G");
+    }
+    void legacyTextKeptByWrite() {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, change);
+        QFETCH(TKeywordOperation, operation);
+        QFETCH(QStringList, expected);
+        QFETCH(QList<QByteArray>, expectedRaw);
+        QFETCH(QByteArray, record);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy(fixture, "a.jpg");
+        QHash<QString, QByteArray> before;
+        for (const QString& field : kTextFields)
+            before.insert(field, RawIptc(path, field));
+
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        service.FileSet().SelectAll();
+        service.ChangeKeywordsInFiles(change, operation, {false, 2, env.Args()});
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
+
+        for (const QString& field : kTextFields)
+            QCOMPARE(RawIptc(path, field), before[field]);
+        QCOMPARE(RawIptc(path, "CodedCharacterSet"), record);
+        const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), {path});
+        QCOMPARE(read.size(), 1u);
+        QStringList sorted = read[0].Keywords;
+        sorted.sort();
+        QStringList expectedSorted = expected;
+        expectedSorted.sort();
+        QCOMPARE(sorted, expectedSorted);
+        QByteArray raw = RawIptc(path, "Keywords");
+        for (const QByteArray& k : expectedRaw)
+            QVERIFY2(raw.contains(k), k.toHex().constData());
+        QCOMPARE(service.FileSet().GetFilesAll(0)->KeywordList.Count(), expected.size());
+    }
+
+    // ExifTool would write a character Latin-1 text cannot hold as "?": a value holding one is not
+    // written (a write that names the keywords one by one still writes the others), and what the file
+    // held stays.
+    void latin1CannotHoldIsNotWritten() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy("latin1.jpg", "a.jpg");
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        service.FileSet().SelectAll();
+        service.ChangeKeywordsInFiles({QStringLiteral("日本"), QStringLiteral("Zoë")},
+                                      TKeywordOperation::koAddAppend, {false, 2, env.Args()});
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), {path});
+        QCOMPARE(read.size(), 1u);
+        QStringList held = read[0].Keywords;
+        held.removeOne(QStringLiteral("Zoë"));
+        QCOMPARE(held, (QStringList{QStringLiteral("café"), "Paris"}));
+        QVERIFY(!RawIptc(path, "Keywords").contains('?'));
     }
 
     // A name with a line break would turn into further ExifTool arguments: it is left out and named.
@@ -159,8 +344,8 @@ private slots:
         TRecordingUI ui;
         const QString good = env.Copy("nocharset.jpg", "good.jpg");
         const QString evil = env.Copy("nocharset.jpg", "x\n-all=\n.jpg");
-        const QHash<QString, TRow> rows = ParseRows(ReadKeywordsCsv(env.Program(), {evil, good}));
-        QCOMPARE(rows.keys(), QStringList{good});
+        const QHash<QString, TFileKeywords> files = ByPath(ReadFileKeywords(env.Program(), {evil, good}));
+        QCOMPARE(files.keys(), QStringList{good});
         QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{kBom + good.toUtf8() + "\r\n"});
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(ui.Messages[0].contains(evil));
@@ -168,7 +353,7 @@ private slots:
     }
 
     // Up to 16 files go to one run; more to one run per logical processor, dealt round-robin, and the
-    // rows come back batch after batch.
+    // files come back batch after batch.
     void batches_data() {
         QTest::addColumn<int>("files");
         QTest::newRow("16") << 16;
@@ -181,7 +366,7 @@ private slots:
         QStringList paths;
         for (int i = 0; i < files; ++i)
             paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        const QStringList rows = ReadKeywordsCsv(env.Program(), paths);
+        const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), paths);
 
         const int batches =
             files <= 16 ? 1 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -191,8 +376,8 @@ private slots:
             for (int k = b; k < files; k += batches)
                 expectedOrder << paths[k];
         QStringList order;
-        for (const QString& row : rows)
-            order << SplitCsvCells(row).value(0);
+        for (const TFileKeywords& f : read)
+            order << f.Path;
         QCOMPARE(order, expectedOrder);
         QVERIFY(env.LeftInArgs().isEmpty());
     }
@@ -200,15 +385,67 @@ private slots:
     void emptyListStillRunsOnce() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        QVERIFY(ReadKeywordsCsv(env.Program(), {}).isEmpty());
+        QVERIFY(ReadFileKeywords(env.Program(), {}).empty());
         QCOMPARE(env.Runs().size(), 1);
         QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{kBom});
+    }
+
+    // A damaged file and a missing one give nothing wrong for the others.
+    void unreadableFiles() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString good = env.Copy("charset.jpg", "good.jpg");
+        const QHash<QString, TFileKeywords> files = ByPath(ReadFileKeywords(
+            env.Program(), {env.Copy("damaged.jpg", "damaged.jpg"), env.Photos() + "missing.jpg", good}));
+        QCOMPARE(files.value(good).Keywords, (QStringList{"Paris", QStringLiteral("été")}));
+        for (const TFileKeywords& f : files)
+            if (f.Path != good)
+                QVERIFY(f.Keywords.isEmpty());
+    }
+
+    // A cache folder that takes no files: the argument files go to a private temporary folder, keywords
+    // are read and written, and the user hears once that thumbnails cannot be stored.
+    void readOnlyCacheFolder() {
+        TScratchFolder temporary;
+        TEnvVar tmpdir("TMPDIR", QFile::encodeName(temporary.Path()));
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy("nocharset.jpg", "a.jpg");
+        QVERIFY(QDir().mkpath(env.Args()));
+        TReadOnlyFolder readOnly(env.Args());
+        if (!readOnly.Ok())
+            QSKIP("this file system cannot make a folder read-only for root");
+
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        TFileInfo* FI = service.FileSet().GetFilesAll(0);
+        QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
+        service.FileSet().SelectAll();
+        service.ChangeKeywordsInSelectedFiles({QStringLiteral("Gamma")}, TKeywordOperation::koAddAppend);
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(env.KeywordsOf(path), (QStringList{"Alpha", "Beta", "Gamma"}));
+        service.PopulateKeywords();
+        QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta", "Gamma"}));
+
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QStringLiteral("Thumbnails cannot be stored")),
+                 qPrintable(ui.Messages[0]));
+        const QList<QByteArray> argumentFiles = env.ArgumentFiles();
+        QVERIFY(argumentFiles.size() >= 3);
+        const QString folder = PrivateArgumentFolder();
+        QVERIFY2(folder.startsWith(temporary.Root()), qPrintable(folder));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0700u);
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(env.LeftInArgs().isEmpty());
     }
 
     void exifToolMissing() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        QVERIFY(ReadKeywordsCsv(env.Missing(), {env.Copy("charset.jpg", "a.jpg")}).isEmpty());
+        QVERIFY(ReadFileKeywords(env.Missing(), {env.Copy("charset.jpg", "a.jpg")}).empty());
         QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});
         QVERIFY(env.LeftInArgs().isEmpty());
     }
@@ -216,10 +453,11 @@ private slots:
     void getKeywordsFromFiles() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        const TZpStringList all = GetKeywordsFromFiles(env.Program(), {env.Copy("charset.jpg", "a.jpg"),
-                                                                       env.Copy("nocharset.jpg", "b.jpg"),
-                                                                       env.Copy("plain.jpg", "c.jpg")});
-        QCOMPARE(all.ToStringList(), (QStringList{"Alpha", "Beta", QStringLiteral("été"), "Paris"}));
+        const TZpStringList all = GetKeywordsFromFiles(
+            env.Program(), {env.Copy("charset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg"),
+                            env.Copy("plain.jpg", "c.jpg"), env.Copy("latin1.jpg", "d.jpg")});
+        QCOMPARE(all.ToStringList(),
+                 (QStringList{"Alpha", "Beta", QStringLiteral("café"), QStringLiteral("été"), "Paris"}));
     }
 };
 
