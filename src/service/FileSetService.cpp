@@ -1,6 +1,7 @@
 #include "service/FileSetService.h"
 
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
 #include "service/WriteLedger.h"
 #include "thumbs/CreateThumbsThread.h"
@@ -26,7 +27,9 @@ struct TProgressGuard {
     ~TProgressGuard() { CloseProgress(); }
 };
 
-TRotateAngle RotateAngleOf(int orientation) {
+} // namespace
+
+TRotateAngle TFileSetService::RotateAngleOf(int orientation) {
     switch (orientation) {
     case 3:
         return TRotateAngle::rotAngle180;
@@ -38,8 +41,6 @@ TRotateAngle RotateAngleOf(int orientation) {
         return TRotateAngle::rotNone;
     }
 }
-
-} // namespace
 
 TFileSetService::TFileSetService(QString ExifToolPath)
     : TFileSetService(std::move(ExifToolPath), ProgramExifToolQueue()) {}
@@ -131,6 +132,15 @@ void TFileSetService::PopulateKeywords() {
     for (const TFileInfo* FI : fSet.FilesAll())
         names << FI->JpgFullName;
 
+    // The versions are taken before the read: a file changed while it is read shows as changed later.
+    std::vector<TFileVersion> versions;
+    versions.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        versions.push_back(FileVersionOf(name));
+    QHash<QString, TFileVersion> versionOf;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        versionOf.insert(names[i], versions[static_cast<std::size_t>(i)]);
+
     // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
     // fixes those writes left are superseded by it.
     const QStringList rows = ReadKeywordsCsv(fExifToolPath, names);
@@ -155,8 +165,10 @@ void TFileSetService::PopulateKeywords() {
             continue;
         FI->KeywordList.Clear();
         FI->KeywordList.AddStrings(keywords);
+        FI->FileKeywords = keywords;
         FI->IsEncodeFlagMissing = flag;
         FI->RotateAngle = RotateAngleOf(orientation);
+        FI->Version = versionOf.value(name);
     }
 }
 

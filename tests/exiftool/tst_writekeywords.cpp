@@ -1,6 +1,8 @@
 #include "ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/FileAccess.h"
+#include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
@@ -110,35 +112,51 @@ private slots:
         QCOMPARE(KeywordsOf(&FI), after);
     }
 
+    // A block names only what changes; a file the change leaves alone gets none and keeps its flag.
     void addWriteArguments_data() {
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("flagMissing");
         QTest::addColumn<bool>("preserve");
         QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
         QTest::addColumn<QString>("writePath");
         QTest::addColumn<QStringList>("lines");
-        const QStringList charset{"-charset", "filename=utf8", "-charset", "IPTC=utf8",
-                                  "-sep",     "*!separator!*", "-csv"};
+        const QStringList charset{"-charset", "filename=utf8", "-charset", "IPTC=utf8"};
         const QStringList tail{"/p/a b.jpg", "-execute", ""};
-        QTest::newRow("plain") << true << false << false << TKeywordOperation::koAddAppend << QString()
-                               << QStringList{"-progress", "-overwrite_original"} + charset +
-                                      QStringList{"-keywords=a*!separator!*b*!separator!*c"} + tail;
-        QTest::newRow("preserve, missing character set")
-            << true << true << true << TKeywordOperation::koAddAppend << QString()
+        QTest::newRow("add") << true << false << false << TKeywordOperation::koAddAppend
+                             << QStringList{"c", "A"} << QString()
+                             << QStringList{"-progress", "-overwrite_original"} + charset +
+                                    QStringList{"-keywords+=c"} + tail;
+        QTest::newRow("preserve, missing character set, leading blank")
+            << true << true << true << TKeywordOperation::koAddAppend << QStringList{" c"} << QString()
             << QStringList{"-progress", "-overwrite_original", "-preserve", "-CodedCharacterSet=UTF8"} +
-                   charset + QStringList{"-keywords=a*!separator!*b*!separator!*c"} + tail;
+                   charset + QStringList{"-keywords+=  c"} + tail;
+        QTest::newRow("delete in the file's spelling")
+            << true << false << false << TKeywordOperation::koDeleteSome << QStringList{"B", "x"} << QString()
+            << QStringList{"-progress", "-overwrite_original"} + charset + QStringList{"-keywords-=b"} + tail;
+        QTest::newRow("replace") << true << false << false << TKeywordOperation::koReplace
+                                 << QStringList{"A", "d"} << QString()
+                                 << QStringList{"-progress", "-overwrite_original"} + charset +
+                                        QStringList{"-keywords-=a", "-keywords+=d"} + tail;
+        QTest::newRow("override") << true << false << false << TKeywordOperation::koAddOverride
+                                  << QStringList{"y", "x"} << QString()
+                                  << QStringList{"-progress", "-overwrite_original"} + charset +
+                                         QStringList{"-keywords=x", "-keywords=y"} + tail;
         QTest::newRow("delete all, written through a link")
-            << true << false << false << TKeywordOperation::koDeleteAll << "/real/t.jpg"
+            << true << false << false << TKeywordOperation::koDeleteAll << QStringList{} << "/real/t.jpg"
             << QStringList{"-progress", "-overwrite_original"} + charset +
                    QStringList{"-keywords=", "/real/t.jpg", "-execute", ""};
-        QTest::newRow("not selected")
-            << false << true << true << TKeywordOperation::koAddAppend << QString() << QStringList{};
+        QTest::newRow("nothing changes") << true << true << false << TKeywordOperation::koAddAppend
+                                         << QStringList{"B"} << QString() << QStringList{};
+        QTest::newRow("not selected") << false << true << true << TKeywordOperation::koAddAppend
+                                      << QStringList{"c"} << QString() << QStringList{};
     }
     void addWriteArguments() {
         QFETCH(bool, selected);
         QFETCH(bool, flagMissing);
         QFETCH(bool, preserve);
         QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
         QFETCH(QString, writePath);
         QFETCH(QStringList, lines);
         TFileInfo FI(QStringLiteral("/p/a b.jpg"));
@@ -146,15 +164,60 @@ private slots:
         FI.Selected = selected;
         FI.IsEncodeFlagMissing = flagMissing;
         QStringList arguments{"earlier"};
-        AddWriteArguments(arguments, FI, {QStringLiteral("c")}, ko, preserve, writePath);
+        AddWriteArguments(arguments, FI, change, ko, preserve, writePath);
         QCOMPARE(arguments, QStringList{"earlier"} + lines);
-        QCOMPARE(FI.IsEncodeFlagMissing, flagMissing && !selected); // the flag is spent by the write
+        QCOMPARE(FI.IsEncodeFlagMissing, flagMissing && lines.isEmpty()); // the flag is spent by a write
+    }
+
+    // The change made to what a file holds, every spelling kept apart: deletion takes each spelling equal
+    // to the keyword ignoring case, addition skips a keyword present in any spelling, and an operation
+    // that leaves the file as it is makes no change at all.
+    void keywordEdit_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("add");
+        QTest::addColumn<QStringList>("del");
+        QTest::addColumn<QStringList>("after");
+        using K = TKeywordOperation;
+        QTest::newRow("add the missing ones")
+            << QStringList{"Paris"} << K::koAddAppend << QStringList{"rome", "paris", "rome"}
+            << QStringList{"rome"} << QStringList{} << QStringList{"Paris", "rome"};
+        QTest::newRow("delete every spelling")
+            << QStringList{"Paris", "x", "paris"} << K::koDeleteSome << QStringList{"PARIS"} << QStringList{}
+            << QStringList{"Paris", "paris"} << QStringList{"x"};
+        QTest::newRow("replace the spelling")
+            << QStringList{"paris", "x"} << K::koReplace << QStringList{"paris", "Paris"}
+            << QStringList{"Paris"} << QStringList{"paris"} << QStringList{"x", "Paris"};
+        QTest::newRow("replace by a present one")
+            << QStringList{"Paris", "rome"} << K::koReplace << QStringList{"rome", "paris"} << QStringList{}
+            << QStringList{"rome"} << QStringList{"Paris"};
+        QTest::newRow("replace, not a holder") << QStringList{"a"} << K::koReplace << QStringList{"x", "y"}
+                                               << QStringList{} << QStringList{} << QStringList{"a"};
+        QTest::newRow("replace by itself") << QStringList{"a"} << K::koReplace << QStringList{"a", "a"}
+                                           << QStringList{} << QStringList{} << QStringList{"a"};
+        QTest::newRow("delete all of nothing") << QStringList{} << K::koDeleteAll << QStringList{}
+                                               << QStringList{} << QStringList{} << QStringList{};
+    }
+    void keywordEdit() {
+        QFETCH(QStringList, held);
+        QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, add);
+        QFETCH(QStringList, del);
+        QFETCH(QStringList, after);
+        const QStringList before = held;
+        const TKeywordEdit edit = KeywordEditOf(held, change, ko);
+        QCOMPARE(edit.Add, add);
+        QCOMPARE(edit.Delete, del);
+        QCOMPARE(held, after);
+        QCOMPARE(edit.IsEmpty(), add.isEmpty() && del.isEmpty());
+        QVERIFY(SameKeywords(AppliedEdit(before, edit), after)); // what ExifTool will make of it
     }
 
     void commandLineAndTitles() {
         QCOMPARE(WriteCommandLine(QStringLiteral("/opt/et/exiftool"), QStringLiteral("/c/{G}.txt")),
-                 (QStringList{"/opt/et/exiftool", "-charset", "IPTC=utf8", "-sep", "*!separator!*", "-csv",
-                              "-@", "/c/{G}.txt"}));
+                 (QStringList{"/opt/et/exiftool", "-@", "/c/{G}.txt"}));
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koAddAppend), QStringLiteral("Paste keywords..."));
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koAddOverride), QStringLiteral("Paste keywords..."));
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koDeleteSome), QStringLiteral("Delete keywords..."));
@@ -225,9 +288,10 @@ private slots:
         QCOMPARE(env.ArgumentFiles().last().contains("\r\n-preserve\r\n"), preserve);
     }
 
-    // Up to 16 selected files go to one background run and the call returns at once; 17 go to one run
-    // per logical processor and the call returns when they are written. A shown file that is not
-    // selected and a selected one the filter hides are left alone.
+    // Up to 16 files to write go to one background run and the call returns at once; 17 go to one run
+    // per logical processor and the call returns when they are written. Files receiving the same change
+    // share one block with many file names. A shown file that is not selected and a selected one the
+    // filter hides are left alone.
     void backgroundOrParallel_data() {
         QTest::addColumn<int>("files");
         QTest::newRow("16 in the background") << 16;
@@ -255,7 +319,11 @@ private slots:
         Settle();
         const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         QCOMPARE(env.Runs().size(), background ? 1 : P);
-        QCOMPARE(Blocks(env.ArgumentFiles()), files);
+        QCOMPARE(Blocks(env.ArgumentFiles()), background ? 1 : P);
+        int named = 0;
+        for (const QByteArray& a : env.ArgumentFiles())
+            named += static_cast<int>(a.count(".jpg\r\n"));
+        QCOMPARE(named, files);
         QVERIFY(ui.Shown.isEmpty() || !background);
 
         const auto tags = env.Tags(paths);
@@ -373,25 +441,6 @@ private slots:
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 
-    // ExifTool cuts an IPTC keyword at 64 bytes: the record shows the cut keyword and the user is told.
-    void longKeywordCut() {
-        TExifToolTestEnv env;
-        TRecordingUI ui;
-        const QString path = env.Copy("plain.jpg", "a.jpg");
-        auto set = MakeSet(env.Program(), {path});
-        const QString longKeyword(100, QLatin1Char('k'));
-        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env));
-        Settle();
-        const QStringList expected{QString(64, QLatin1Char('k')), "short"};
-        QCOMPARE(env.KeywordsOf(path), expected);
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), expected);
-        QCOMPARE(ui.Results().size(), 1);
-        QVERIFY2(ui.Results()[0].contains(path +
-                                          QStringLiteral(": IPTC:Keywords exceeds length limit (truncated)")),
-                 qPrintable(ui.Results()[0]));
-    }
-
     // Writes reach the file in the order they were made even when the first one is slow, a read waits for
     // them, and the window stays live meanwhile.
     void writesKeepOrder() {
@@ -413,8 +462,8 @@ private slots:
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"B"});
     }
 
-    // A failed write does not put its record back while a later write of the file is pending: that one,
-    // built on what the user saw, decides.
+    // A failed write does not put its record back while a later write of the file is pending: that one
+    // decides, its change made to what the file held.
     void laterWriteDecides() {
         TExifToolTestEnv env;
         TRecordingUI ui;
@@ -431,52 +480,73 @@ private slots:
         set->SetExifToolPath(env.Program());
         set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
-        QCOMPARE(env.KeywordsOf(path), (QStringList{"A", "B"}));
-        QCOMPARE(KeywordsOf(FI), (QStringList{"A", "B"}));
+        // The later write adds only B; the record shows what the file holds, not the A that never came.
+        QCOMPARE(env.KeywordsOf(path), QStringList{"B"});
+        QCOMPARE(KeywordsOf(FI), QStringList{"B"});
         QCOMPARE(ui.Results().size(), 1); // the failed run is still reported
     }
 
-    // No argument file ever receives a line break inside an argument.
-    void lineBreaksRefused_data() {
+    // A keyword that cannot be written whole (a line break, which would end the argument; more than the
+    // 64 bytes IPTC holds, which ExifTool would cut, maybe inside a character) is refused before anything
+    // is written, and the user is told which one and why. 64 bytes are written whole.
+    void keywordsRefused_data() {
         QTest::addColumn<QStringList>("change");
         QTest::addColumn<TKeywordOperation>("ko");
-        QTest::newRow("append") << QStringList{"ok", "a\n-all="} << TKeywordOperation::koAddAppend;
-        QTest::newRow("override") << QStringList{"a\rb"} << TKeywordOperation::koAddOverride;
-        QTest::newRow("replace") << QStringList{"Alpha", "x\ny"} << TKeywordOperation::koReplace;
+        QTest::addColumn<QString>("told");
+        const QString k65(65, QLatin1Char('k'));
+        const QString wide = QString(22, QChar(0x65E5)); // 22 characters, 66 bytes
+        QTest::newRow("append, line break") << QStringList{"ok", "a\n-all="} << TKeywordOperation::koAddAppend
+                                            << "a\n-all=: holds a line break";
+        QTest::newRow("override, line break")
+            << QStringList{"a\rb"} << TKeywordOperation::koAddOverride << "a\rb: holds a line break";
+        QTest::newRow("replace, line break")
+            << QStringList{"Alpha", "x\ny"} << TKeywordOperation::koReplace << "x\ny: holds a line break";
+        QTest::newRow("65 bytes") << QStringList{"short", k65} << TKeywordOperation::koAddAppend
+                                  << k65 + ": 65 bytes long, IPTC holds at most 64";
+        QTest::newRow("22 wide characters") << QStringList{"Alpha", wide} << TKeywordOperation::koReplace
+                                            << wide + ": 66 bytes long, IPTC holds at most 64";
+        QTest::newRow("64 bytes") << QStringList{QString(64, QLatin1Char('k'))}
+                                  << TKeywordOperation::koAddAppend << QString();
     }
-    void lineBreaksRefused() {
+    void keywordsRefused() {
         QFETCH(QStringList, change);
         QFETCH(TKeywordOperation, ko);
+        QFETCH(QString, told);
         TExifToolTestEnv env;
         TRecordingUI ui;
-        auto set = MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg")});
+        const QString path = env.Copy("nocharset.jpg", "a.jpg");
+        auto set = MakeSet(env.Program(), {path});
         Seed(set->FileSet().GetFilesAll(0), kAlphaBeta);
         set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
         Settle();
+        if (told.isEmpty()) {
+            QVERIFY(ui.Told().isEmpty());
+            QCOMPARE(env.KeywordsOf(path), kAlphaBeta + change);
+            return;
+        }
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].startsWith(QStringLiteral("A keyword cannot hold a line break")));
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Alpha", "Beta"}));
+        QVERIFY2(ui.Messages[0].contains(told), qPrintable(ui.Messages[0]));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), kAlphaBeta);
         QVERIFY(env.Runs().isEmpty());
     }
 
-    // A keyword with a line break that another program stored cannot be written back, but it can be
-    // deleted.
+    // A keyword with a line break that another program stored stays untouched by an unrelated add, and
+    // it can be deleted.
     void storedLineBreakKeyword() {
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString path = env.Copy("linebreak-keyword.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
-        Seed(set->FileSet().GetFilesAll(0), {"first line\nsecond line", "Other"}, false);
+        const QString stored = QStringLiteral("first line\nsecond line");
+        Seed(set->FileSet().GetFilesAll(0), {stored, "Other"}, false);
         set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
-        QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(path + QStringLiteral(": a keyword holds a line break")));
-        QVERIFY(env.Runs().isEmpty());
-        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")},
-                                   TKeywordOperation::koDeleteSome, WriteSettings(env));
+        QCOMPARE(env.KeywordsOf(path), (QStringList{stored, "Other", "x"}));
+        set->ChangeKeywordsInFiles({stored}, TKeywordOperation::koDeleteSome, WriteSettings(env));
         Settle();
-        QCOMPARE(env.KeywordsOf(path), QStringList{"Other"});
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"Other"});
+        QCOMPARE(env.KeywordsOf(path), (QStringList{"Other", "x"}));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Other", "x"}));
+        QVERIFY(ui.Told().isEmpty());
     }
 
     // Nothing changes and nothing runs for an empty list, a declined deletion, or no selected file.
@@ -496,6 +566,14 @@ private slots:
             << TKeywordOperation::koDeleteAll << QStringList{} << true << true << true;
         QTest::newRow("nothing selected")
             << TKeywordOperation::koAddAppend << QStringList{"x"} << false << true << false;
+        QTest::newRow("append what the files hold")
+            << TKeywordOperation::koAddAppend << QStringList{"alpha", "BETA"} << true << true << false;
+        QTest::newRow("delete what they lack")
+            << TKeywordOperation::koDeleteSome << QStringList{"Gamma"} << true << true << false;
+        QTest::newRow("replace what they lack")
+            << TKeywordOperation::koReplace << QStringList{"Gamma", "Delta"} << true << true << false;
+        QTest::newRow("override with what they hold")
+            << TKeywordOperation::koAddOverride << QStringList{"Beta", "Alpha"} << true << true << false;
     }
     void nothingToDo() {
         QFETCH(TKeywordOperation, ko);
@@ -506,15 +584,16 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         ui.Answer = answer;
-        auto set =
-            MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")});
-        for (TFileInfo* FI : set->FileSet().FilesAll())
-            Seed(FI, kAlphaBeta);
+        const QStringList paths{env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")};
+        auto set = MakeSet(env.Program(), paths, true);
+        const TFileVersion before = FileVersionOf(paths[0]);
+        env.ClearLog();
         if (!selected)
             set->FileSet().ClearSelection();
         set->ChangeKeywordsInFiles(change, ko, WriteSettings(env, false, 1));
         Settle();
         QCOMPARE(env.Runs().size(), written ? 1 : 0);
+        QCOMPARE(FileVersionOf(paths[0]) == before, !written); // not even rewritten as it was
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
                  written ? QStringList() : (QStringList{"Alpha", "Beta"}));
         if (ko == TKeywordOperation::koDeleteAll)
