@@ -11,11 +11,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 Q_DECLARE_METATYPE(TKeywordOperation)
@@ -72,6 +74,23 @@ int Blocks(const QList<QByteArray>& argumentFiles) {
 QStringList Sorted(QStringList l) {
     l.sort();
     return l;
+}
+
+// Another program at work on the files: ExifTool itself, with the arguments as they stand (no argument
+// file, no list separator), so that keywords reach the files exactly as given.
+void OtherProgram(const QStringList& arguments) {
+    QProcess p;
+    p.start(FindExifTool(), QStringList{"-q", "-overwrite_original", "-charset", "IPTC=utf8"} + arguments);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+// The arguments that give a file exactly these keywords.
+QStringList KeywordArguments(const QStringList& keywords) {
+    QStringList arguments{"-keywords="};
+    for (const QString& k : keywords)
+        arguments << "-keywords+=" + k;
+    return arguments;
 }
 
 } // namespace
@@ -439,6 +458,238 @@ private slots:
               readOnly + ": no write permission", lineBreak + ": its name holds a line break"})
             QVERIFY2(text.contains(expected), qPrintable(expected));
         QVERIFY(env.LeftInArgs().isEmpty());
+    }
+
+    // What other programs put into a file stays as they wrote it: a write names only what changes, a file
+    // changed since it was read is read again first, and the change is made to what it holds now. The
+    // file is read back by ExifTool; the record shows the file's keywords.
+    void keywordsStayTrue_data() {
+        QTest::addColumn<QStringList>("held");     // what the file holds when the folder is read
+        QTest::addColumn<QStringList>("external"); // what another program does afterwards
+        QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("file");   // what the file holds at the end
+        QTest::addColumn<bool>("readDependent"); // the record needs each keyword read back whole
+        using K = TKeywordOperation;
+        const QStringList ab{"Alpha", "Beta"};
+        QTest::newRow("another program adds one, then a drop")
+            << ab << QStringList{"-keywords+=Other"} << K::koAddAppend << QStringList{"New"}
+            << QStringList{"Alpha", "Beta", "Other", "New"} << false;
+        QTest::newRow("another program deletes one, then a drop")
+            << ab << QStringList{"-keywords-=Beta"} << K::koAddAppend << QStringList{"Beta", "New"}
+            << QStringList{"Alpha", "Beta", "New"} << false;
+        QTest::newRow("another program respells one, then a delete")
+            << ab << QStringList{"-keywords-=Alpha", "-keywords+=ALPHA"} << K::koDeleteSome
+            << QStringList{"alpha"} << QStringList{"Beta"} << false;
+        QTest::newRow("another program's keyword, then a replace")
+            << ab << QStringList{"-keywords+=Other"} << K::koReplace << QStringList{"Alpha", "Gamma"}
+            << QStringList{"Beta", "Other", "Gamma"} << false;
+        QTest::newRow("hyphen, separator and leading blank survive an add")
+            << QStringList{"-", "a*!separator!*b", " lead"} << QStringList{} << K::koAddAppend
+            << QStringList{"New"} << QStringList{"-", "a*!separator!*b", " lead", "New"} << true;
+        QTest::newRow("a leading blank is deleted, not its look-alike")
+            << QStringList{" lead", "lead"} << QStringList{} << K::koDeleteSome << QStringList{" lead"}
+            << QStringList{"lead"} << false;
+        QTest::newRow("case and width pairs survive an add")
+            << QStringList{"Paris", "paris", "ABC", QStringLiteral("ＡＢＣ")} << QStringList{}
+            << K::koAddAppend << QStringList{"New"}
+            << QStringList{"Paris", "paris", "ABC", QStringLiteral("ＡＢＣ"), "New"} << false;
+        QTest::newRow("a delete takes every spelling")
+            << QStringList{"Paris", "x", "PARIS"} << QStringList{} << K::koDeleteSome << QStringList{"paris"}
+            << QStringList{"x"} << false;
+        QTest::newRow("override stays whole") << ab << QStringList{"-keywords+=Other"} << K::koAddOverride
+                                              << QStringList{"Only"} << QStringList{"Only"} << false;
+    }
+    void keywordsStayTrue() {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, external);
+        QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, file);
+        QFETCH(bool, readDependent);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy("plain.jpg", "a.jpg");
+        OtherProgram(KeywordArguments(held) + QStringList{path});
+        auto set = MakeSet(env.Program(), {path}, true);
+        if (!external.isEmpty())
+            OtherProgram(external + QStringList{path});
+        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        Settle();
+        QCOMPARE(Sorted(env.KeywordsOf(path)), Sorted(file));
+        const TFileInfo* FI = set->FileSet().GetFilesAll(0);
+        // Reading a keyword whole whatever it holds (a hyphen, the separator) comes with the JSON read.
+        if (readDependent)
+            QEXPECT_FAIL("", "the keywords are read back from ExifTool's CSV cell, which splits them",
+                         Continue);
+        QCOMPARE(KeywordsOf(FI), TZpStringList(file).ToStringList());
+        QCOMPARE(FI->Version, FileVersionOf(path)); // refreshed after our write
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // A replace writes only the files that hold the old keyword: the others are not even opened for
+    // writing (same inode, same change time), and the holders share one block per run.
+    void replaceTouchesOnlyHolders() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        QStringList holders, others, paths;
+        for (int i = 0; i < 40; ++i) {
+            paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+            (i % 2 == 0 ? holders : others) << paths.last();
+        }
+        OtherProgram(KeywordArguments({"Keep"}) + others);
+        OtherProgram(KeywordArguments({"Keep", "old"}) + holders);
+        auto set = MakeSet(env.Program(), paths, true);
+        QHash<QString, TFileVersion> before;
+        for (const QString& p : paths)
+            before.insert(p, FileVersionOf(p));
+        env.ClearLog();
+        set->ChangeKeywordsInFiles({"Old", "New"}, TKeywordOperation::koReplace, WriteSettings(env));
+        Settle();
+        const auto tags = env.Tags(paths);
+        for (const QString& p : holders)
+            QCOMPARE(Sorted(tags[p].Keywords), (QStringList{"Keep", "New"}));
+        for (const QString& p : others) {
+            QCOMPARE(tags[p].Keywords, QStringList{"Keep"});
+            QVERIFY2(FileVersionOf(p) == before[p], qPrintable(p));
+        }
+        int named = 0;
+        for (const QByteArray& a : env.ArgumentFiles()) {
+            named += static_cast<int>(a.count(".jpg\r\n"));
+            QCOMPARE(a.count("\r\n-execute\r\n"), 1);
+            QVERIFY(a.contains("\r\n-keywords-=old\r\n-keywords+=New\r\n"));
+        }
+        QCOMPARE(named, static_cast<int>(holders.size()));
+        for (const TFileInfo* FI : set->FileSet().FilesAll())
+            QCOMPARE(KeywordsOf(FI),
+                     holders.contains(FI->JpgFullName) ? (QStringList{"Keep", "New"}) : QStringList{"Keep"});
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // A symbolic link, its target and a hard link of it are one file: a write through any of them
+    // writes the file once, the hard link stays a link of it, and every record shows what it holds.
+    void linksAreOneFile_data() {
+        QTest::addColumn<QString>("selected"); // which record is selected; empty: all three
+        QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("delete through the link")
+            << "link.jpg" << TKeywordOperation::koDeleteSome << QStringList{"alpha"} << QStringList{"Beta"};
+        QTest::newRow("add through the hard link")
+            << "hard.jpg" << TKeywordOperation::koAddAppend << QStringList{"New"}
+            << QStringList{"Alpha", "Beta", "New"};
+        QTest::newRow("add to all three") << QString() << TKeywordOperation::koAddAppend << QStringList{"New"}
+                                          << QStringList{"Alpha", "Beta", "New"};
+    }
+    void linksAreOneFile() {
+        QFETCH(QString, selected);
+        QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, file);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString target = env.Copy("nocharset.jpg", "target.jpg");
+        const QString hard = env.Photos() + QStringLiteral("hard.jpg");
+        const QString link = env.Photos() + QStringLiteral("link.jpg");
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(hard).constData()), 0);
+        QVERIFY(QFile::link(target, link));
+        auto set = MakeSet(env.Program(), {hard, link, target}, true);
+        if (!selected.isEmpty())
+            for (TFileInfo* FI : set->FileSet().FilesAll())
+                FI->Selected = FI->JpgFullName.endsWith(selected);
+        env.ClearLog();
+        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        Settle();
+        QCOMPARE(env.ArgumentFiles().size(), 1);
+        QCOMPARE(env.ArgumentFiles()[0].count(".jpg\r\n"), 1); // the file is written once
+        QCOMPARE(Sorted(env.KeywordsOf(target)), Sorted(file));
+        QVERIFY(FileVersionOf(hard).SameFile(FileVersionOf(target)));
+        QVERIFY(QFileInfo(link).isSymLink());
+        for (const TFileInfo* FI : set->FileSet().FilesAll()) {
+            QCOMPARE(KeywordsOf(FI), TZpStringList(file).ToStringList());
+            QCOMPARE(FI->Version, FileVersionOf(target));
+        }
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // ExifTool refuses to write a photo while its temporary file from a killed run lies beside it: that
+    // file, and only that exact name, is removed before the photo is written again.
+    void leftoverTemporaryFile() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString a = env.Copy("plain.jpg", "a.jpg");
+        const QString b = env.Copy("plain.jpg", "b.jpg");
+        const QStringList kept{a + "_exiftool_tmp2", a + "_exiftool_tm", b + "_exiftool_tmp"};
+        for (const QString& name : kept + QStringList{a + "_exiftool_tmp"}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left behind");
+        }
+        auto set = MakeSet(env.Program(), {a, b});
+        set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
+        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        Settle();
+        QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
+        QVERIFY(!QFile::exists(a + "_exiftool_tmp"));
+        for (const QString& name : kept)
+            QCOMPARE(ReadAll(name), QByteArray("left behind"));
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // A run that gives no sign of life is ended with everything it started once the timer runs out; the
+    // user is told which files, and their records show what the files hold, read back.
+    void hangingRunEnded_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("background") << 1;
+        QTest::newRow("parallel") << 17;
+    }
+    void hangingRunEnded() {
+        QFETCH(int, files);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        // Reads (their command line holds -csv) go to ExifTool; a write hangs in a child of the script.
+        const QString standIn = env.Log() + QStringLiteral("/../hanging-exiftool");
+        const QString pids = env.Log() + QStringLiteral("/../pids");
+        {
+            QFile f(standIn);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\n"
+                                   "case \" $* \" in *\" -csv \"*) exec '%1' \"$@\";; esac\n"
+                                   "sleep 60 &\n"
+                                   "echo $! >> '%2'\n"
+                                   "wait\n")
+                        .arg(FindExifTool(), pids)
+                        .toUtf8());
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QStringList paths;
+        for (int i = 0; i < files; ++i)
+            paths << env.Copy("nocharset.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        auto set = MakeSet(standIn, paths, true);
+        set->SetRunTimeout(std::chrono::milliseconds(1500));
+        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        Settle();
+        for (int i = 0; i < 100 && ui.Told().isEmpty(); ++i) { // a background result comes as an event
+            QTest::qWait(20);
+        }
+        QCOMPARE(ui.Told().size(), 1);
+        const QString& told = ui.Told()[0];
+        QVERIFY2(told.contains(paths[0] + ": ExifTool gave no sign of life for 1.5 s and was stopped"),
+                 qPrintable(told));
+        for (const TFileInfo* FI : set->FileSet().FilesAll())
+            QCOMPARE(KeywordsOf(FI), kAlphaBeta);
+        for (const QString& p : paths)
+            QCOMPARE(env.KeywordsOf(p), kAlphaBeta);
+        // The script's child went with it (gone, or a zombie waiting for whoever inherited it).
+        const QList<QByteArray> started = ReadAll(pids).split('\n');
+        QVERIFY(started.size() > 1);
+        for (const QByteArray& pid : started) {
+            if (pid.isEmpty())
+                continue;
+            const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            const qsizetype close = stat.lastIndexOf(')');
+            QVERIFY2(stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z"), stat.constData());
+        }
     }
 
     // Writes reach the file in the order they were made even when the first one is slow, a read waits for
