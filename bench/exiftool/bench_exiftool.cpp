@@ -4,6 +4,11 @@
 // The anchor is ExifTool itself: what we add on top (argument files, spawning, draining both pipes,
 // splitting and parsing the CSV rows, the write checks) should cost at most 5 % of throughput, so the
 // ratio ours/direct throughput (anchor time / our time) should be at least 0.95.
+//
+// Then the edit users make most: one keyword added to 2,000 photographs of 1600 x 1200 pixels, through
+// the file set's service (the change check, the plan, the runs, the write check, the ledger), beside the
+// one plain ExifTool command a user would type for it (exiftool -keywords+=k -overwrite_original with
+// every file name). Goal: ours within 1.2 times its time.
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -13,7 +18,9 @@
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -139,6 +146,66 @@ std::vector<QStringList> WriteCommandLines(const QStringList& paths, const QStri
     return lines;
 }
 
+constexpr int kPhotos = 2000;
+constexpr int kPhotoRounds = 3;
+
+// A photograph of 1600 x 1200 pixels (the program's sample picture, enlarged) with two keywords.
+bool MakePhoto(const QString& path) {
+    QImage image(QStringLiteral(ZEPHLO_BENCH_SAMPLE));
+    if (image.isNull())
+        return false;
+    if (!image.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
+        return false;
+    QProcess p;
+    p.start(gExifTool, {"-q", "-overwrite_original", "-keywords=Alpha", "-keywords=Beta", path});
+    return p.waitForFinished(-1) && p.exitCode() == 0;
+}
+
+void BenchAddToPhotos(const QString& root) {
+    const QString master = root + QStringLiteral("/master.jpg");
+    if (!MakePhoto(master)) {
+        std::fprintf(stderr, "could not make the photograph\n");
+        return;
+    }
+    QStringList photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        photos << root + QStringLiteral("/photos/P%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QFile::copy(master, photos.last());
+        QFile::setPermissions(photos.last(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    std::printf("\n%d photographs of %lld bytes, best of %d rounds, ours and plain alternating\n", kPhotos,
+                static_cast<long long>(QFile(master).size()), kPhotoRounds);
+    std::fflush(stdout);
+
+    TFileSetService service(gExifTool);
+    TFileSet& set = service.FileSet();
+    for (const QString& p : photos)
+        set.Add(p);
+    set.ClearFilter();
+    set.SelectAll();
+    const TKeywordWriteSettings settings{false, 2, ArgumentFileFolder()};
+    TCost ours, plain;
+    for (int r = 0; r < kPhotoRounds; ++r) {
+        // The plain command changed the files: read them as a folder load does, outside the timing, so
+        // that ours measures the usual case, files as they were read.
+        service.PopulateKeywords();
+        const QString k = QStringLiteral("Ours%1").arg(r);
+        Measure(ours, [&] { service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, settings); });
+        const QStringList command =
+            QStringList{gExifTool, "-keywords+=Plain" + QString::number(r), "-overwrite_original"} + photos;
+        Measure(plain, [&] { RunDirect({command}); });
+    }
+    if (set.GetFilesAll(kPhotos - 1)->KeywordList.Count() != 2 * kPhotoRounds + 1)
+        std::fprintf(stderr, "the records do not show the keywords\n");
+    const double ratio = ours.Wall / plain.Wall;
+    std::printf("add one keyword to 2,000 photographs\n"
+                "  wall:      ours %7.3f s  plain exiftool %7.3f s  ratio %5.3f  goal <= 1.2: %s\n"
+                "  processor: ours %7.3f s  plain exiftool %7.3f s  ratio %5.3f\n",
+                ours.Wall, plain.Wall, ratio, ratio <= 1.2 ? "met" : "MISSED", ours.Cpu, plain.Cpu,
+                ours.Cpu / plain.Cpu);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -151,6 +218,11 @@ int main(int argc, char* argv[]) {
     QTemporaryDir tmp;
     Settings().SetUseSystemCacheFolder(false);
     Settings().SetFolderThumbsRootPlace(tmp.path() + QStringLiteral("/cache"));
+    if (argc > 1 && QByteArray(argv[1]) == "photos") { // the photograph figure alone
+        QDir().mkpath(tmp.path() + QStringLiteral("/photos"));
+        BenchAddToPhotos(tmp.path());
+        return 0;
+    }
     const QString folder = ArgumentFileFolder();
     QStringList paths;
     for (int i = 0; i < kFiles; ++i) {
@@ -193,5 +265,8 @@ int main(int argc, char* argv[]) {
         Measure(directWrite, [&] { RunDirect(lines); });
     }
     Report("write one keyword to 1,000 files", oursWrite, directWrite);
+
+    QDir().mkpath(tmp.path() + QStringLiteral("/photos"));
+    BenchAddToPhotos(tmp.path());
     return 0;
 }

@@ -13,6 +13,26 @@
 // under a record naming another set; writes keep that set, so every field keeps its text.
 enum class TIptcText { Utf8, Latin1 };
 
+// The version of a file as it was when we last read or wrote it: which file (device and inode) and its
+// state (size, modification and change times in nanoseconds). Any write to the file, ours or another
+// program's, gives a different version; an unknown version (the file was never looked at, or could not
+// be) is never equal to a known one.
+struct TFileVersion {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = -1; // -1: unknown
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
+    std::uint64_t Links = 0; // the number of names the file has (hard links)
+
+    bool Known() const { return Size >= 0; }
+    // The same file, whatever its state (a link and its target, hard links).
+    bool SameFile(const TFileVersion& o) const {
+        return Known() && o.Known() && Device == o.Device && Inode == o.Inode;
+    }
+    bool operator==(const TFileVersion& o) const = default;
+};
+
 class TFileInfo {
 public:
     explicit TFileInfo(const QString& aJpgFullName) : JpgFullName(aJpgFullName) {}
@@ -27,6 +47,11 @@ public:
     TRotateAngle RotateAngle = TRotateAngle::rotNone;
     // The file's IPTC keywords as last read or written.
     TZpStringList KeywordList;
+    // The same keywords as the file holds them: every spelling, in the file's order. KeywordList shows
+    // one entry per keyword; a deletion names each spelling the file holds.
+    QStringList FileKeywords;
+    // The file's version when KeywordList was last read from it or written to it.
+    TFileVersion Version;
     // The path exactly as the folder enumeration formed it; matched exactly, letter case included.
     QString JpgFullName;
     // The cached thumbnail bitmap; set by the thumbnail workers (it may name a missing file).

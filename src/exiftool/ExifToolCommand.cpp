@@ -3,8 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,8 +57,15 @@ bool MarkerBeforeLineEnd(QByteArrayView b, qsizetype lf, int& n) {
     return true;
 }
 
-// Reads fd to its end into bytes, following the progress markers into number.
-void Drain(int fd, QByteArray& bytes, std::atomic<int>& number) {
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Reads fd to its end into bytes, following the progress markers into number and noting the time of
+// every arrival in last.
+void Drain(int fd, QByteArray& bytes, std::atomic<int>& number, std::atomic<std::int64_t>& last) {
     TProgressFollower follower;
     std::vector<char> buffer(64 * 1024);
     for (;;) {
@@ -64,6 +74,7 @@ void Drain(int fd, QByteArray& bytes, std::atomic<int>& number) {
             continue;
         if (got <= 0)
             break;
+        last.store(SteadyNs(), std::memory_order_relaxed);
         bytes.append(buffer.data(), got);
         follower.Feed(bytes);
         number.store(follower.Count(), std::memory_order_relaxed);
@@ -160,6 +171,10 @@ void TExifToolCommand::Run() {
         StartError = QStringLiteral("no ExifTool program");
         return;
     }
+    for (const QString& file : RemoveBeforeRun)
+        QFile::remove(file);
+    if (BeforeRun)
+        BeforeRun();
     std::vector<QByteArray> encoded;
     encoded.reserve(static_cast<std::size_t>(ETcmd.size()));
     for (const QString& a : ETcmd)
@@ -195,7 +210,10 @@ void TExifToolCommand::Run() {
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own, so that a run that hangs can be ended with everything it started
+    // (a child still holding the pipes would keep the readers waiting).
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
@@ -209,9 +227,33 @@ void TExifToolCommand::Run() {
     }
     ExecuteResult = true;
 
-    // Both streams are drained at once, so ExifTool never stalls on a full pipe.
-    std::thread outputReader([this, fd = out.Read] { Drain(fd, OutputBytes, fOutputNumber); });
-    std::thread errorReader([this, fd = err.Read] { Drain(fd, ErrorBytes, fErrorNumber); });
+    // Both streams are drained at once, so ExifTool never stalls on a full pipe. Meanwhile this thread
+    // watches for silence: a run that neither writes nor ends within Timeout is killed.
+    fLastOutput.store(SteadyNs());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int open = 2;
+    auto drain = [&](int fd, QByteArray& bytes, std::atomic<int>& number) {
+        Drain(fd, bytes, number, fLastOutput);
+        std::lock_guard lock(mutex);
+        --open;
+        changed.notify_all();
+    };
+    std::thread outputReader([&, fd = out.Read] { drain(fd, OutputBytes, fOutputNumber); });
+    std::thread errorReader([&, fd = err.Read] { drain(fd, ErrorBytes, fErrorNumber); });
+    {
+        const std::int64_t timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(Timeout).count();
+        std::unique_lock lock(mutex);
+        while (open > 0) {
+            const std::int64_t silent = SteadyNs() - fLastOutput.load();
+            if (silent >= timeout) {
+                TimedOut = true;
+                kill(-pid, SIGKILL);
+                break;
+            }
+            changed.wait_for(lock, std::chrono::nanoseconds(timeout - silent));
+        }
+    }
     outputReader.join();
     errorReader.join();
 

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 
 // The first number n of the last complete progress marker "[n/m]" in bytes, or current when there is
 // none. A marker closes a line: "]" followed by LF or CR LF. A line whose bracket holds something else
@@ -50,9 +53,18 @@ public:
     const QStringList ETcmd;
     const QString& ArgumentFile() const { return fArgumentFile; }
 
+    // A run that writes nothing to either stream for this long is taken to hang and is ended (with every
+    // process it started). Set before Execute.
+    std::chrono::milliseconds Timeout{60'000};
+    // Files removed just before the process starts (ExifTool's leftover temporary files).
+    QStringList RemoveBeforeRun;
+    // Runs on the running thread just before the process starts, when given.
+    std::function<void()> BeforeRun;
+
     // Filled by Execute.
     bool ExecuteResult = false; // the process was started
     int ExitCode = -1;          // its exit status; -1 when it did not start or was killed by a signal
+    bool TimedOut = false;      // it was ended for giving no sign of life within Timeout
     QString StartError;         // why it could not start
     QByteArray OutputBytes;     // standard output, every byte in order
     QByteArray ErrorBytes;      // standard error
@@ -63,6 +75,7 @@ private:
     void Run();
 
     QString fArgumentFile;
+    std::atomic<std::int64_t> fLastOutput{0}; // steady-clock nanoseconds of the last bytes read
     std::atomic<int> fOutputNumber{0};
     std::atomic<int> fErrorNumber{0};
 };

@@ -46,3 +46,21 @@ QString WritePathOf(const QString& path) {
     const QString target = info.canonicalFilePath();
     return target.isEmpty() ? path : target;
 }
+
+TFileVersion FileVersionOf(const QString& path) {
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    TFileVersion v;
+    v.Device = static_cast<std::uint64_t>(st.st_dev);
+    v.Inode = static_cast<std::uint64_t>(st.st_ino);
+    v.Size = static_cast<std::int64_t>(st.st_size);
+    v.Links = static_cast<std::uint64_t>(st.st_nlink);
+    v.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    v.ChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return v;
+}
+
+QString ExifToolTempFileOf(const QString& writePath) {
+    return writePath + QStringLiteral("_exiftool_tmp");
+}

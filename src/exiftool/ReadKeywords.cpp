@@ -20,17 +20,6 @@
 
 namespace {
 
-const QChar kQuote = QLatin1Char('"');
-const QChar kComma = QLatin1Char(',');
-
-// A piece that holds nothing but blanks and control characters is no keyword.
-bool IsBlank(const QString& s) {
-    for (const QChar c : s)
-        if (c.unicode() > 0x20)
-            return false;
-    return true;
-}
-
 // The batch count for n files: one up to 16 files, else one per logical processor.
 int BatchCount(qsizetype n) {
     if (n <= 16)
@@ -39,65 +28,6 @@ int BatchCount(qsizetype n) {
 }
 
 } // namespace
-
-QStringList SplitCsvCells(const QString& line) {
-    QStringList cells;
-    const qsizetype size = line.size();
-    qsizetype pos = 0;
-    if (size == 0)
-        return cells;
-    for (;;) {
-        QString cell;
-        if (line[pos] == kQuote) {
-            ++pos;
-            while (pos < size) {
-                if (line[pos] == kQuote) {
-                    if (pos + 1 < size && line[pos + 1] == kQuote) {
-                        cell += kQuote;
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos; // the closing quote
-                    break;
-                }
-                cell += line[pos++];
-            }
-            cells << cell;
-            if (pos >= size)
-                return cells;
-            if (line[pos] != kComma)
-                continue; // text after the closing quote begins a further cell
-        } else {
-            const qsizetype comma = line.indexOf(kComma, pos);
-            const qsizetype end = comma < 0 ? size : comma;
-            cells << line.mid(pos, end - pos);
-            pos = end;
-            if (pos >= size)
-                return cells;
-        }
-        ++pos; // the comma
-        if (pos >= size) {
-            cells << QString(); // a comma at the very end gives one more, empty, cell
-            return cells;
-        }
-    }
-}
-
-QStringList SplitKeywordCell(const QString& cell) {
-    if (cell == QStringLiteral("-"))
-        return {};
-    // The cell becomes a quoted cell whose separators are turned into cell boundaries, so that a
-    // keyword may hold commas and quotes.
-    QString quoted = cell;
-    quoted.replace(kQuote, QStringLiteral("\"\""));
-    quoted = kQuote + quoted + kQuote;
-    quoted.replace(QLatin1String(KeywordSeparator), QStringLiteral("\",\""), Qt::CaseInsensitive);
-    QStringList keywords;
-    for (const QString& piece : SplitCsvCells(quoted))
-        if (!IsBlank(piece))
-            keywords << piece;
-    return keywords;
-}
 
 namespace {
 

@@ -59,10 +59,3 @@ std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStrin
 
 // The union of the keywords of all these files.
 TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths);
-
-// The keyword list of a write as the argument blocks still join it: the joined text split at the
-// keyword separator (matched without regard to case), blank pieces dropped; "-" gives none.
-QStringList SplitKeywordCell(const QString& cell);
-
-// Splits one line into cells at commas, the double quote quoting (a doubled one stands for one).
-QStringList SplitCsvCells(const QString& line);

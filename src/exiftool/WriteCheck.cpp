@@ -1,6 +1,7 @@
 #include "exiftool/WriteCheck.h"
 
 #include "exiftool/ArgumentFile.h"
+#include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
 
 #include <QHash>
@@ -50,6 +51,12 @@ void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& it
             s = {TVerdict::Failed, QStringLiteral("ExifTool did not start")};
         return;
     }
+    if (command.TimedOut) { // whatever it said before it hung, every file of the run is in doubt
+        const QString reason = QStringLiteral("ExifTool gave no sign of life for %1 s and was stopped")
+                                   .arg(static_cast<double>(command.Timeout.count()) / 1000.0);
+        for (TState& s : states)
+            s = {TVerdict::Suspect, reason};
+    }
     QHash<QString, qsizetype> byWritePath;
     for (std::size_t i = 0; i < items.size(); ++i)
         byWritePath.insert(items[i].WritePath, static_cast<qsizetype>(i));
@@ -86,20 +93,29 @@ void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& it
 
 // Reads the files back with one ExifTool run of program; a file without a row maps to nothing.
 bool ReadBack(const QStringList& paths, const QString& program, const QString& folder,
-              QHash<QString, TKeywordState>& result) {
-    const QString file = WriteNewArgumentFile(folder, paths);
-    if (file.isEmpty())
+              std::chrono::milliseconds timeout, QHash<QString, TKeywordState>& result) {
+    TKeywordStateRead read(program, paths, folder);
+    if (!read.Command())
         return false;
-    TExifToolCommand command(ReadCommandLine(file, program), file);
-    command.Execute();
-    if (!command.ExecuteResult)
+    read.Command()->Timeout = timeout;
+    read.Command()->Execute();
+    if (!read.Command()->ExecuteResult || read.Command()->TimedOut)
         return false;
-    for (TFileKeywords& f : ParseKeywordsJson(command.OutputBytes))
-        result.insert(f.Path, TKeywordState{std::move(f.Keywords), f.EncodeFlagMissing});
+    result = read.States();
     return true;
 }
 
 } // namespace
+
+QStringList AppliedEdit(const QStringList& held, const TKeywordEdit& edit) {
+    if (edit.Absolute)
+        return edit.Set;
+    QStringList result;
+    for (const QString& k : held)
+        if (!edit.Delete.contains(k))
+            result << k;
+    return result + edit.Add;
+}
 
 bool SameKeywords(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size())
@@ -114,19 +130,21 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
     std::vector<std::vector<TState>> states(runs.size());
     QStringList toRead;
     QString program;
+    std::chrono::milliseconds timeout{60'000};
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const auto& [command, items] = runs[r];
         JudgeRun(*command, *items, states[r]);
         if (!command->ExecuteResult)
             continue;
         program = command->ETcmd.first();
+        timeout = command->Timeout;
         for (std::size_t i = 0; i < items->size(); ++i)
             if (states[r][i].Verdict != TVerdict::Written)
                 toRead << (*items)[i].Path;
     }
 
     QHash<QString, TKeywordState> read;
-    const bool readOk = !toRead.isEmpty() && ReadBack(toRead, program, folder, read);
+    const bool readOk = !toRead.isEmpty() && ReadBack(toRead, program, folder, timeout, read);
 
     std::vector<TWriteFailure> failures;
     for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -149,4 +167,38 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
         }
     }
     return failures;
+}
+
+TKeywordStateRead::TKeywordStateRead(const QString& program, const QStringList& paths, const QString& folder)
+    : fPaths(paths) {
+    const QString file = WriteNewArgumentFile(folder, paths);
+    if (file.isEmpty())
+        return;
+    fCommand = std::make_unique<TExifToolCommand>(ReadCommandLine(file, program), file);
+    fCommand->BeforeRun = [this] {
+        fVersions.clear();
+        fVersions.reserve(static_cast<std::size_t>(fPaths.size()));
+        for (const QString& path : fPaths)
+            fVersions.push_back(FileVersionOf(path));
+    };
+}
+
+// The one place that turns ExifTool's output into what a file holds.
+QHash<QString, TKeywordState> TKeywordStateRead::States() const {
+    QHash<QString, TKeywordState> result;
+    if (!fCommand)
+        return result;
+    QHash<QString, TFileVersion> versions;
+    for (std::size_t i = 0; i < fVersions.size(); ++i)
+        versions.insert(fPaths[static_cast<qsizetype>(i)], fVersions[i]);
+    for (TFileKeywords& f : ParseKeywordsJson(fCommand->OutputBytes)) {
+        TKeywordState state;
+        state.Keywords = std::move(f.Keywords);
+        state.EncodeFlagMissing = f.EncodeFlagMissing;
+        state.IptcText = f.IptcText;
+        state.Orientation = f.Orientation;
+        state.Version = versions.value(f.Path);
+        result.insert(f.Path, std::move(state));
+    }
+    return result;
 }

@@ -7,27 +7,56 @@
 // Successful files cost nothing beyond scanning the messages.
 #pragma once
 
+#include "catalogue/FileInfo.h"
 #include "exiftool/ExifToolCommand.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-// A file's keywords (in any order) and whether it lacks a coded-character-set record.
+// A file's keywords (as the file holds them, in any order), whether it lacks a coded-character-set record,
+// and, when known, its orientation and its version as it was when these were read or written.
 struct TKeywordState {
     QStringList Keywords;
     bool EncodeFlagMissing = false;
+    TIptcText IptcText = TIptcText::Utf8;
+    int Orientation = -1;
+    TFileVersion Version;
 };
+
+// The change one operation makes to one file, written as the change alone: keywords the operation does
+// not name are never rewritten, so their bytes stay as another program wrote them.
+struct TKeywordEdit {
+    QStringList Add;       // keywords the file lacks (letter case ignored)
+    QStringList Delete;    // spellings the file holds
+    bool Absolute = false; // the whole list is set to Set (override, delete all)
+    QStringList Set;
+
+    bool IsEmpty() const { return !Absolute && Add.isEmpty() && Delete.isEmpty(); }
+};
+
+// What a file holding held holds after ExifTool made the edit: every keyword equal to a deleted one
+// (letter case counts) gone, the added ones appended; or the set list.
+QStringList AppliedEdit(const QStringList& held, const TKeywordEdit& edit);
 
 // One file of a write run.
 struct TWriteItem {
     QString Path;         // the record's path
     QString WritePath;    // the path the argument block names (a link's target)
-    TKeywordState Asked;  // what the file is to hold
+    TKeywordState Asked;  // what the file is to hold, as the record showed it
     TKeywordState Before; // what the record held before the change
+    // What the write changes. What the file holds after a write that went well is this change made to
+    // what it held: an earlier write of ours that failed may have left it other than its record said.
+    // Empty: the file holds Asked.
+    TKeywordEdit Edit;
+    // The paths of every record of the same file (links, hard links), Path first: all of them show
+    // what the file holds once the write has ended.
+    QStringList Paths;
 };
 
 struct TWriteFailure {
@@ -44,3 +73,24 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
 
 // The same keywords, ignoring order (letter case counts).
 bool SameKeywords(const QStringList& a, const QStringList& b);
+
+// Reading what files hold, for the write side: the files read back after a write, and the files found
+// changed before one. One ExifTool run over the paths; the version of every file is taken just before
+// it starts, so that a change made while it reads shows as a newer version later.
+class TKeywordStateRead {
+public:
+    // The argument file goes into folder.
+    TKeywordStateRead(const QString& program, const QStringList& paths, const QString& folder);
+    TKeywordStateRead(const TKeywordStateRead&) = delete;
+    TKeywordStateRead& operator=(const TKeywordStateRead&) = delete;
+
+    // The command to run; null when its argument file could not be written.
+    TExifToolCommand* Command() const { return fCommand.get(); }
+    // What the finished run found, by path; a file without a row is missing.
+    QHash<QString, TKeywordState> States() const;
+
+private:
+    QStringList fPaths;
+    std::vector<TFileVersion> fVersions;
+    std::unique_ptr<TExifToolCommand> fCommand;
+};

@@ -9,6 +9,8 @@
 #include "exiftool/WriteCheck.h"
 #include "util/ZpUserInterface.h"
 
+#include <QHash>
+
 #include <vector>
 
 namespace {
@@ -24,16 +26,51 @@ QString JoinKeywords(const TZpStringList& list) {
     return joined;
 }
 
-bool AnyLineBreak(const TZpStringList& list) {
-    for (const QString& k : list)
-        if (HasLineBreak(k))
-            return true;
-    return false;
+// The argument line that gives a tag assignment (prefix, "-keywords+=" say) the value exactly.
+// ExifTool drops one blank after the "=" of an argument-file line, so a value that starts with one gets
+// another in front; a value with a line break goes as a C string, which cannot hold "$" or "@" (ExifTool
+// keeps the escape in front of them). False when the value cannot be given.
+bool ValueLine(const QString& prefix, const QString& value, QString& line) {
+    if (!HasLineBreak(value)) {
+        line = prefix + (value.startsWith(QLatin1Char(' ')) ? QStringLiteral(" ") : QString()) + value;
+        return true;
+    }
+    if (value.contains(QLatin1Char('$')) || value.contains(QLatin1Char('@')))
+        return false;
+    QString escaped;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '"':
+            escaped += QStringLiteral("\\\"");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    line = QStringLiteral("#[CSTR]") + prefix + escaped;
+    return true;
+}
+
+void RemoveSpellingsOf(QStringList& held, const QString& keyword, QStringList& removed) {
+    for (qsizetype i = held.size() - 1; i >= 0; --i)
+        if (ZpSameText(held[i], keyword)) {
+            if (!removed.contains(held[i]))
+                removed.prepend(held[i]);
+            held.removeAt(i);
+        }
 }
 
 // Why the file is left out of the write, or empty. writePath receives the path to write.
-QString LeaveOutReason(const TFileInfo& FI, const QStringList& change, TKeywordOperation KO,
-                       QString& writePath) {
+QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
     if (IsUnsafeArgumentPath(FI.JpgFullName))
         return QStringLiteral("its name holds a line break");
     writePath = WritePathOf(FI.JpgFullName);
@@ -41,12 +78,27 @@ QString LeaveOutReason(const TFileInfo& FI, const QStringList& change, TKeywordO
         return QStringLiteral("the name of the file its link points to holds a line break");
     if (!UserMayWrite(writePath))
         return QStringLiteral("no write permission");
-    // A keyword another program put into the file may hold a line break; it cannot be written back.
-    TZpStringList trial = FI.KeywordList;
-    ApplyKeywordOperation(trial, change, KO);
-    if (AnyLineBreak(trial))
-        return QStringLiteral("a keyword holds a line break");
     return QString();
+}
+
+void SetRecord(TFileInfo& FI, const QStringList& held) {
+    FI.FileKeywords = held;
+    FI.KeywordList = TZpStringList(held);
+}
+
+// The lines before the file names of a block.
+QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve, bool inPlace) {
+    QStringList head;
+    // A file with several names keeps them all only when ExifTool writes into the file itself instead
+    // of replacing it by a new one.
+    head << QStringLiteral("-progress")
+         << (inPlace ? QStringLiteral("-overwrite_original_in_place")
+                     : QStringLiteral("-overwrite_original"));
+    if (preserve)
+        head << QStringLiteral("-preserve");
+    head << IptcCharsetArguments(FI);
+    head << editLines;
+    return head;
 }
 
 } // namespace
@@ -78,56 +130,220 @@ QStringList IptcCharsetArguments(TFileInfo& FI) {
 
 namespace {
 
-QString AddBlock(QStringList& Arguments, TFileInfo& FI, const QStringList& change, TKeywordOperation KO,
-                 bool PreserveFileDateTime, const QString& WritePath) {
-    Arguments << QStringLiteral("-progress") << QStringLiteral("-overwrite_original");
-    if (PreserveFileDateTime)
-        Arguments << QStringLiteral("-preserve");
-    Arguments << IptcCharsetArguments(FI);
-    Arguments << QStringLiteral("-sep") << QString::fromLatin1(KeywordSeparator) << QStringLiteral("-csv");
-    const QString joined = ApplyKeywordOperation(FI, change, KO);
-    Arguments << QStringLiteral("-keywords=") + joined << (WritePath.isEmpty() ? FI.JpgFullName : WritePath)
-              << QStringLiteral("-execute") << QString();
-    return joined;
+// The first keyword Latin-1 text cannot hold, or a null string.
+QString FirstNotLatin1(const QStringList& keywords) {
+    for (const QString& k : keywords)
+        if (!FitsWindowsLatin1(k))
+            return k;
+    return QString();
 }
 
 } // namespace
 
+QStringList HeldKeywords(const TFileInfo& FI) {
+    QStringList held = FI.FileKeywords;
+    for (const QString& k : FI.KeywordList)
+        if (!IsTextInList(held, k))
+            held << k;
+    return held;
+}
+
+TKeywordEdit KeywordEditOf(QStringList& Held, const QStringList& KeywordsToChangeList, TKeywordOperation KO) {
+    const QStringList before = Held;
+    TKeywordEdit edit;
+    switch (KO) {
+    case TKeywordOperation::koAddOverride:
+    case TKeywordOperation::koDeleteAll:
+        edit.Absolute = true;
+        if (KO == TKeywordOperation::koAddOverride)
+            edit.Set = TZpStringList(KeywordsToChangeList).ToStringList();
+        Held = edit.Set;
+        break;
+    case TKeywordOperation::koAddAppend:
+        for (const QString& k : KeywordsToChangeList)
+            if (!IsTextInList(Held, k)) {
+                edit.Add << k;
+                Held << k;
+            }
+        break;
+    case TKeywordOperation::koDeleteSome:
+        for (const QString& k : KeywordsToChangeList)
+            RemoveSpellingsOf(Held, k, edit.Delete);
+        break;
+    case TKeywordOperation::koReplace:
+        if (KeywordsToChangeList.size() < 2)
+            break;
+        RemoveSpellingsOf(Held, KeywordsToChangeList[0], edit.Delete);
+        if (!edit.Delete.isEmpty() && !IsTextInList(Held, KeywordsToChangeList[1])) {
+            edit.Add << KeywordsToChangeList[1];
+            Held << KeywordsToChangeList[1];
+        }
+        break;
+    }
+    if (SameKeywords(before, Held)) { // nothing to write
+        Held = before;
+        return {};
+    }
+    return edit;
+}
+
+bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit) {
+    QStringList lines;
+    QString line;
+    if (Edit.Absolute) {
+        if (Edit.Set.isEmpty())
+            lines << QStringLiteral("-keywords=");
+        for (const QString& k : Edit.Set) {
+            if (!ValueLine(QStringLiteral("-keywords="), k, line))
+                return false;
+            lines << line;
+        }
+    }
+    for (const QString& k : Edit.Delete) {
+        if (!ValueLine(QStringLiteral("-keywords-="), k, line))
+            return false;
+        lines << line;
+    }
+    for (const QString& k : Edit.Add) {
+        if (!ValueLine(QStringLiteral("-keywords+="), k, line))
+            return false;
+        lines << line;
+    }
+    Arguments << lines;
+    return true;
+}
+
 TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                          const TKeywordWriteSettings& s, int runs) {
+                          const TKeywordWriteSettings& s) {
     TWritePlan plan;
-    plan.Lists.resize(static_cast<std::size_t>(runs));
-    plan.Items.resize(static_cast<std::size_t>(runs));
-    plan.Records.resize(static_cast<std::size_t>(runs));
-    const std::vector<TFileInfo*>& view = set.FilesFiltered();
-    for (std::size_t k = 0; k < view.size(); ++k) {
-        TFileInfo* FI = view[k];
+    // Records by the file they name (device and inode as last read or written), so that every record
+    // of a written file changes alike.
+    QHash<QPair<quint64, quint64>, QStringList> recordsOfFile;
+    QHash<QString, TFileInfo*> byPath;
+    for (TFileInfo* FI : set.FilesAll()) {
+        if (FI->Version.Known())
+            recordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
+        if (!byPath.contains(FI->JpgFullName))
+            byPath.insert(FI->JpgFullName, FI);
+    }
+    QHash<QPair<quint64, quint64>, std::size_t> planned; // entries by the identity of their file now
+
+    for (TFileInfo* FI : set.FilesFiltered()) {
         if (!FI->Selected)
             continue;
         QString writePath;
-        const QString reason = LeaveOutReason(*FI, change, KO, writePath);
+        const QString reason = LeaveOutReason(*FI, writePath);
         if (!reason.isEmpty()) {
             plan.LeftOut << FI->JpgFullName + QStringLiteral(": ") + reason;
             continue;
         }
-        const std::size_t r = k % static_cast<std::size_t>(runs);
-        TWriteItem item{
-            FI->JpgFullName, writePath, {}, {FI->KeywordList.ToStringList(), FI->IsEncodeFlagMissing}};
-        const QString joined = AddBlock(plan.Lists[r], *FI, change, KO, s.PreserveFileDateTime, writePath);
-        item.Asked = {SplitKeywordCell(joined), false};
-        plan.Items[r].push_back(std::move(item));
-        plan.Records[r].push_back(FI);
-        ++plan.Count;
+        const TFileVersion now = FileVersionOf(writePath);
+        if (now.Known()) {
+            const auto it = planned.constFind({now.Device, now.Inode});
+            if (it != planned.constEnd()) { // another record of the same file is written already
+                TWriteItem& item = plan.Entries[it.value()].Item;
+                if (!item.Paths.contains(FI->JpgFullName))
+                    item.Paths << FI->JpgFullName;
+                SetRecord(*FI, item.Asked.Keywords);
+                continue;
+            }
+        }
+        QStringList held = HeldKeywords(*FI);
+        const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version};
+        const TKeywordEdit edit = KeywordEditOf(held, change, KO);
+        if (edit.IsEmpty())
+            continue;
+        if (FI->IptcText == TIptcText::Latin1) {
+            // ExifTool would write a character the file's Latin-1 text cannot hold as "?".
+            const QString misfit = FirstNotLatin1(edit.Absolute ? edit.Set : edit.Add);
+            if (!misfit.isNull()) {
+                plan.LeftOut
+                    << FI->JpgFullName +
+                           QStringLiteral(": its IPTC text is Latin-1, which cannot hold \"%1\"").arg(misfit);
+                continue;
+            }
+        }
+        QStringList editLines;
+        if (!AddKeywordEditArguments(editLines, edit)) {
+            plan.LeftOut << FI->JpgFullName + QStringLiteral(": a keyword holds a line break");
+            continue;
+        }
+        if (now.Known())
+            planned.insert({now.Device, now.Inode}, plan.Entries.size());
+
+        TWriteEntry entry;
+        entry.Head = BlockHead(*FI, editLines, s.PreserveFileDateTime, now.Links > 1);
+        entry.Group = entry.Head.join(QLatin1Char('\n'));
+        entry.TempFile = ExifToolTempFileOf(writePath);
+        entry.Item.Path = FI->JpgFullName;
+        entry.Item.WritePath = writePath;
+        entry.Item.Before = before;
+        // The head has spent the missing-record flag when the write adds the record.
+        entry.Item.Asked = {held, FI->IsEncodeFlagMissing, FI->IptcText, -1, {}};
+        entry.Item.Edit = edit;
+        entry.Item.Paths << FI->JpgFullName;
+        if (FI->Version.Known())
+            for (const QString& other : recordsOfFile.value({FI->Version.Device, FI->Version.Inode}))
+                if (!entry.Item.Paths.contains(other))
+                    entry.Item.Paths << other;
+        for (const QString& path : entry.Item.Paths)
+            if (TFileInfo* record = byPath.value(path))
+                SetRecord(*record, held);
+        plan.Entries.push_back(std::move(entry));
     }
     return plan;
 }
 
-void RestoreRecords(const std::vector<TFileInfo*>& records, const std::vector<TWriteItem>& items) {
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i]->KeywordList.Clear();
-        records[i]->KeywordList.AddStrings(items[i].Before.Keywords);
-        records[i]->IsEncodeFlagMissing = items[i].Before.EncodeFlagMissing;
+std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
+    const std::size_t count = static_cast<std::size_t>(std::max(1, std::min(runs, plan.Count())));
+    std::vector<std::vector<const TWriteEntry*>> dealt(count);
+    for (std::size_t k = 0; k < plan.Entries.size(); ++k)
+        dealt[k % count].push_back(&plan.Entries[k]);
+    std::vector<TWriteRunPlan> result;
+    for (const auto& entries : dealt) {
+        if (entries.empty())
+            continue;
+        TWriteRunPlan run;
+        // The groups in the order their first file comes, each file in view order.
+        std::vector<QString> order;
+        QHash<QString, std::vector<const TWriteEntry*>> groups;
+        for (const TWriteEntry* e : entries) {
+            auto it = groups.find(e->Group);
+            if (it == groups.end()) {
+                order.push_back(e->Group);
+                it = groups.insert(e->Group, {});
+            }
+            it->push_back(e);
+        }
+        for (const QString& group : order) {
+            const std::vector<const TWriteEntry*>& members = groups[group];
+            run.Lines << members.front()->Head;
+            for (const TWriteEntry* e : members) {
+                run.Lines << e->Item.WritePath;
+                run.Items.push_back(e->Item);
+                run.TempFiles << e->TempFile;
+            }
+            run.Lines << QStringLiteral("-execute") << QString();
+        }
+        result.push_back(std::move(run));
     }
+    return result;
+}
+
+void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
+    QHash<QString, TFileInfo*> byPath;
+    for (TFileInfo* FI : set.FilesAll())
+        if (!byPath.contains(FI->JpgFullName))
+            byPath.insert(FI->JpgFullName, FI);
+    for (const TWriteItem& item : items)
+        for (const QString& path : item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths)
+            if (TFileInfo* FI = byPath.value(path)) {
+                SetRecord(*FI, item.Before.Keywords);
+                if (path == item.Path) {
+                    FI->IsEncodeFlagMissing = item.Before.EncodeFlagMissing;
+                    FI->IptcText = item.Before.IptcText;
+                }
+            }
 }
 
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,
@@ -150,13 +366,23 @@ QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>
 }
 
 QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
+    QStringList written;
+    if (KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride)
+        written = change;
+    else if (KO == TKeywordOperation::koReplace && change.size() >= 2)
+        written << change[1];
     QStringList refused;
-    if (KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride) {
-        for (const QString& k : change)
-            if (HasLineBreak(k))
-                refused << k;
-    } else if (KO == TKeywordOperation::koReplace && change.size() >= 2 && HasLineBreak(change[1])) {
-        refused << change[1];
+    for (const QString& k : written) {
+        if (HasLineBreak(k)) {
+            refused << k + QStringLiteral(": holds a line break");
+            continue;
+        }
+        const qsizetype bytes = k.toUtf8().size();
+        if (bytes > kMaxKeywordBytes)
+            refused << QStringLiteral("%1: %2 bytes long, IPTC holds at most %3")
+                           .arg(k)
+                           .arg(bytes)
+                           .arg(kMaxKeywordBytes);
     }
     return refused;
 }
@@ -185,19 +411,21 @@ QString ApplyKeywordOperation(TFileInfo& FI, const QStringList& KeywordsToChange
 
 void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList& KeywordsToChangeList,
                        TKeywordOperation KO, bool PreserveFileDateTime, const QString& WritePath) {
-    if (FI.Selected)
-        AddBlock(Arguments, FI, KeywordsToChangeList, KO, PreserveFileDateTime, WritePath);
+    if (!FI.Selected)
+        return;
+    QStringList held = HeldKeywords(FI);
+    const TKeywordEdit edit = KeywordEditOf(held, KeywordsToChangeList, KO);
+    QStringList editLines;
+    if (edit.IsEmpty() || !AddKeywordEditArguments(editLines, edit))
+        return;
+    const QString path = WritePath.isEmpty() ? FI.JpgFullName : WritePath;
+    Arguments << BlockHead(FI, editLines, PreserveFileDateTime, FileVersionOf(path).Links > 1) << path
+              << QStringLiteral("-execute") << QString();
+    SetRecord(FI, held);
 }
 
 QStringList WriteCommandLine(const QString& program, const QString& argumentFile) {
-    return {program,
-            QStringLiteral("-charset"),
-            QStringLiteral("IPTC=utf8"),
-            QStringLiteral("-sep"),
-            QString::fromLatin1(KeywordSeparator),
-            QStringLiteral("-csv"),
-            QStringLiteral("-@"),
-            argumentFile};
+    return {program, QStringLiteral("-@"), argumentFile};
 }
 
 QString WriteProgressTitle(TKeywordOperation KO) {

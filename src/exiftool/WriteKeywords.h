@@ -32,8 +32,20 @@ QString ApplyKeywordOperation(TZpStringList& KeywordList, const QStringList& Key
                               TKeywordOperation KO);
 QString ApplyKeywordOperation(TFileInfo& FI, const QStringList& KeywordsToChangeList, TKeywordOperation KO);
 
-// Appends the block of lines that writes the file's new keyword list, when the file is selected: the
-// record's list is changed by KO and its missing-character-set flag is spent. WritePath, when given,
+// The keywords a record's file holds, every spelling in the file's order: FileKeywords, and any keyword
+// of KeywordList it lacks (a record filled by hand).
+QStringList HeldKeywords(const TFileInfo& FI);
+
+// The edit KO makes to a file holding Held (every spelling); Held becomes what the file will hold. An
+// operation that leaves the file as it is gives an empty edit.
+TKeywordEdit KeywordEditOf(QStringList& Held, const QStringList& KeywordsToChangeList, TKeywordOperation KO);
+
+// Appends the argument lines that make the edit; false (and nothing appended) when a keyword cannot
+// be put into an argument file.
+bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit);
+
+// Appends the block that writes the file's change, when the file is selected and the change is not
+// empty: the record is changed by KO and its missing-character-set flag is spent. WritePath, when given,
 // is the path named in the block instead of the record's.
 void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList& KeywordsToChangeList,
                        TKeywordOperation KO, bool PreserveFileDateTime, const QString& WritePath = QString());
@@ -48,26 +60,48 @@ QStringList WriteCommandLine(const QString& program, const QString& argumentFile
 // The progress title of a parallel write.
 QString WriteProgressTitle(TKeywordOperation KO);
 
-// The argument blocks of one write, dealt to its runs.
-struct TWritePlan {
-    std::vector<QStringList> Lists;             // argument lines per run
-    std::vector<std::vector<TWriteItem>> Items; // the files per run, in block order
-    std::vector<std::vector<TFileInfo*>> Records;
-    QStringList LeftOut; // "path: reason" of the files left untouched
-    int Count = 0;       // files with a block
+// One file a write changes, before it is dealt to a run.
+struct TWriteEntry {
+    TWriteItem Item;
+    QString Group;    // files with equal groups receive the same lines and share one block
+    QStringList Head; // the block's lines before the file names
+    QString TempFile; // ExifTool's leftover temporary file of the file, removed before the run
 };
 
-// Changes the selected shown records by KO and makes their blocks, dealt round-robin to runs by their
-// place in the filtered view; files that cannot be written are left out with their reason.
-TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                          const TKeywordWriteSettings& s, int runs);
+// The files of one write: what each receives, grouped, and the files left out.
+struct TWritePlan {
+    std::vector<TWriteEntry> Entries; // in the order of the filtered view
+    QStringList LeftOut;              // "path: reason" of the files left untouched
+    int Count() const { return static_cast<int>(Entries.size()); }
+};
 
-// Puts the records of a run that never started back as they were.
-void RestoreRecords(const std::vector<TFileInfo*>& records, const std::vector<TWriteItem>& items);
+// The argument lines and files of one run.
+struct TWriteRunPlan {
+    QStringList Lines;
+    std::vector<TWriteItem> Items; // in block order
+    QStringList TempFiles;
+};
+
+// Changes the selected shown records by KO and plans the write of every file the change alters: each
+// file once, however many records (links, hard links) name it, and every record of it changed alike.
+// Files that cannot be written are left out with their reason, files left as they are need no write.
+TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
+                          const TKeywordWriteSettings& s);
+
+// Deals the planned files round-robin to at most runs runs; the files of one group in one run share one
+// block with many file names.
+std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs);
+
+// Puts the records of files whose run never started back as they were.
+void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items);
 
 // One text for everything that went wrong in a write, or empty when nothing did.
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,
                     const QString& extra = QString());
 
-// Keywords the operation would write that hold a line break.
+// The longest keyword IPTC holds, in bytes of UTF-8.
+constexpr int kMaxKeywordBytes = 64;
+
+// Keywords the operation would write that cannot be written, each as "keyword: why" (a line break, more
+// than kMaxKeywordBytes bytes).
 QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO);

@@ -2,9 +2,11 @@
 
 #include "exiftool/ExifToolReport.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
 #include "service/WriteLedger.h"
 #include "thumbs/CreateThumbsThread.h"
+#include "thumbs/ThumbCache.h"
 #include "thumbs/ThumbLoadContext.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
@@ -33,7 +35,9 @@ struct TProgressGuard {
     ~TProgressGuard() { CloseProgress(); }
 };
 
-TRotateAngle RotateAngleOf(int orientation) {
+} // namespace
+
+TRotateAngle TFileSetService::RotateAngleOf(int orientation) {
     switch (orientation) {
     case 3:
         return TRotateAngle::rotAngle180;
@@ -45,6 +49,8 @@ TRotateAngle RotateAngleOf(int orientation) {
         return TRotateAngle::rotNone;
     }
 }
+
+namespace {
 
 // A JPEG file by its extension: .jpg, .jpeg or .jpe in any letter case. The extension is ASCII, so
 // the raw bytes of a name tell it whatever the rest of the name is.
@@ -215,8 +221,11 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
         records.push_back(FI);
 
     std::atomic<int> processed{0};
+    // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
+    RestampWrittenThumbs();
     // The size folder is read once for all workers, with the box and method of the settings.
     const auto context = CurrentThumbLoadContext();
+    fThumbFolder = context->FolderThumbs;
     // Declared before the guards: on any exit the workers are joined before anything else goes.
     TCreateThumbsArr threads;
     for (std::vector<TFileInfo*>& share : DealRoundRobin(records, P)) {
@@ -261,6 +270,15 @@ void TFileSetService::PopulateKeywords() {
     for (const TFileInfo* FI : fSet.FilesAll())
         names << FI->JpgFullName;
 
+    // The versions are taken before the read: a file changed while it is read shows as changed later.
+    std::vector<TFileVersion> versions;
+    versions.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        versions.push_back(FileVersionOf(name));
+    QHash<QString, TFileVersion> versionOf;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        versionOf.insert(names[i], versions[static_cast<std::size_t>(i)]);
+
     // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
     // fixes those writes left are superseded by it.
     const std::vector<TFileKeywords> files = ReadFileKeywords(fExifToolPath, names);
@@ -279,12 +297,25 @@ void TFileSetService::PopulateKeywords() {
             continue;
         FI->KeywordList.Clear();
         FI->KeywordList.AddStrings(file.Keywords);
+        FI->FileKeywords = file.Keywords;
         FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
         FI->IptcText = file.IptcText;
         FI->RotateAngle = RotateAngleOf(file.Orientation);
+        FI->Version = versionOf.value(file.Path);
     }
 }
 
 int TFileSetService::ApplyWriteFixes() {
-    return fLedger->ApplyFixes();
+    const int changed = fLedger->ApplyFixes();
+    RestampWrittenThumbs();
+    return changed;
+}
+
+void TFileSetService::RestampWrittenThumbs() {
+    // The index files are the load's workers' while they run; the stamps wait for the next call.
+    if (fSet.IsLoading())
+        return;
+    const QStringList written = fLedger->TakeWritten();
+    if (!written.isEmpty() && !fThumbFolder.isEmpty())
+        RestampThumbIndexes(fThumbFolder, written);
 }

@@ -11,14 +11,20 @@
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
 
+#include "util/RotateAngle.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 class IExifToolQueue;
+class TExifToolCommand;
 class TWriteLedger;
 struct TKeywordWriteSettings;
+struct TWritePlan;
+struct TWriteRunPlan;
 
 class TFileSetService {
 public:
@@ -37,6 +43,9 @@ public:
     // Later runs use this program; runs already queued keep theirs.
     void SetExifToolPath(const QString& Path) { fExifToolPath = Path; }
     TWriteLedger& Ledger() { return *fLedger; }
+    // An ExifTool run of a keyword write that gives no sign of life for this long is ended, and its
+    // files are read back. Later runs use it.
+    void SetRunTimeout(std::chrono::milliseconds Timeout) { fRunTimeout = Timeout; }
 
     // Replaces the set's contents with the JPEG files of the folder: enumerates and sorts them, makes
     // the missing thumbnails (all of them with ForceRecreateThumbs), reads the keywords, and shows every
@@ -49,13 +58,23 @@ public:
     // the write settings of the settings object.
     void ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
     // The whole change with the write settings given: empty-list and confirmation rules, then the write.
-    // Up to 16 files are written by one run in the background; more by one run per logical processor
-    // while a progress window may show. Every run is checked when it ends: records of files that did not
-    // get what was asked are brought back to what the files hold and the user is told once.
+    // Selected files that changed on disk since they were read are read again first, and the change is
+    // made to what they hold now. Only the files the change alters are written, each once however many
+    // records name it, and only with what changes. Up to 16 files are written by one run in the
+    // background; more by one run per logical processor while a progress window may show; files that
+    // receive the same change share one ExifTool command. Every run is checked when it ends: records of
+    // files that did not get what was asked are brought back to what the files hold and the user is
+    // told once.
     void ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
                                const TKeywordWriteSettings& Settings);
     // Brings what finished writes found to the records now; returns how many records changed.
     int ApplyWriteFixes();
+    // Reads again, with one ExifTool run, the selected shown files whose version differs from their
+    // record's (files with a write of ours pending are left to it); returns how many records changed.
+    int RereadChangedFiles(const QString& ArgumentFolder);
+
+    // The turn that shows an image of this EXIF orientation upright.
+    static TRotateAngle RotateAngleOf(int Orientation);
 
     // The JPEG files of a folder (.jpg, .jpeg and .jpe in any letter case, hidden ones included; with
     // IncludeSubFolders those of every subfolder whose name does not start with a dot), sorted by the
@@ -70,13 +89,19 @@ public:
 
 private:
     void CreateThumbs(bool ForceRecreateThumbs);
-    void WriteKeywordsInBackground(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                                   const TKeywordWriteSettings& Settings);
-    void WriteKeywordsParallel(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
+    void RestampWrittenThumbs();
+    void WriteKeywordsInBackground(const TWritePlan& plan, const TKeywordWriteSettings& Settings);
+    void WriteKeywordsParallel(const TWritePlan& plan, TKeywordOperation KO,
                                const TKeywordWriteSettings& Settings);
+    // The command of one run, its argument file written; null when that fails.
+    std::unique_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run,
+                                                   const QString& ArgumentFolder) const;
 
     TFileSet fSet;
     QString fExifToolPath;
+    QString fThumbFolder; // the size folder of the last load
     IExifToolQueue& fQueue;
     std::shared_ptr<TWriteLedger> fLedger;
+    std::chrono::milliseconds fRunTimeout{60'000};
 };

@@ -1,10 +1,13 @@
 #include "service/WriteLedger.h"
 
 #include "catalogue/FileSet.h"
+#include "exiftool/FileAccess.h"
 #include "util/ZpUserInterface.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+
+#include <utility>
 
 void TWriteLedger::Detach() {
     std::lock_guard lock(fMutex);
@@ -18,10 +21,19 @@ void TWriteLedger::NewLoad() {
     fFixes.clear();
 }
 
+namespace {
+
+QStringList PathsOf(const TWriteItem& item) {
+    return item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths;
+}
+
+} // namespace
+
 std::uint64_t TWriteLedger::Begin(const std::vector<TWriteItem>& items) {
     std::lock_guard lock(fMutex);
     for (const TWriteItem& item : items)
-        ++fPaths[item.Path].Pending;
+        for (const QString& path : PathsOf(item))
+            ++fPaths[path].Pending;
     return fLoad;
 }
 
@@ -30,20 +42,38 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
     QHash<QString, const TWriteFailure*> failed;
     for (const TWriteFailure& f : failures)
         failed.insert(f.Path, &f);
+    // The versions after the write, taken before the lock: a failure read back has its own.
+    std::vector<TFileVersion> versions;
+    versions.reserve(items.size());
+    for (const TWriteItem& item : items) {
+        const TWriteFailure* f = failed.value(item.Path);
+        versions.push_back(f && f->Holds ? f->Holds->Version : FileVersionOf(item.Path));
+    }
 
     std::lock_guard lock(fMutex);
     const bool current = fSet != nullptr && load == fLoad;
-    for (const TWriteItem& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TWriteItem& item = items[i];
+        const QStringList paths = PathsOf(item);
         TPathEntry& entry = fPaths[item.Path];
         const TWriteFailure* f = failed.value(item.Path);
         TKeywordState holds = item.Asked;
         if (f)
             holds = f->Holds ? *f->Holds : entry.Known ? *entry.Known : item.Before;
-        if (f && current)
-            fFixes.push_back(TFix{load, item.Path, holds});
-        entry.Known = std::move(holds);
-        if (--entry.Pending <= 0)
-            fPaths.remove(item.Path);
+        else if (!item.Edit.IsEmpty()) // the change, made to the best we know the file held
+            holds.Keywords =
+                AppliedEdit(entry.Known ? entry.Known->Keywords : item.Before.Keywords, item.Edit);
+        holds.Version = versions[i];
+        if (current)
+            fFixes.push_back(TFix{load, paths, holds});
+        if (!f)
+            fWritten << paths;
+        for (const QString& path : paths) {
+            TPathEntry& e = fPaths[path];
+            e.Known = holds;
+            if (--e.Pending <= 0)
+                fPaths.remove(path);
+        }
     }
 }
 
@@ -55,9 +85,13 @@ int TWriteLedger::ApplyFixes() {
         set = fSet;
         // A fix whose file has a later write pending is dropped: that write was built on the record as
         // the user saw it, and its own outcome decides.
-        for (TFix& fix : fFixes)
-            if (fix.Load == fLoad && !fPaths.contains(fix.Path))
+        for (TFix& fix : fFixes) {
+            if (fix.Load != fLoad)
+                continue;
+            fix.Paths.removeIf([this](const QString& path) { return fPaths.contains(path); });
+            if (!fix.Paths.isEmpty())
                 due.push_back(std::move(fix));
+        }
         fFixes.clear();
     }
     if (due.empty() || set == nullptr)
@@ -68,13 +102,19 @@ int TWriteLedger::ApplyFixes() {
             byPath.insert(FI->JpgFullName, FI);
     int changed = 0;
     for (const TFix& fix : due) {
-        TFileInfo* FI = byPath.value(fix.Path);
-        if (!FI)
-            continue;
-        FI->KeywordList.Clear();
-        FI->KeywordList.AddStrings(fix.Holds.Keywords);
-        FI->IsEncodeFlagMissing = fix.Holds.EncodeFlagMissing;
-        ++changed;
+        const TZpStringList shown(fix.Holds.Keywords);
+        for (const QString& path : fix.Paths) {
+            TFileInfo* FI = byPath.value(path);
+            if (!FI)
+                continue;
+            if (!(FI->KeywordList == shown) || FI->IsEncodeFlagMissing != fix.Holds.EncodeFlagMissing)
+                ++changed;
+            FI->KeywordList = shown;
+            FI->FileKeywords = fix.Holds.Keywords;
+            FI->IsEncodeFlagMissing = fix.Holds.EncodeFlagMissing;
+            FI->IptcText = fix.Holds.IptcText;
+            FI->Version = fix.Holds.Version;
+        }
     }
     return changed;
 }
@@ -96,7 +136,17 @@ void TWriteLedger::Deliver(const QString& text) {
         Qt::QueuedConnection);
 }
 
+bool TWriteLedger::IsPending(const QString& path) const {
+    std::lock_guard lock(fMutex);
+    return fPaths.contains(path);
+}
+
 int TWriteLedger::PendingFiles() const {
     std::lock_guard lock(fMutex);
     return static_cast<int>(fPaths.size());
+}
+
+QStringList TWriteLedger::TakeWritten() {
+    std::lock_guard lock(fMutex);
+    return std::exchange(fWritten, QStringList());
 }

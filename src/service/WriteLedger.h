@@ -5,10 +5,12 @@
 //   idle     no write of ours is queued or running; the ledger holds nothing for it.
 //   pending  n writes are queued or running (Begin .. End); Known is what the file held after the last
 //            one that ended.
-//   fixed    a write ended without the file getting what was asked: a fix (what the file holds now)
-//            waits for the UI thread. The next ApplyFixes applies it when the file is idle by then and
-//            the records are of the load the write was made for, and drops it otherwise (a later write
-//            was built on the record as the user saw it, and its own outcome decides).
+//   fixed    a write ended: a fix (what the file holds now, and its version after the write) waits for
+//            the UI thread. The next ApplyFixes applies it to every record of the file (its links and
+//            hard links too) when the file is idle by then and the records are of the load the write
+//            was made for, and drops it otherwise (a later write was built on the record as the user
+//            saw it, and its own outcome decides). A file that did not get what was asked shows what
+//            it holds; one that did keeps what it shows and learns its new version.
 // The ledger belongs to the file set's service and is shared by every job the service queues, so a job
 // that ends after the service is gone still has a ledger to report to. Detach (the service's end) and a
 // new load (NewLoad) drop the fixes; writes that end later change nothing that is shown.
@@ -42,18 +44,24 @@ public:
     // A write of these items has been queued; returns the load it belongs to. UI thread.
     std::uint64_t Begin(const std::vector<TWriteItem>& items);
     // The write has ended with these failures (any thread). A failure whose file could not be read back is
-    // taken to hold what the file held before the write.
+    // taken to hold what the file held before the write. The files' versions are taken here.
     void End(std::uint64_t load, const std::vector<TWriteItem>& items,
              const std::vector<TWriteFailure>& failures);
 
-    // Applies the fixes that are due to the set's records; returns how many records changed. UI thread.
+    // Applies the fixes that are due to the set's records; returns how many records now show other
+    // keywords than before. UI thread.
     int ApplyFixes();
     // Hands the outcome of a background write to the UI thread: the fixes are applied, then the user is
     // told text (when not empty) through the user interface. Any thread.
     void Deliver(const QString& text);
 
+    // The record paths of the files written as asked since the last call: their pixels are as they were,
+    // so their cached thumbnails stay good. UI thread.
+    QStringList TakeWritten();
     // Files with writes queued or running (for tests).
     int PendingFiles() const;
+    // Whether a write of ours to the record's file is queued or running. UI thread.
+    bool IsPending(const QString& path) const;
 
 private:
     struct TPathEntry {
@@ -62,7 +70,7 @@ private:
     };
     struct TFix {
         std::uint64_t Load;
-        QString Path;
+        QStringList Paths;
         TKeywordState Holds;
     };
 
@@ -71,4 +79,5 @@ private:
     std::uint64_t fLoad = 1; // the current load
     QHash<QString, TPathEntry> fPaths;
     std::vector<TFix> fFixes;
+    QStringList fWritten;
 };

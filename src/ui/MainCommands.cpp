@@ -38,21 +38,27 @@ QString KeywordListToClipboardText(const TZpStringList& list) {
     return text;
 }
 
-// Lines end at CR, LF or CR LF; a final line break adds no empty entry.
+// One keyword per line; lines end at CR, LF or CR LF. The blanks around a keyword are typing, not part of
+// it, and a blank line is no keyword.
 QStringList ClipboardTextToLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
+    const auto append = [&lines](const QString& line) {
+        const QString keyword = line.trimmed();
+        if (!keyword.isEmpty())
+            lines.append(keyword);
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
+            append(text.mid(start, i - start));
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             start = i + 1;
         }
     }
     if (start < text.size())
-        lines.append(text.mid(start));
+        append(text.mid(start));
     return lines;
 }
 

@@ -1,8 +1,14 @@
 #include "ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
+#include "exiftool/ExifToolRunner.h"
+#include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "support/RecordingUI.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 // Reading the files' keywords, orientation and character-set flag into the records of a file set.
@@ -57,6 +63,40 @@ private slots:
         QCOMPARE(set.GetFilesAll(0)->JpgFullName, a);
         QCOMPARE(set.GetFilesAll(0)->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
         QCOMPARE(set.GetFilesAll(1)->RotateAngle, TRotateAngle::rotAngle90);
+    }
+
+    // A photo we wrote keywords into keeps its thumbnail at the next load (its pixels are as they were);
+    // one another program changed since gets a new one.
+    void ownWritesKeepThumbnails() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString ours = env.Copy("nocharset.jpg", "a.jpg");
+        const QString theirs = env.Copy("nocharset.jpg", "b.jpg");
+        TFileSetService service(env.Program());
+        TFileSet& set = service.FileSet();
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QCOMPARE(set.CountAll(), 2);
+        const QString bmpOurs = set.GetFilesAll(0)->BmpThumbFullName;
+        const QString bmpTheirs = set.GetFilesAll(1)->BmpThumbFullName;
+        QVERIFY(QFileInfo::exists(bmpOurs) && QFileInfo::exists(bmpTheirs));
+        const QDateTime oursBefore = QFileInfo(bmpOurs).lastModified();
+        const QDateTime theirsBefore = QFileInfo(bmpTheirs).lastModified();
+
+        set.SelectSingle(set.GetFilesAll(0));
+        service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()});
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        QVERIFY(env.KeywordsOf(ours).contains("New"));
+        QTest::qWait(20);
+        QProcess other;
+        other.start(FindExifTool(), {"-overwrite_original", "-keywords+=Other", theirs});
+        QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
+
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QCOMPARE(set.GetFilesAll(0)->BmpThumbFullName, bmpOurs);
+        QCOMPARE(QFileInfo(bmpOurs).lastModified(), oursBefore);
+        QVERIFY(QFileInfo(bmpTheirs).lastModified() > theirsBefore);
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }
 
     void exifToolMissing() {

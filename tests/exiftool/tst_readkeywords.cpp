@@ -316,9 +316,8 @@ private slots:
         QCOMPARE(service.FileSet().GetFilesAll(0)->KeywordList.Count(), expected.size());
     }
 
-    // ExifTool would write a character Latin-1 text cannot hold as "?": a value holding one is not
-    // written (a write that names the keywords one by one still writes the others), and what the file
-    // held stays.
+    // ExifTool would write a character Latin-1 text cannot hold as "?": such a file is left out of the
+    // write and named, and it keeps what it held, as does its record.
     void latin1CannotHoldIsNotWritten() {
         TExifToolTestEnv env;
         TRecordingUI ui;
@@ -332,10 +331,14 @@ private slots:
         QCoreApplication::processEvents();
         const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), {path});
         QCOMPARE(read.size(), 1u);
-        QStringList held = read[0].Keywords;
-        held.removeOne(QStringLiteral("Zoë"));
-        QCOMPARE(held, (QStringList{QStringLiteral("café"), "Paris"}));
+        QCOMPARE(read[0].Keywords, (QStringList{QStringLiteral("café"), "Paris"}));
         QVERIFY(!RawIptc(path, "Keywords").contains('?'));
+        QCOMPARE(service.FileSet().GetFilesAll(0)->KeywordList.ToStringList(),
+                 (QStringList{QStringLiteral("café"), "Paris"}));
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(
+                     path + QStringLiteral(": its IPTC text is Latin-1, which cannot hold \"日本\"")),
+                 qPrintable(ui.Messages[0]));
     }
 
     // A name with a line break would turn into further ExifTool arguments: it is left out and named.

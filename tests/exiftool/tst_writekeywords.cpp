@@ -1,6 +1,8 @@
 #include "ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/FileAccess.h"
+#include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
@@ -9,11 +11,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 Q_DECLARE_METATYPE(TKeywordOperation)
@@ -72,6 +76,23 @@ QStringList Sorted(QStringList l) {
     return l;
 }
 
+// Another program at work on the files: ExifTool itself, with the arguments as they stand (no argument
+// file, no list separator), so that keywords reach the files exactly as given.
+void OtherProgram(const QStringList& arguments) {
+    QProcess p;
+    p.start(FindExifTool(), QStringList{"-q", "-overwrite_original", "-charset", "IPTC=utf8"} + arguments);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+// The arguments that give a file exactly these keywords.
+QStringList KeywordArguments(const QStringList& keywords) {
+    QStringList arguments{"-keywords="};
+    for (const QString& k : keywords)
+        arguments << "-keywords+=" + k;
+    return arguments;
+}
+
 } // namespace
 
 class TestWriteKeywords : public QObject {
@@ -110,35 +131,51 @@ private slots:
         QCOMPARE(KeywordsOf(&FI), after);
     }
 
+    // A block names only what changes; a file the change leaves alone gets none and keeps its flag.
     void addWriteArguments_data() {
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("flagMissing");
         QTest::addColumn<bool>("preserve");
         QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
         QTest::addColumn<QString>("writePath");
         QTest::addColumn<QStringList>("lines");
-        const QStringList charset{"-charset", "filename=utf8", "-charset", "IPTC=utf8",
-                                  "-sep",     "*!separator!*", "-csv"};
+        const QStringList charset{"-charset", "filename=utf8", "-charset", "IPTC=utf8"};
         const QStringList tail{"/p/a b.jpg", "-execute", ""};
-        QTest::newRow("plain") << true << false << false << TKeywordOperation::koAddAppend << QString()
-                               << QStringList{"-progress", "-overwrite_original"} + charset +
-                                      QStringList{"-keywords=a*!separator!*b*!separator!*c"} + tail;
-        QTest::newRow("preserve, missing character set")
-            << true << true << true << TKeywordOperation::koAddAppend << QString()
+        QTest::newRow("add") << true << false << false << TKeywordOperation::koAddAppend
+                             << QStringList{"c", "A"} << QString()
+                             << QStringList{"-progress", "-overwrite_original"} + charset +
+                                    QStringList{"-keywords+=c"} + tail;
+        QTest::newRow("preserve, missing character set, leading blank")
+            << true << true << true << TKeywordOperation::koAddAppend << QStringList{" c"} << QString()
             << QStringList{"-progress", "-overwrite_original", "-preserve", "-CodedCharacterSet=UTF8"} +
-                   charset + QStringList{"-keywords=a*!separator!*b*!separator!*c"} + tail;
+                   charset + QStringList{"-keywords+=  c"} + tail;
+        QTest::newRow("delete in the file's spelling")
+            << true << false << false << TKeywordOperation::koDeleteSome << QStringList{"B", "x"} << QString()
+            << QStringList{"-progress", "-overwrite_original"} + charset + QStringList{"-keywords-=b"} + tail;
+        QTest::newRow("replace") << true << false << false << TKeywordOperation::koReplace
+                                 << QStringList{"A", "d"} << QString()
+                                 << QStringList{"-progress", "-overwrite_original"} + charset +
+                                        QStringList{"-keywords-=a", "-keywords+=d"} + tail;
+        QTest::newRow("override") << true << false << false << TKeywordOperation::koAddOverride
+                                  << QStringList{"y", "x"} << QString()
+                                  << QStringList{"-progress", "-overwrite_original"} + charset +
+                                         QStringList{"-keywords=x", "-keywords=y"} + tail;
         QTest::newRow("delete all, written through a link")
-            << true << false << false << TKeywordOperation::koDeleteAll << "/real/t.jpg"
+            << true << false << false << TKeywordOperation::koDeleteAll << QStringList{} << "/real/t.jpg"
             << QStringList{"-progress", "-overwrite_original"} + charset +
                    QStringList{"-keywords=", "/real/t.jpg", "-execute", ""};
-        QTest::newRow("not selected")
-            << false << true << true << TKeywordOperation::koAddAppend << QString() << QStringList{};
+        QTest::newRow("nothing changes") << true << true << false << TKeywordOperation::koAddAppend
+                                         << QStringList{"B"} << QString() << QStringList{};
+        QTest::newRow("not selected") << false << true << true << TKeywordOperation::koAddAppend
+                                      << QStringList{"c"} << QString() << QStringList{};
     }
     void addWriteArguments() {
         QFETCH(bool, selected);
         QFETCH(bool, flagMissing);
         QFETCH(bool, preserve);
         QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
         QFETCH(QString, writePath);
         QFETCH(QStringList, lines);
         TFileInfo FI(QStringLiteral("/p/a b.jpg"));
@@ -146,15 +183,60 @@ private slots:
         FI.Selected = selected;
         FI.IsEncodeFlagMissing = flagMissing;
         QStringList arguments{"earlier"};
-        AddWriteArguments(arguments, FI, {QStringLiteral("c")}, ko, preserve, writePath);
+        AddWriteArguments(arguments, FI, change, ko, preserve, writePath);
         QCOMPARE(arguments, QStringList{"earlier"} + lines);
-        QCOMPARE(FI.IsEncodeFlagMissing, flagMissing && !selected); // the flag is spent by the write
+        QCOMPARE(FI.IsEncodeFlagMissing, flagMissing && lines.isEmpty()); // the flag is spent by a write
+    }
+
+    // The change made to what a file holds, every spelling kept apart: deletion takes each spelling equal
+    // to the keyword ignoring case, addition skips a keyword present in any spelling, and an operation
+    // that leaves the file as it is makes no change at all.
+    void keywordEdit_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("add");
+        QTest::addColumn<QStringList>("del");
+        QTest::addColumn<QStringList>("after");
+        using K = TKeywordOperation;
+        QTest::newRow("add the missing ones")
+            << QStringList{"Paris"} << K::koAddAppend << QStringList{"rome", "paris", "rome"}
+            << QStringList{"rome"} << QStringList{} << QStringList{"Paris", "rome"};
+        QTest::newRow("delete every spelling")
+            << QStringList{"Paris", "x", "paris"} << K::koDeleteSome << QStringList{"PARIS"} << QStringList{}
+            << QStringList{"Paris", "paris"} << QStringList{"x"};
+        QTest::newRow("replace the spelling")
+            << QStringList{"paris", "x"} << K::koReplace << QStringList{"paris", "Paris"}
+            << QStringList{"Paris"} << QStringList{"paris"} << QStringList{"x", "Paris"};
+        QTest::newRow("replace by a present one")
+            << QStringList{"Paris", "rome"} << K::koReplace << QStringList{"rome", "paris"} << QStringList{}
+            << QStringList{"rome"} << QStringList{"Paris"};
+        QTest::newRow("replace, not a holder") << QStringList{"a"} << K::koReplace << QStringList{"x", "y"}
+                                               << QStringList{} << QStringList{} << QStringList{"a"};
+        QTest::newRow("replace by itself") << QStringList{"a"} << K::koReplace << QStringList{"a", "a"}
+                                           << QStringList{} << QStringList{} << QStringList{"a"};
+        QTest::newRow("delete all of nothing") << QStringList{} << K::koDeleteAll << QStringList{}
+                                               << QStringList{} << QStringList{} << QStringList{};
+    }
+    void keywordEdit() {
+        QFETCH(QStringList, held);
+        QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, add);
+        QFETCH(QStringList, del);
+        QFETCH(QStringList, after);
+        const QStringList before = held;
+        const TKeywordEdit edit = KeywordEditOf(held, change, ko);
+        QCOMPARE(edit.Add, add);
+        QCOMPARE(edit.Delete, del);
+        QCOMPARE(held, after);
+        QCOMPARE(edit.IsEmpty(), add.isEmpty() && del.isEmpty());
+        QVERIFY(SameKeywords(AppliedEdit(before, edit), after)); // what ExifTool will make of it
     }
 
     void commandLineAndTitles() {
         QCOMPARE(WriteCommandLine(QStringLiteral("/opt/et/exiftool"), QStringLiteral("/c/{G}.txt")),
-                 (QStringList{"/opt/et/exiftool", "-charset", "IPTC=utf8", "-sep", "*!separator!*", "-csv",
-                              "-@", "/c/{G}.txt"}));
+                 (QStringList{"/opt/et/exiftool", "-@", "/c/{G}.txt"}));
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koAddAppend), QStringLiteral("Paste keywords..."));
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koAddOverride), QStringLiteral("Paste keywords..."));
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koDeleteSome), QStringLiteral("Delete keywords..."));
@@ -225,9 +307,10 @@ private slots:
         QCOMPARE(env.ArgumentFiles().last().contains("\r\n-preserve\r\n"), preserve);
     }
 
-    // Up to 16 selected files go to one background run and the call returns at once; 17 go to one run
-    // per logical processor and the call returns when they are written. A shown file that is not
-    // selected and a selected one the filter hides are left alone.
+    // Up to 16 files to write go to one background run and the call returns at once; 17 go to one run
+    // per logical processor and the call returns when they are written. Files receiving the same change
+    // share one block with many file names. A shown file that is not selected and a selected one the
+    // filter hides are left alone.
     void backgroundOrParallel_data() {
         QTest::addColumn<int>("files");
         QTest::newRow("16 in the background") << 16;
@@ -255,7 +338,11 @@ private slots:
         Settle();
         const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         QCOMPARE(env.Runs().size(), background ? 1 : P);
-        QCOMPARE(Blocks(env.ArgumentFiles()), files);
+        QCOMPARE(Blocks(env.ArgumentFiles()), background ? 1 : P);
+        int named = 0;
+        for (const QByteArray& a : env.ArgumentFiles())
+            named += static_cast<int>(a.count(".jpg\r\n"));
+        QCOMPARE(named, files);
         QVERIFY(ui.Shown.isEmpty() || !background);
 
         const auto tags = env.Tags(paths);
@@ -373,23 +460,230 @@ private slots:
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 
-    // ExifTool cuts an IPTC keyword at 64 bytes: the record shows the cut keyword and the user is told.
-    void longKeywordCut() {
+    // What other programs put into a file stays as they wrote it: a write names only what changes, a file
+    // changed since it was read is read again first, and the change is made to what it holds now. The
+    // file is read back by ExifTool; the record shows the file's keywords.
+    void keywordsStayTrue_data() {
+        QTest::addColumn<QStringList>("held");     // what the file holds when the folder is read
+        QTest::addColumn<QStringList>("external"); // what another program does afterwards
+        QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("file"); // what the file holds at the end
+        using K = TKeywordOperation;
+        const QStringList ab{"Alpha", "Beta"};
+        QTest::newRow("another program adds one, then a drop")
+            << ab << QStringList{"-keywords+=Other"} << K::koAddAppend << QStringList{"New"}
+            << QStringList{"Alpha", "Beta", "Other", "New"};
+        QTest::newRow("another program deletes one, then a drop")
+            << ab << QStringList{"-keywords-=Beta"} << K::koAddAppend << QStringList{"Beta", "New"}
+            << QStringList{"Alpha", "Beta", "New"};
+        QTest::newRow("another program respells one, then a delete")
+            << ab << QStringList{"-keywords-=Alpha", "-keywords+=ALPHA"} << K::koDeleteSome
+            << QStringList{"alpha"} << QStringList{"Beta"};
+        QTest::newRow("another program's keyword, then a replace")
+            << ab << QStringList{"-keywords+=Other"} << K::koReplace << QStringList{"Alpha", "Gamma"}
+            << QStringList{"Beta", "Other", "Gamma"};
+        QTest::newRow("hyphen, separator and leading blank survive an add")
+            << QStringList{"-", "a*!separator!*b", " lead"} << QStringList{} << K::koAddAppend
+            << QStringList{"New"} << QStringList{"-", "a*!separator!*b", " lead", "New"};
+        QTest::newRow("a leading blank is deleted, not its look-alike")
+            << QStringList{" lead", "lead"} << QStringList{} << K::koDeleteSome << QStringList{" lead"}
+            << QStringList{"lead"};
+        QTest::newRow("case and width pairs survive an add")
+            << QStringList{"Paris", "paris", "ABC", QStringLiteral("ＡＢＣ")} << QStringList{}
+            << K::koAddAppend << QStringList{"New"}
+            << QStringList{"Paris", "paris", "ABC", QStringLiteral("ＡＢＣ"), "New"};
+        QTest::newRow("a delete takes every spelling")
+            << QStringList{"Paris", "x", "PARIS"} << QStringList{} << K::koDeleteSome << QStringList{"paris"}
+            << QStringList{"x"};
+        QTest::newRow("override stays whole") << ab << QStringList{"-keywords+=Other"} << K::koAddOverride
+                                              << QStringList{"Only"} << QStringList{"Only"};
+    }
+    void keywordsStayTrue() {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, external);
+        QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, file);
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString path = env.Copy("plain.jpg", "a.jpg");
-        auto set = MakeSet(env.Program(), {path});
-        const QString longKeyword(100, QLatin1Char('k'));
-        set->ChangeKeywordsInFiles({longKeyword, QStringLiteral("short")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env));
+        OtherProgram(KeywordArguments(held) + QStringList{path});
+        auto set = MakeSet(env.Program(), {path}, true);
+        if (!external.isEmpty())
+            OtherProgram(external + QStringList{path});
+        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
         Settle();
-        const QStringList expected{QString(64, QLatin1Char('k')), "short"};
-        QCOMPARE(env.KeywordsOf(path), expected);
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), expected);
-        QCOMPARE(ui.Results().size(), 1);
-        QVERIFY2(ui.Results()[0].contains(path +
-                                          QStringLiteral(": IPTC:Keywords exceeds length limit (truncated)")),
-                 qPrintable(ui.Results()[0]));
+        QCOMPARE(Sorted(env.KeywordsOf(path)), Sorted(file));
+        const TFileInfo* FI = set->FileSet().GetFilesAll(0);
+        QCOMPARE(KeywordsOf(FI), TZpStringList(file).ToStringList());
+        QCOMPARE(FI->Version, FileVersionOf(path)); // refreshed after our write
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // A replace writes only the files that hold the old keyword: the others are not even opened for
+    // writing (same inode, same change time), and the holders share one block per run.
+    void replaceTouchesOnlyHolders() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        QStringList holders, others, paths;
+        for (int i = 0; i < 40; ++i) {
+            paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+            (i % 2 == 0 ? holders : others) << paths.last();
+        }
+        OtherProgram(KeywordArguments({"Keep"}) + others);
+        OtherProgram(KeywordArguments({"Keep", "old"}) + holders);
+        auto set = MakeSet(env.Program(), paths, true);
+        QHash<QString, TFileVersion> before;
+        for (const QString& p : paths)
+            before.insert(p, FileVersionOf(p));
+        env.ClearLog();
+        set->ChangeKeywordsInFiles({"Old", "New"}, TKeywordOperation::koReplace, WriteSettings(env));
+        Settle();
+        const auto tags = env.Tags(paths);
+        for (const QString& p : holders)
+            QCOMPARE(Sorted(tags[p].Keywords), (QStringList{"Keep", "New"}));
+        for (const QString& p : others) {
+            QCOMPARE(tags[p].Keywords, QStringList{"Keep"});
+            QVERIFY2(FileVersionOf(p) == before[p], qPrintable(p));
+        }
+        int named = 0;
+        for (const QByteArray& a : env.ArgumentFiles()) {
+            named += static_cast<int>(a.count(".jpg\r\n"));
+            QCOMPARE(a.count("\r\n-execute\r\n"), 1);
+            QVERIFY(a.contains("\r\n-keywords-=old\r\n-keywords+=New\r\n"));
+        }
+        QCOMPARE(named, static_cast<int>(holders.size()));
+        for (const TFileInfo* FI : set->FileSet().FilesAll())
+            QCOMPARE(KeywordsOf(FI),
+                     holders.contains(FI->JpgFullName) ? (QStringList{"Keep", "New"}) : QStringList{"Keep"});
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // A symbolic link, its target and a hard link of it are one file: a write through any of them
+    // writes the file once, the hard link stays a link of it, and every record shows what it holds.
+    void linksAreOneFile_data() {
+        QTest::addColumn<QString>("selected"); // which record is selected; empty: all three
+        QTest::addColumn<TKeywordOperation>("ko");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("file");
+        QTest::newRow("delete through the link")
+            << "link.jpg" << TKeywordOperation::koDeleteSome << QStringList{"alpha"} << QStringList{"Beta"};
+        QTest::newRow("add through the hard link")
+            << "hard.jpg" << TKeywordOperation::koAddAppend << QStringList{"New"}
+            << QStringList{"Alpha", "Beta", "New"};
+        QTest::newRow("add to all three") << QString() << TKeywordOperation::koAddAppend << QStringList{"New"}
+                                          << QStringList{"Alpha", "Beta", "New"};
+    }
+    void linksAreOneFile() {
+        QFETCH(QString, selected);
+        QFETCH(TKeywordOperation, ko);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, file);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString target = env.Copy("nocharset.jpg", "target.jpg");
+        const QString hard = env.Photos() + QStringLiteral("hard.jpg");
+        const QString link = env.Photos() + QStringLiteral("link.jpg");
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(hard).constData()), 0);
+        QVERIFY(QFile::link(target, link));
+        auto set = MakeSet(env.Program(), {hard, link, target}, true);
+        if (!selected.isEmpty())
+            for (TFileInfo* FI : set->FileSet().FilesAll())
+                FI->Selected = FI->JpgFullName.endsWith(selected);
+        env.ClearLog();
+        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        Settle();
+        QCOMPARE(env.ArgumentFiles().size(), 1);
+        QCOMPARE(env.ArgumentFiles()[0].count(".jpg\r\n"), 1); // the file is written once
+        QCOMPARE(Sorted(env.KeywordsOf(target)), Sorted(file));
+        QVERIFY(FileVersionOf(hard).SameFile(FileVersionOf(target)));
+        QVERIFY(QFileInfo(link).isSymLink());
+        for (const TFileInfo* FI : set->FileSet().FilesAll()) {
+            QCOMPARE(KeywordsOf(FI), TZpStringList(file).ToStringList());
+            QCOMPARE(FI->Version, FileVersionOf(target));
+        }
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // ExifTool refuses to write a photo while its temporary file from a killed run lies beside it: that
+    // file, and only that exact name, is removed before the photo is written again.
+    void leftoverTemporaryFile() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString a = env.Copy("plain.jpg", "a.jpg");
+        const QString b = env.Copy("plain.jpg", "b.jpg");
+        const QStringList kept{a + "_exiftool_tmp2", a + "_exiftool_tm", b + "_exiftool_tmp"};
+        for (const QString& name : kept + QStringList{a + "_exiftool_tmp"}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left behind");
+        }
+        auto set = MakeSet(env.Program(), {a, b});
+        set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
+        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        Settle();
+        QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
+        QVERIFY(!QFile::exists(a + "_exiftool_tmp"));
+        for (const QString& name : kept)
+            QCOMPARE(ReadAll(name), QByteArray("left behind"));
+        QVERIFY(ui.Told().isEmpty());
+    }
+
+    // A run that gives no sign of life is ended with everything it started once the timer runs out; the
+    // user is told which files, and their records show what the files hold, read back.
+    void hangingRunEnded_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("background") << 1;
+        QTest::newRow("parallel") << 17;
+    }
+    void hangingRunEnded() {
+        QFETCH(int, files);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        // Reads (their command line holds -json) go to ExifTool; a write hangs in a child of the script.
+        const QString standIn = env.Log() + QStringLiteral("/../hanging-exiftool");
+        const QString pids = env.Log() + QStringLiteral("/../pids");
+        {
+            QFile f(standIn);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\n"
+                                   "case \" $* \" in *\" -json \"*) exec '%1' \"$@\";; esac\n"
+                                   "sleep 60 &\n"
+                                   "echo $! >> '%2'\n"
+                                   "wait\n")
+                        .arg(FindExifTool(), pids)
+                        .toUtf8());
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QStringList paths;
+        for (int i = 0; i < files; ++i)
+            paths << env.Copy("nocharset.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        auto set = MakeSet(standIn, paths, true);
+        set->SetRunTimeout(std::chrono::milliseconds(1500));
+        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        Settle();
+        for (int i = 0; i < 100 && ui.Told().isEmpty(); ++i) { // a background result comes as an event
+            QTest::qWait(20);
+        }
+        QCOMPARE(ui.Told().size(), 1);
+        const QString& told = ui.Told()[0];
+        QVERIFY2(told.contains(paths[0] + ": ExifTool gave no sign of life for 1.5 s and was stopped"),
+                 qPrintable(told));
+        for (const TFileInfo* FI : set->FileSet().FilesAll())
+            QCOMPARE(KeywordsOf(FI), kAlphaBeta);
+        for (const QString& p : paths)
+            QCOMPARE(env.KeywordsOf(p), kAlphaBeta);
+        // The script's child went with it (gone, or a zombie waiting for whoever inherited it).
+        const QList<QByteArray> started = ReadAll(pids).split('\n');
+        QVERIFY(started.size() > 1);
+        for (const QByteArray& pid : started) {
+            if (pid.isEmpty())
+                continue;
+            const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            const qsizetype close = stat.lastIndexOf(')');
+            QVERIFY2(stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z"), stat.constData());
+        }
     }
 
     // Writes reach the file in the order they were made even when the first one is slow, a read waits for
@@ -413,8 +707,8 @@ private slots:
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"B"});
     }
 
-    // A failed write does not put its record back while a later write of the file is pending: that one,
-    // built on what the user saw, decides.
+    // A failed write does not put its record back while a later write of the file is pending: that one
+    // decides, its change made to what the file held.
     void laterWriteDecides() {
         TExifToolTestEnv env;
         TRecordingUI ui;
@@ -431,52 +725,73 @@ private slots:
         set->SetExifToolPath(env.Program());
         set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
-        QCOMPARE(env.KeywordsOf(path), (QStringList{"A", "B"}));
-        QCOMPARE(KeywordsOf(FI), (QStringList{"A", "B"}));
+        // The later write adds only B; the record shows what the file holds, not the A that never came.
+        QCOMPARE(env.KeywordsOf(path), QStringList{"B"});
+        QCOMPARE(KeywordsOf(FI), QStringList{"B"});
         QCOMPARE(ui.Results().size(), 1); // the failed run is still reported
     }
 
-    // No argument file ever receives a line break inside an argument.
-    void lineBreaksRefused_data() {
+    // A keyword that cannot be written whole (a line break, which would end the argument; more than the
+    // 64 bytes IPTC holds, which ExifTool would cut, maybe inside a character) is refused before anything
+    // is written, and the user is told which one and why. 64 bytes are written whole.
+    void keywordsRefused_data() {
         QTest::addColumn<QStringList>("change");
         QTest::addColumn<TKeywordOperation>("ko");
-        QTest::newRow("append") << QStringList{"ok", "a\n-all="} << TKeywordOperation::koAddAppend;
-        QTest::newRow("override") << QStringList{"a\rb"} << TKeywordOperation::koAddOverride;
-        QTest::newRow("replace") << QStringList{"Alpha", "x\ny"} << TKeywordOperation::koReplace;
+        QTest::addColumn<QString>("told");
+        const QString k65(65, QLatin1Char('k'));
+        const QString wide = QString(22, QChar(0x65E5)); // 22 characters, 66 bytes
+        QTest::newRow("append, line break") << QStringList{"ok", "a\n-all="} << TKeywordOperation::koAddAppend
+                                            << "a\n-all=: holds a line break";
+        QTest::newRow("override, line break")
+            << QStringList{"a\rb"} << TKeywordOperation::koAddOverride << "a\rb: holds a line break";
+        QTest::newRow("replace, line break")
+            << QStringList{"Alpha", "x\ny"} << TKeywordOperation::koReplace << "x\ny: holds a line break";
+        QTest::newRow("65 bytes") << QStringList{"short", k65} << TKeywordOperation::koAddAppend
+                                  << k65 + ": 65 bytes long, IPTC holds at most 64";
+        QTest::newRow("22 wide characters") << QStringList{"Alpha", wide} << TKeywordOperation::koReplace
+                                            << wide + ": 66 bytes long, IPTC holds at most 64";
+        QTest::newRow("64 bytes") << QStringList{QString(64, QLatin1Char('k'))}
+                                  << TKeywordOperation::koAddAppend << QString();
     }
-    void lineBreaksRefused() {
+    void keywordsRefused() {
         QFETCH(QStringList, change);
         QFETCH(TKeywordOperation, ko);
+        QFETCH(QString, told);
         TExifToolTestEnv env;
         TRecordingUI ui;
-        auto set = MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg")});
+        const QString path = env.Copy("nocharset.jpg", "a.jpg");
+        auto set = MakeSet(env.Program(), {path});
         Seed(set->FileSet().GetFilesAll(0), kAlphaBeta);
         set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
         Settle();
+        if (told.isEmpty()) {
+            QVERIFY(ui.Told().isEmpty());
+            QCOMPARE(env.KeywordsOf(path), kAlphaBeta + change);
+            return;
+        }
         QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].startsWith(QStringLiteral("A keyword cannot hold a line break")));
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Alpha", "Beta"}));
+        QVERIFY2(ui.Messages[0].contains(told), qPrintable(ui.Messages[0]));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), kAlphaBeta);
         QVERIFY(env.Runs().isEmpty());
     }
 
-    // A keyword with a line break that another program stored cannot be written back, but it can be
-    // deleted.
+    // A keyword with a line break that another program stored stays untouched by an unrelated add, and
+    // it can be deleted.
     void storedLineBreakKeyword() {
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString path = env.Copy("linebreak-keyword.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
-        Seed(set->FileSet().GetFilesAll(0), {"first line\nsecond line", "Other"}, false);
+        const QString stored = QStringLiteral("first line\nsecond line");
+        Seed(set->FileSet().GetFilesAll(0), {stored, "Other"}, false);
         set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         Settle();
-        QCOMPARE(ui.Messages.size(), 1);
-        QVERIFY(ui.Messages[0].contains(path + QStringLiteral(": a keyword holds a line break")));
-        QVERIFY(env.Runs().isEmpty());
-        set->ChangeKeywordsInFiles({QStringLiteral("first line\nsecond line")},
-                                   TKeywordOperation::koDeleteSome, WriteSettings(env));
+        QCOMPARE(env.KeywordsOf(path), (QStringList{stored, "Other", "x"}));
+        set->ChangeKeywordsInFiles({stored}, TKeywordOperation::koDeleteSome, WriteSettings(env));
         Settle();
-        QCOMPARE(env.KeywordsOf(path), QStringList{"Other"});
-        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"Other"});
+        QCOMPARE(env.KeywordsOf(path), (QStringList{"Other", "x"}));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Other", "x"}));
+        QVERIFY(ui.Told().isEmpty());
     }
 
     // Nothing changes and nothing runs for an empty list, a declined deletion, or no selected file.
@@ -496,6 +811,14 @@ private slots:
             << TKeywordOperation::koDeleteAll << QStringList{} << true << true << true;
         QTest::newRow("nothing selected")
             << TKeywordOperation::koAddAppend << QStringList{"x"} << false << true << false;
+        QTest::newRow("append what the files hold")
+            << TKeywordOperation::koAddAppend << QStringList{"alpha", "BETA"} << true << true << false;
+        QTest::newRow("delete what they lack")
+            << TKeywordOperation::koDeleteSome << QStringList{"Gamma"} << true << true << false;
+        QTest::newRow("replace what they lack")
+            << TKeywordOperation::koReplace << QStringList{"Gamma", "Delta"} << true << true << false;
+        QTest::newRow("override with what they hold")
+            << TKeywordOperation::koAddOverride << QStringList{"Beta", "Alpha"} << true << true << false;
     }
     void nothingToDo() {
         QFETCH(TKeywordOperation, ko);
@@ -506,15 +829,16 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         ui.Answer = answer;
-        auto set =
-            MakeSet(env.Program(), {env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")});
-        for (TFileInfo* FI : set->FileSet().FilesAll())
-            Seed(FI, kAlphaBeta);
+        const QStringList paths{env.Copy("nocharset.jpg", "a.jpg"), env.Copy("nocharset.jpg", "b.jpg")};
+        auto set = MakeSet(env.Program(), paths, true);
+        const TFileVersion before = FileVersionOf(paths[0]);
+        env.ClearLog();
         if (!selected)
             set->FileSet().ClearSelection();
         set->ChangeKeywordsInFiles(change, ko, WriteSettings(env, false, 1));
         Settle();
         QCOMPARE(env.Runs().size(), written ? 1 : 0);
+        QCOMPARE(FileVersionOf(paths[0]) == before, !written); // not even rewritten as it was
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
                  written ? QStringList() : (QStringList{"Alpha", "Beta"}));
         if (ko == TKeywordOperation::koDeleteAll)

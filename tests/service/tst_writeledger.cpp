@@ -150,6 +150,34 @@ private slots:
         QCOMPARE(KeywordsOf(a), QStringList{"shown"});
     }
 
+    // A write that goes well after one of the same file that failed: the file holds the later change
+    // made to what it held, not what the record showed, and so do all records of the file (a link).
+    void laterChangeMadeToWhatTheFileHeld() {
+        TFileSet set;
+        TFileInfo* a = set.Add(QStringLiteral("/p/a.jpg"));
+        TFileInfo* link = set.Add(QStringLiteral("/p/link.jpg"));
+        TWriteLedger ledger(&set);
+        TWriteItem first = Item(a->JpgFullName, {"x"}, {"x", "A"});
+        first.Edit.Add = QStringList{"A"};
+        first.Paths = QStringList{a->JpgFullName, link->JpgFullName};
+        TWriteItem second = Item(a->JpgFullName, {"x", "A"}, {"A", "B"});
+        second.Edit.Add = QStringList{"B"};
+        second.Edit.Delete = QStringList{"x"};
+        second.Paths = first.Paths;
+        for (TFileInfo* FI : {a, link})
+            FI->KeywordList = TZpStringList{"A", "B"}; // as the user saw it after both changes
+        const std::uint64_t load = ledger.Begin({first});
+        ledger.Begin({second});
+        ledger.End(load, {first}, {TWriteFailure{a->JpgFullName, QStringLiteral("failed"), std::nullopt}});
+        QCOMPARE(ledger.ApplyFixes(), 0); // the second write is pending: it decides
+        ledger.End(load, {second}, {});
+        QCOMPARE(ledger.ApplyFixes(), 2);
+        for (TFileInfo* FI : {a, link}) {
+            QCOMPARE(KeywordsOf(FI), QStringList{"B"});
+            QCOMPARE(FI->FileKeywords, QStringList{"B"});
+        }
+    }
+
     // Through the service: a background write that fails brings the record back and tells the user once.
     void serviceFailedWriteComesBack() {
         TRecordingUI ui;

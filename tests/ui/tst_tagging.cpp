@@ -103,12 +103,13 @@ private slots:
     void pasteIntoTheVocabularyAddsNewEntriesOnly() {
         fWindow->GlobalKeywordList() = TZpStringList{"a"};
         fWindow->FillKeywordListBox();
-        QApplication::clipboard()->setText(QStringLiteral("b\r\nA\na"));
+        // Blanks around a pasted keyword are dropped, and so is a blank line.
+        QApplication::clipboard()->setText(QStringLiteral("b\r\nA\na\n  c \t\n \r\n"));
         fWindow->ListBoxKeywords->setFocus();
         fWindow->aPasteKeywords->trigger();
-        QCOMPARE(fWindow->GlobalKeywordList().ToStringList(), (QStringList{"a", "b"}));
-        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"a", "b"}));
-        QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 2"));
+        QCOMPARE(fWindow->GlobalKeywordList().ToStringList(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"a", "b", "c"}));
+        QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 3"));
     }
 
     void shortcutsActFromTheFilterBox() {
