@@ -667,7 +667,7 @@ private slots:
             QTest::qWait(20);
         }
         QCOMPARE(ui.Told().size(), 1);
-        const QString& told = ui.Told()[0];
+        const QString told = ui.Told()[0];
         QVERIFY2(told.contains(paths[0] + ": ExifTool gave no sign of life for 1.5 s and was stopped"),
                  qPrintable(told));
         for (const TFileInfo* FI : set->FileSet().FilesAll())
