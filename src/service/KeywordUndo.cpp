@@ -10,7 +10,8 @@ QString Quoted(const QString& keyword) {
 
 // "sea" for one keyword, "3 keywords" for more.
 QString KeywordsText(const QStringList& keywords) {
-    return keywords.size() == 1 ? Quoted(keywords.front()) : QStringLiteral("%1 keywords").arg(keywords.size());
+    return keywords.size() == 1 ? Quoted(keywords.front())
+                                : QStringLiteral("%1 keywords").arg(keywords.size());
 }
 
 } // namespace
@@ -31,10 +32,10 @@ QString KeywordChangeName(const QStringList& KeywordsToChangeList, TKeywordOpera
         what = QStringLiteral("delete all keywords");
         break;
     case TKeywordOperation::koReplace:
-        what = KeywordsToChangeList.size() >= 2 ? QStringLiteral("replace %1 by %2")
-                                                      .arg(Quoted(KeywordsToChangeList[0]),
-                                                           Quoted(KeywordsToChangeList[1]))
-                                                : QStringLiteral("replace");
+        what = KeywordsToChangeList.size() >= 2
+                   ? QStringLiteral("replace %1 by %2")
+                         .arg(Quoted(KeywordsToChangeList[0]), Quoted(KeywordsToChangeList[1]))
+                   : QStringLiteral("replace");
         break;
     }
     return what + (Files == 1 ? QStringLiteral(" (1 photo)") : QStringLiteral(" (%1 photos)").arg(Files));

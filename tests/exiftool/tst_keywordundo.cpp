@@ -62,7 +62,8 @@ QList<QStringList> Shown(TFileSetService& service) {
 // Another program adds a keyword to the file.
 void OtherProgramAdds(const QString& path, const QString& keyword) {
     QProcess p;
-    p.start(FindExifTool(), {"-q", "-overwrite_original", "-charset", "IPTC=utf8", "-keywords+=" + keyword, path});
+    p.start(FindExifTool(),
+            {"-q", "-overwrite_original", "-charset", "IPTC=utf8", "-keywords+=" + keyword, path});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
 }
@@ -84,7 +85,8 @@ private slots:
         QTest::newRow("delete some") << TKeywordOperation::koDeleteSome << QStringList{"paris", "ABC"} << 1;
         QTest::newRow("delete all") << TKeywordOperation::koDeleteAll << QStringList{} << 1;
         QTest::newRow("replace") << TKeywordOperation::koReplace << QStringList{"paris", "Rome"} << 1;
-        QTest::newRow("replace spelling") << TKeywordOperation::koReplace << QStringList{"paris", "PARIS"} << 1;
+        QTest::newRow("replace spelling")
+            << TKeywordOperation::koReplace << QStringList{"paris", "PARIS"} << 1;
     }
     void undoAndRedoEachOperation() {
         QFETCH(TKeywordOperation, ko);
