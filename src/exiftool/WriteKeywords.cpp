@@ -261,9 +261,11 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}};
     entry.Item.Edit = edit;
     entry.Item.Paths << FI.JpgFullName;
+    // Records are matched by the identity last seen, which an inode reused since can share: each one
+    // found is looked at again.
     if (FI.Version.Known())
         for (const QString& other : records.RecordsOfFile.value({FI.Version.Device, FI.Version.Inode}))
-            if (!entry.Item.Paths.contains(other))
+            if (!entry.Item.Paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
                 entry.Item.Paths << other;
     for (const QString& path : entry.Item.Paths)
         if (TFileInfo* record = records.ByPath.value(path))
@@ -292,7 +294,12 @@ TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOper
         const TFileVersion now = FileVersionOf(writePath);
         if (now.Known()) {
             const auto it = planned.constFind({now.Device, now.Inode});
-            if (it != planned.constEnd()) { // another record of the same file is written already
+            // Another record of the same file is written already: a link, or a second name. A write of
+            // ours still running replaces files by new ones, so an inode freed by one file a moment ago
+            // may now be another's: the two names are looked at again, side by side, before they count
+            // as one file.
+            if (it != planned.constEnd() &&
+                FileVersionOf(plan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
                 TWriteItem& item = plan.Entries[it.value()].Item;
                 if (!item.Paths.contains(FI->JpgFullName))
                     item.Paths << FI->JpgFullName;

@@ -71,9 +71,9 @@ public:
     // The keyword changes that can be undone and redone.
     TKeywordUndo& KeywordUndo() { return fUndo; }
     // Takes back the last keyword change not yet undone: every file it wrote is given back, as a change
-    // of its own, what it held before. A file changed since by another program (its version is not the
-    // one our write left) is left as it is and named in a message. Waits for queued writes first.
-    // Returns false when there was nothing to undo.
+    // of its own, what it held before. A file changed or removed since by another program (its version is not
+    // the one our write left) is left as it is and named in a message. Waits for queued writes first. Returns
+    // false when there was nothing to undo.
     bool UndoKeywordChange(const TKeywordWriteSettings& Settings);
     // Makes the last undone change again, the same way.
     bool RedoKeywordChange(const TKeywordWriteSettings& Settings);

@@ -141,10 +141,11 @@ bool TFileSetService::StepKeywordChange(bool undo, const TKeywordWriteSettings& 
             FileListMessage(
                 verb + QLatin1Char(' ') + change.Name + QStringLiteral(": ") +
                     (changedElsewhere.size() == 1
-                         ? QStringLiteral(
-                               "1 photo was changed by another program since and was left as it is:")
-                         : QStringLiteral("%1 photos were changed by another program since and were left as "
-                                          "they are:")
+                         ? QStringLiteral("1 photo was changed or removed by another program since and was "
+                                          "left as it is:")
+                         : QStringLiteral(
+                               "%1 photos were changed or removed by another program since and were "
+                               "left as they are:")
                                .arg(changedElsewhere.size())),
                 changedElsewhere),
             TMessageKind::Warning);

@@ -391,6 +391,28 @@ private slots:
                  qPrintable(fEnv->UI.Told().first()));
     }
 
+    // The history outlives a folder load: a change made in another folder is still taken back there,
+    // and the photos shown now are left alone.
+    void undoReachesTheFolderLeft() {
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, {0});
+        const QString photo = files.GetFilesFiltered(0)->JpgFullName;
+        PasteIntoSelected(*fWindow, {"Sea"});
+        WaitForExifToolIdle();
+        QCOMPARE(KeywordsInFile(photo), QStringList{"Sea"});
+        const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 2);
+        fWindow->OpenFolder(other, false);
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo add \"Sea\" (1 photo)"));
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(KeywordsInFile(photo), QStringList());
+        for (int p = 0; p < files.CountFiltered(); ++p) {
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.Count(), 0);
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), QStringList());
+        }
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+    }
+
     void chosenKeywordsWithNoPhotoSelectedAreRefusedWithAWord() {
         fWindow->GlobalKeywordList() = TZpStringList{"Sea"};
         fWindow->FillKeywordListBox();
