@@ -213,19 +213,73 @@ bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit) {
     return true;
 }
 
+namespace {
+
+// Records by the file they name (device and inode as last read or written), so that every record of a
+// written file changes alike; and the first record of every path.
+struct TRecordIndex {
+    QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
+    QHash<QString, TFileInfo*> ByPath;
+    explicit TRecordIndex(TFileSet& set) {
+        for (TFileInfo* FI : set.FilesAll()) {
+            if (FI->Version.Known())
+                RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
+            if (!ByPath.contains(FI->JpgFullName))
+                ByPath.insert(FI->JpgFullName, FI);
+        }
+    }
+};
+
+// Plans the write of edit to the file of FI, which holds before and will hold held, and gives every record
+// of the file held. False, with the file named in LeftOut, when the edit cannot be written.
+bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, const TFileVersion& now,
+                  const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
+                  const TKeywordWriteSettings& s, const TRecordIndex& records) {
+    if (FI.IptcText == TIptcText::Latin1) {
+        // ExifTool would write a character the file's Latin-1 text cannot hold as "?".
+        const QString misfit = FirstNotLatin1(edit.Absolute ? edit.Set : edit.Add);
+        if (!misfit.isNull()) {
+            plan.LeftOut
+                << FI.JpgFullName +
+                       QStringLiteral(": its IPTC text is Latin-1, which cannot hold \"%1\"").arg(misfit);
+            return false;
+        }
+    }
+    QStringList editLines;
+    if (!AddKeywordEditArguments(editLines, edit)) {
+        plan.LeftOut << FI.JpgFullName + QStringLiteral(": a keyword holds a line break");
+        return false;
+    }
+    TWriteEntry entry;
+    entry.Head = BlockHead(FI, editLines, s.PreserveFileDateTime, now.Links > 1);
+    entry.Group = entry.Head.join(QLatin1Char('\n'));
+    entry.TempFile = ExifToolTempFileOf(writePath);
+    entry.Item.Path = FI.JpgFullName;
+    entry.Item.WritePath = writePath;
+    entry.Item.Before = before;
+    // The head has spent the missing-record flag when the write adds the record.
+    entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}};
+    entry.Item.Edit = edit;
+    entry.Item.Paths << FI.JpgFullName;
+    // Records are matched by the identity last seen, which an inode reused since can share: each one
+    // found is looked at again.
+    if (FI.Version.Known())
+        for (const QString& other : records.RecordsOfFile.value({FI.Version.Device, FI.Version.Inode}))
+            if (!entry.Item.Paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
+                entry.Item.Paths << other;
+    for (const QString& path : entry.Item.Paths)
+        if (TFileInfo* record = records.ByPath.value(path))
+            SetRecord(*record, held);
+    plan.Entries.push_back(std::move(entry));
+    return true;
+}
+
+} // namespace
+
 TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
                           const TKeywordWriteSettings& s) {
     TWritePlan plan;
-    // Records by the file they name (device and inode as last read or written), so that every record
-    // of a written file changes alike.
-    QHash<QPair<quint64, quint64>, QStringList> recordsOfFile;
-    QHash<QString, TFileInfo*> byPath;
-    for (TFileInfo* FI : set.FilesAll()) {
-        if (FI->Version.Known())
-            recordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
-        if (!byPath.contains(FI->JpgFullName))
-            byPath.insert(FI->JpgFullName, FI);
-    }
+    const TRecordIndex records(set);
     QHash<QPair<quint64, quint64>, std::size_t> planned; // entries by the identity of their file now
 
     for (TFileInfo* FI : set.FilesFiltered()) {
@@ -240,7 +294,12 @@ TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOper
         const TFileVersion now = FileVersionOf(writePath);
         if (now.Known()) {
             const auto it = planned.constFind({now.Device, now.Inode});
-            if (it != planned.constEnd()) { // another record of the same file is written already
+            // Another record of the same file is written already: a link, or a second name. A write of
+            // ours still running replaces files by new ones, so an inode freed by one file a moment ago
+            // may now be another's: the two names are looked at again, side by side, before they count
+            // as one file.
+            if (it != planned.constEnd() &&
+                FileVersionOf(plan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
                 TWriteItem& item = plan.Entries[it.value()].Item;
                 if (!item.Paths.contains(FI->JpgFullName))
                     item.Paths << FI->JpgFullName;
@@ -253,43 +312,44 @@ TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOper
         const TKeywordEdit edit = KeywordEditOf(held, change, KO);
         if (edit.IsEmpty())
             continue;
-        if (FI->IptcText == TIptcText::Latin1) {
-            // ExifTool would write a character the file's Latin-1 text cannot hold as "?".
-            const QString misfit = FirstNotLatin1(edit.Absolute ? edit.Set : edit.Add);
-            if (!misfit.isNull()) {
-                plan.LeftOut
-                    << FI->JpgFullName +
-                           QStringLiteral(": its IPTC text is Latin-1, which cannot hold \"%1\"").arg(misfit);
-                continue;
-            }
-        }
-        QStringList editLines;
-        if (!AddKeywordEditArguments(editLines, edit)) {
-            plan.LeftOut << FI->JpgFullName + QStringLiteral(": a keyword holds a line break");
+        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit, s, records) && now.Known())
+            planned.insert({now.Device, now.Inode}, plan.Entries.size() - 1);
+    }
+    return plan;
+}
+
+TKeywordEdit KeywordEditBetween(const QStringList& From, const QStringList& To) {
+    TKeywordEdit edit;
+    for (const QString& k : From)
+        if (!To.contains(k) && !edit.Delete.contains(k))
+            edit.Delete << k;
+    for (const QString& k : To)
+        if (!From.contains(k) && !edit.Add.contains(k))
+            edit.Add << k;
+    return edit;
+}
+
+TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
+                             const TKeywordWriteSettings& s) {
+    TWritePlan plan;
+    const TRecordIndex records(set);
+    for (const TFileKeywordEdit& e : edits) {
+        // A file of another folder than the one shown has no record: it is written all the same.
+        TFileInfo scratch(e.Path);
+        scratch.IptcText = e.IptcText;
+        TFileInfo* record = records.ByPath.value(e.Path);
+        TFileInfo& FI = record ? *record : scratch;
+        QString writePath;
+        const QString reason = LeaveOutReason(FI, writePath);
+        if (!reason.isEmpty()) {
+            plan.LeftOut << e.Path + QStringLiteral(": ") + reason;
             continue;
         }
-        if (now.Known())
-            planned.insert({now.Device, now.Inode}, plan.Entries.size());
-
-        TWriteEntry entry;
-        entry.Head = BlockHead(*FI, editLines, s.PreserveFileDateTime, now.Links > 1);
-        entry.Group = entry.Head.join(QLatin1Char('\n'));
-        entry.TempFile = ExifToolTempFileOf(writePath);
-        entry.Item.Path = FI->JpgFullName;
-        entry.Item.WritePath = writePath;
-        entry.Item.Before = before;
-        // The head has spent the missing-record flag when the write adds the record.
-        entry.Item.Asked = {held, FI->IsEncodeFlagMissing, FI->IptcText, -1, {}};
-        entry.Item.Edit = edit;
-        entry.Item.Paths << FI->JpgFullName;
-        if (FI->Version.Known())
-            for (const QString& other : recordsOfFile.value({FI->Version.Device, FI->Version.Inode}))
-                if (!entry.Item.Paths.contains(other))
-                    entry.Item.Paths << other;
-        for (const QString& path : entry.Item.Paths)
-            if (TFileInfo* record = byPath.value(path))
-                SetRecord(*record, held);
-        plan.Entries.push_back(std::move(entry));
+        const TKeywordEdit edit = KeywordEditBetween(e.From, e.To);
+        if (edit.IsEmpty())
+            continue;
+        const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version};
+        PlanFileEdit(plan, FI, writePath, FileVersionOf(writePath), before, e.To, edit, s, records);
     }
     return plan;
 }

@@ -88,6 +88,23 @@ struct TWriteRunPlan {
 TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
                           const TKeywordWriteSettings& s);
 
+// The edit that turns a file holding From into one holding To, every spelling counted apart: what From
+// has and To lacks is deleted, what To has and From lacks is added.
+TKeywordEdit KeywordEditBetween(const QStringList& From, const QStringList& To);
+
+// One file's own change: it holds From (every spelling) and is to hold To.
+struct TFileKeywordEdit {
+    QString Path;
+    QStringList From;
+    QStringList To;
+    TIptcText IptcText = TIptcText::Utf8; // used when the set holds no record of the file
+};
+
+// Plans writes that differ from file to file, each the edit from its From to its To, grouped and dealt as
+// BuildWritePlan's are; records of the files change to To. Files may lie outside the set.
+TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
+                             const TKeywordWriteSettings& s);
+
 // Deals the planned files round-robin to at most runs runs; the files of one group in one run share one
 // block with many file names.
 std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs);

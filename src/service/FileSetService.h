@@ -10,6 +10,7 @@
 
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
+#include "service/KeywordUndo.h"
 
 #include "util/RotateAngle.h"
 
@@ -67,6 +68,18 @@ public:
     // told once.
     void ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
                                const TKeywordWriteSettings& Settings);
+    // The keyword changes that can be undone and redone.
+    TKeywordUndo& KeywordUndo() { return fUndo; }
+    // Takes back the last keyword change not yet undone: every file it wrote is given back, as a change
+    // of its own, what it held before. A file changed or removed since by another program (its version is not
+    // the one our write left) is left as it is and named in a message. Waits for queued writes first. Returns
+    // false when there was nothing to undo.
+    bool UndoKeywordChange(const TKeywordWriteSettings& Settings);
+    // Makes the last undone change again, the same way.
+    bool RedoKeywordChange(const TKeywordWriteSettings& Settings);
+    // The same with the write settings of the settings object.
+    bool UndoKeywordChange();
+    bool RedoKeywordChange();
     // Brings what finished writes found to the records now; returns how many records changed.
     int ApplyWriteFixes();
     // Reads again, with one ExifTool run, the selected shown files whose version differs from their
@@ -92,8 +105,11 @@ private:
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
     void RestampWrittenThumbs();
     void WriteKeywordsInBackground(const TWritePlan& plan, const TKeywordWriteSettings& Settings);
-    void WriteKeywordsParallel(const TWritePlan& plan, TKeywordOperation KO,
+    void WriteKeywordsParallel(const TWritePlan& plan, const QString& Title,
                                const TKeywordWriteSettings& Settings);
+    // Writes a plan that holds files: in the background when few, else in parallel under Title.
+    void RunWritePlan(const TWritePlan& plan, const QString& Title, const TKeywordWriteSettings& Settings);
+    bool StepKeywordChange(bool undo, const TKeywordWriteSettings& Settings);
     // The command of one run, its argument file written; null when that fails.
     std::unique_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run,
                                                    const QString& ArgumentFolder) const;
@@ -104,4 +120,5 @@ private:
     IExifToolQueue& fQueue;
     std::shared_ptr<TWriteLedger> fLedger;
     std::chrono::milliseconds fRunTimeout{60'000};
+    TKeywordUndo fUndo;
 };

@@ -17,7 +17,10 @@
 #include "settings/Settings.h"
 #include "util/ZpUserInterface.h"
 
+#include <QSet>
+
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,10 +67,93 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
             UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
         return;
     }
+    TKeywordChange change{KeywordChangeName(KeywordsToChangeList, KO, plan.Count()), {}};
+    for (const TWriteEntry& e : plan.Entries)
+        change.Files.push_back(
+            {e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords, e.Item.Before.IptcText});
+    fUndo.Record(std::move(change));
+    RunWritePlan(plan, WriteProgressTitle(KO), Settings);
+}
+
+void TFileSetService::RunWritePlan(const TWritePlan& plan, const QString& Title,
+                                   const TKeywordWriteSettings& Settings) {
     if (plan.Count() <= kBackgroundLimit)
         WriteKeywordsInBackground(plan, Settings);
     else
-        WriteKeywordsParallel(plan, KO, Settings);
+        WriteKeywordsParallel(plan, Title, Settings);
+}
+
+bool TFileSetService::UndoKeywordChange() {
+    return UndoKeywordChange(
+        {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
+}
+
+bool TFileSetService::RedoKeywordChange() {
+    return RedoKeywordChange(
+        {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
+}
+
+bool TFileSetService::UndoKeywordChange(const TKeywordWriteSettings& Settings) {
+    return StepKeywordChange(true, Settings);
+}
+
+bool TFileSetService::RedoKeywordChange(const TKeywordWriteSettings& Settings) {
+    return StepKeywordChange(false, Settings);
+}
+
+bool TFileSetService::StepKeywordChange(bool undo, const TKeywordWriteSettings& Settings) {
+    if (fSet.IsLoading() || !(undo ? fUndo.CanUndo() : fUndo.CanRedo()))
+        return false;
+    // The change's own write must have ended: the version it left is what the files are compared with.
+    WaitForExifToolIdle();
+    ApplyWriteFixes();
+    const TKeywordChange change = undo ? fUndo.TakeUndo() : fUndo.TakeRedo();
+    std::vector<TFileKeywordEdit> edits;
+    QStringList changedElsewhere;
+    for (const TUndoFile& f : change.Files) {
+        const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(f.Path);
+        if (!ours)
+            continue; // our write never reached the file; that was reported when it failed
+        if (!(FileVersionOf(f.Path) == *ours)) {
+            changedElsewhere << f.Path;
+            continue;
+        }
+        edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText});
+    }
+    TWritePlan plan = BuildFileEditPlan(fSet, edits, Settings);
+
+    // What was taken back (made again) is what can be made again (taken back) later.
+    QSet<QString> written;
+    for (const TWriteEntry& e : plan.Entries)
+        written.insert(e.Item.Path);
+    TKeywordChange done{change.Name, {}};
+    for (const TUndoFile& f : change.Files)
+        if (written.contains(f.Path))
+            done.Files.push_back(f);
+    if (undo)
+        fUndo.Undone(std::move(done));
+    else
+        fUndo.Redone(std::move(done));
+
+    const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+    if (!changedElsewhere.isEmpty())
+        UserInterface().ShowMessage(
+            FileListMessage(
+                verb + QLatin1Char(' ') + change.Name + QStringLiteral(": ") +
+                    (changedElsewhere.size() == 1
+                         ? QStringLiteral("1 photo was changed or removed by another program since and was "
+                                          "left as it is:")
+                         : QStringLiteral(
+                               "%1 photos were changed or removed by another program since and were "
+                               "left as they are:")
+                               .arg(changedElsewhere.size())),
+                changedElsewhere),
+            TMessageKind::Warning);
+    if (plan.Count() > 0)
+        RunWritePlan(plan, verb + QStringLiteral(" keywords..."), Settings);
+    else if (!plan.LeftOut.isEmpty())
+        UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
+    return true;
 }
 
 int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
@@ -138,7 +224,7 @@ void TFileSetService::WriteKeywordsInBackground(const TWritePlan& plan,
     });
 }
 
-void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, TKeywordOperation KO,
+void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, const QString& Title,
                                             const TKeywordWriteSettings& Settings) {
     const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<TWriteRunPlan> dealt = DealWritePlan(plan, P);
@@ -166,7 +252,7 @@ void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, TKeywordOper
     const std::uint64_t load = fLedger->Begin(all);
     std::vector<TWriteFailure> failures;
     // RunCommands returns when the job has ended, so the job may use what lives here.
-    const bool started = fQueue.RunCommands(group, static_cast<int>(all.size()), WriteProgressTitle(KO),
+    const bool started = fQueue.RunCommands(group, static_cast<int>(all.size()), Title,
                                             [&failures, &runs, &all, ledger = fLedger, load, &Settings] {
                                                 failures = CheckWriteRuns(runs, Settings.ArgumentFolder);
                                                 ledger->End(load, all, failures);

@@ -69,6 +69,10 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
         if (!f)
             fWritten << paths;
         for (const QString& path : paths) {
+            if (f)
+                fAfterWrite.remove(path);
+            else
+                fAfterWrite.insert(path, versions[i]);
             TPathEntry& e = fPaths[path];
             e.Known = holds;
             if (--e.Pending <= 0)
@@ -139,6 +143,14 @@ void TWriteLedger::Deliver(const QString& text) {
 bool TWriteLedger::IsPending(const QString& path) const {
     std::lock_guard lock(fMutex);
     return fPaths.contains(path);
+}
+
+std::optional<TFileVersion> TWriteLedger::VersionAfterWrite(const QString& path) const {
+    std::lock_guard lock(fMutex);
+    const auto it = fAfterWrite.constFind(path);
+    if (it == fAfterWrite.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 int TWriteLedger::PendingFiles() const {

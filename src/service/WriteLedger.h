@@ -62,6 +62,9 @@ public:
     int PendingFiles() const;
     // Whether a write of ours to the record's file is queued or running. UI thread.
     bool IsPending(const QString& path) const;
+    // The version our last ended write left the file of this record path in, when that write gave it
+    // what was asked; none when it failed or no write of ours has ended. Kept across loads. Any thread.
+    std::optional<TFileVersion> VersionAfterWrite(const QString& path) const;
 
 private:
     struct TPathEntry {
@@ -80,4 +83,5 @@ private:
     QHash<QString, TPathEntry> fPaths;
     std::vector<TFix> fFixes;
     QStringList fWritten;
+    QHash<QString, TFileVersion> fAfterWrite; // by record path
 };

@@ -72,6 +72,8 @@ void TfmMain::BuildActions() {
     make(aShowFileInFolder, "aShowFileInFolder", QStringLiteral("Show File In Folder"));
     make(aCascadeFilter, "aCascadeFilter", QStringLiteral("Cascade Filter"));
     make(aAddToSelectedPhotos, "aAddToSelectedPhotos", QStringLiteral("Add to selected photos"));
+    make(aUndo, "aUndo", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    make(aRedo, "aRedo", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     aAddToSelectedPhotos->setText(QStringLiteral("Add to selected photos\t(Enter)"));
 
     // Gesture hints, shown right-aligned in menus like a shortcut.
@@ -82,6 +84,9 @@ void TfmMain::BuildActions() {
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     file->addAction(aExit);
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    edit->addAction(aUndo);
+    edit->addAction(aRedo);
+    edit->addSeparator();
     edit->addAction(aReplaceKeyword);
     edit->addSeparator();
     edit->addAction(aCopyKeywords);

@@ -77,7 +77,33 @@ void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation oper
     DrawGrid->Invalidate();
 }
 
+void TfmMain::UpdateUndoActions() {
+    const TKeywordUndo& undo = fService->KeywordUndo();
+    aUndo->setEnabled(undo.CanUndo());
+    aUndo->setText(undo.CanUndo() ? QStringLiteral("Undo ") + undo.UndoName() : QStringLiteral("Undo"));
+    aRedo->setEnabled(undo.CanRedo());
+    aRedo->setText(undo.CanRedo() ? QStringLiteral("Redo ") + undo.RedoName() : QStringLiteral("Redo"));
+}
+
+void TfmMain::aUndoExecute() {
+    if (!fService->UndoKeywordChange())
+        return;
+    DrawGrid->Invalidate();
+    UpdateStatusBar();
+}
+
+void TfmMain::aRedoExecute() {
+    if (!fService->RedoKeywordChange())
+        return;
+    DrawGrid->Invalidate();
+    UpdateStatusBar();
+}
+
 void TfmMain::ConnectCommands() {
+    fService->KeywordUndo().Changed = [this] { UpdateUndoActions(); };
+    UpdateUndoActions();
+    connect(aUndo, &QAction::triggered, this, &TfmMain::aUndoExecute);
+    connect(aRedo, &QAction::triggered, this, &TfmMain::aRedoExecute);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
     connect(aRefresh, &QAction::triggered, this, [this] {
         if (!fCurrentFolderName.isEmpty())

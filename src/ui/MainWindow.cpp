@@ -98,6 +98,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+    fService->KeywordUndo().Changed = {};
     SetKeywordDragEndedHandler({});
     SetSelectFromFileActivateHandler({});
     CloseSelectFromFile();

@@ -114,6 +114,9 @@ public:
     QAction* aShowFileInFolder = nullptr;
     QAction* aCascadeFilter = nullptr;
     QAction* aAddToSelectedPhotos = nullptr;
+    // Undo and redo of keyword changes, named after the change they act on.
+    QAction* aUndo = nullptr;
+    QAction* aRedo = nullptr;
 
     // The keywords of the last copy or paste, and of the last drop or paste into files.
     TZpStringList CopyPasteKeywordList;
@@ -151,6 +154,10 @@ private:
     QStringList SelectedEntries(const QListWidget* list) const;
     void SetKeywordColumns(int columns);
     void RemeasureListBox(QListWidget* list);
+    // Undo and redo show the change they would act on, and are off when there is none.
+    void UpdateUndoActions();
+    void aUndoExecute();
+    void aRedoExecute();
     void aCopyKeywordsExecute();
     void aPasteKeywordsExecute();
     void aDeleteKeyWordExecute();

@@ -606,6 +606,27 @@ private slots:
         QVERIFY(ui.Told().isEmpty());
     }
 
+    // Our writes replace files by new ones, so the identity a record last saw may since belong to another
+    // file (the inode was freed and given out again): a write to one file changes no other record.
+    void reusedIdentityIsNotOneFile() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString a = env.Copy("nocharset.jpg", "a.jpg");
+        const QString b = env.Copy("plain.jpg", "b.jpg");
+        auto set = MakeSet(env.Program(), {a, b}, true);
+        TFileInfo* recordA = set->FileSet().GetFilesAll(0);
+        TFileInfo* recordB = set->FileSet().GetFilesAll(1);
+        recordB->Version.Device = recordA->Version.Device; // b was last seen under the inode a has now
+        recordB->Version.Inode = recordA->Version.Inode;
+        set->FileSet().SelectSingle(recordA);
+        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        Settle();
+        QCOMPARE(Sorted(env.KeywordsOf(a)), (QStringList{"Alpha", "Beta", "New"}));
+        QCOMPARE(env.KeywordsOf(b), QStringList());
+        QCOMPARE(KeywordsOf(recordB), QStringList());
+        QVERIFY(ui.Told().isEmpty());
+    }
+
     // ExifTool refuses to write a photo while its temporary file from a killed run lies beside it: that
     // file, and only that exact name, is removed before the photo is written again.
     void leftoverTemporaryFile() {

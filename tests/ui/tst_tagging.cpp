@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
 #include "catalogue/FileSet.h"
+#include "exiftool/ExifToolPath.h"
+#include "exiftool/ExifToolRunner.h"
 #include "settings/Settings.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
@@ -18,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -297,6 +301,116 @@ private slots:
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
             QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), expected);
         }
+    }
+
+    // Ctrl+Z takes keyword changes back one by one and Ctrl+Shift+Z makes them again; the Edit menu names
+    // the change each would act on.
+    void undoAndRedoFromTheKeyboard_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("undoText");
+        QTest::newRow("paste") << "paste"
+                               << "Undo add \"boat\" (2 photos)";
+        // Of the two photos only one has keywords to delete: the change wrote one.
+        QTest::newRow("delete all") << "delete all"
+                                    << "Undo delete all keywords (1 photo)";
+    }
+    void undoAndRedoFromTheKeyboard() {
+        QFETCH(QString, command);
+        QFETCH(QString, undoText);
+        TFileSet& files = fWindow->FileSet();
+        const QList<QAction*> edit = fWindow->menuBar()->actions().value(1)->menu()->actions();
+        QCOMPARE(edit.value(0), fWindow->aUndo);
+        QCOMPARE(edit.value(1), fWindow->aRedo);
+        QVERIFY(!fWindow->aUndo->isEnabled() && !fWindow->aRedo->isEnabled());
+        const auto held = [&files] {
+            QList<QStringList> out;
+            for (int p = 0; p < files.CountFiltered(); ++p)
+                out << KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName);
+            return out;
+        };
+        const QList<QStringList> empty = held();
+
+        SelectPositions(*fWindow, {1, 2, 4});
+        PasteIntoSelected(*fWindow, {"Sea", "sky"});
+        WaitForExifToolIdle();
+        const QList<QStringList> first = held();
+        SelectPositions(*fWindow, {2, 3});
+        if (command == "paste")
+            PasteIntoSelected(*fWindow, {"boat"});
+        else
+            fWindow->aDeleteAllKeyWords->trigger();
+        WaitForExifToolIdle();
+        const QList<QStringList> second = held();
+        QVERIFY(second != first && first != empty);
+        QCOMPARE(fWindow->aUndo->text(), undoText);
+        QVERIFY(fWindow->aUndo->isEnabled() && !fWindow->aRedo->isEnabled());
+
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(held(), first);
+        QCOMPARE(files.GetFilesFiltered(2)->KeywordList.ToStringList(), (QStringList{"Sea", "sky"}));
+        QCOMPARE(fWindow->aRedo->text(), QString(undoText).replace("Undo", "Redo"));
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo add 2 keywords (3 photos)"));
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(held(), empty);
+        QVERIFY(!fWindow->aUndo->isEnabled());
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo"));
+
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(held(), first);
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(held(), second);
+        QVERIFY(!fWindow->aRedo->isEnabled());
+        // The records show what the files hold.
+        fWindow->OpenFolder(fFolder, false);
+        for (int p = 0; p < files.CountFiltered(); ++p)
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), second[p]);
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+    }
+
+    // A photo another program changed after our write is left as it is by an undo, and named.
+    void undoLeavesAPhotoChangedElsewhere() {
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, {0, 1});
+        PasteIntoSelected(*fWindow, {"Sea"});
+        WaitForExifToolIdle();
+        const QString changed = files.GetFilesFiltered(1)->JpgFullName;
+        QProcess other;
+        other.start(FindExifTool(), {"-q", "-overwrite_original", "-keywords+=boat", changed});
+        QVERIFY(other.waitForFinished(30000));
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(KeywordsInFile(files.GetFilesFiltered(0)->JpgFullName), QStringList());
+        QCOMPARE(KeywordsInFile(changed), (QStringList{"boat", "Sea"}));
+        QCOMPARE(fEnv->UI.Told().size(), 1);
+        QVERIFY2(fEnv->UI.Told().first().contains(changed) &&
+                     !fEnv->UI.Told().first().contains(files.GetFilesFiltered(0)->JpgFullName),
+                 qPrintable(fEnv->UI.Told().first()));
+    }
+
+    // The history outlives a folder load: a change made in another folder is still taken back there,
+    // and the photos shown now are left alone.
+    void undoReachesTheFolderLeft() {
+        TFileSet& files = fWindow->FileSet();
+        SelectPositions(*fWindow, {0});
+        const QString photo = files.GetFilesFiltered(0)->JpgFullName;
+        PasteIntoSelected(*fWindow, {"Sea"});
+        WaitForExifToolIdle();
+        QCOMPARE(KeywordsInFile(photo), QStringList{"Sea"});
+        const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 2);
+        fWindow->OpenFolder(other, false);
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo add \"Sea\" (1 photo)"));
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
+        WaitForExifToolIdle();
+        QCOMPARE(KeywordsInFile(photo), QStringList());
+        for (int p = 0; p < files.CountFiltered(); ++p) {
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.Count(), 0);
+            QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName), QStringList());
+        }
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
     }
 
     void chosenKeywordsWithNoPhotoSelectedAreRefusedWithAWord() {
