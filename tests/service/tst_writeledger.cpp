@@ -62,11 +62,18 @@ private:
 };
 
 TKeywordState State(const QStringList& keywords) {
-    return {keywords, false};
+    TKeywordState state;
+    state.Keywords = keywords;
+    return state;
 }
 
 TWriteItem Item(const QString& path, const QStringList& before, const QStringList& asked) {
-    return {path, path, State(asked), State(before)};
+    TWriteItem item;
+    item.Path = path;
+    item.WritePath = path;
+    item.Asked = State(asked);
+    item.Before = State(before);
+    return item;
 }
 
 QStringList KeywordsOf(const TFileInfo* FI) {
