@@ -158,17 +158,25 @@ TFileSetService::TFileSetService(QString ExifToolPath, IExifToolQueue& Queue)
     : fExifToolPath(std::move(ExifToolPath)), fQueue(Queue), fLedger(std::make_shared<TWriteLedger>(&fSet)) {}
 
 TFileSetService::~TFileSetService() {
+    SaveKeywordCache();
     fLedger->Detach();
 }
 
-QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
-                                                QStringList* Unrepresentable) {
+QString TFileSetService::ListingFolder(const QString& FolderName) {
     if (FolderName.isEmpty())
         return {};
     QString folder =
         QDir::isRelativePath(FolderName) ? QDir::current().absoluteFilePath(FolderName) : FolderName;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    return folder;
+}
+
+QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
+                                                QStringList* Unrepresentable) {
+    const QString folder = ListingFolder(FolderName);
+    if (folder.isEmpty())
+        return {};
     TJpegWalk walk;
     walk.IncludeSubFolders = IncludeSubFolders;
     WalkJpegFolder(folder, walk);
@@ -198,14 +206,16 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
         qWarning("LoadJpgFilesFromFolder ignored while a folder is loading");
         return;
     }
+    SaveKeywordCache(); // the last load's, with what our writes since left its files holding
     fSet.Clear();
     fLedger->NewLoad();
+    fKeywordCache.Open({ListingFolder(FolderName), IncludeSubFolders});
     QStringList unrepresentable;
     const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders, &unrepresentable);
     for (const QString& path : paths)
         fSet.Add(path);
     CreateThumbs(ForceRecreateThumbs);
-    PopulateKeywords();
+    PopulateKeywords(!ForceRecreateThumbs);
     fSet.ClearFilter();
     if (!unrepresentable.isEmpty())
         UserInterface().ShowMessage(UnrepresentableNamesMessage(unrepresentable), TMessageKind::Warning);
@@ -264,11 +274,27 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     } while (!allFinished);
 }
 
-void TFileSetService::PopulateKeywords() {
+void TFileSetService::PopulateKeywords(bool UseCache) {
     QStringList names;
     names.reserve(fSet.CountAll());
     for (const TFileInfo* FI : fSet.FilesAll())
         names << FI->JpgFullName;
+    // Writes of ours still queued or running end first: a file's version is its final one only then,
+    // and what they left the files holding goes into the cache. A file whose write is still pending after
+    // that (queued elsewhere) is read after it, through the queue. Asked before the versions are taken:
+    // a write that is not pending now has ended, and the version is its result.
+    const auto pendingOf = [&] {
+        std::vector<bool> pending(static_cast<std::size_t>(names.size()), false);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            pending[static_cast<std::size_t>(i)] = fLedger->IsPending(names[i]);
+        return pending;
+    };
+    std::vector<bool> pending = pendingOf();
+    if (std::find(pending.begin(), pending.end(), true) != pending.end()) {
+        WaitForExifToolIdle();
+        pending = pendingOf();
+    }
+    LearnWrittenStates();
 
     // The versions are taken before the read: a file changed while it is read shows as changed later.
     std::vector<TFileVersion> versions;
@@ -279,9 +305,25 @@ void TFileSetService::PopulateKeywords() {
     for (qsizetype i = 0; i < names.size(); ++i)
         versionOf.insert(names[i], versions[static_cast<std::size_t>(i)]);
 
+    // Files the cache holds at their present version are not read again.
+    std::vector<TFileKeywords> files;
+    QStringList toRead;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const TFileKeywords* cached =
+            UseCache && !pending[k] ? fKeywordCache.Find(names[i], versions[k]) : nullptr;
+        if (cached)
+            files.push_back(*cached);
+        else
+            toRead << names[i];
+    }
     // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
     // fixes those writes left are superseded by it.
-    const std::vector<TFileKeywords> files = ReadFileKeywords(fExifToolPath, names);
+    std::vector<TFileKeywords> read;
+    if (!toRead.isEmpty())
+        read = ReadFileKeywords(fExifToolPath, toRead);
+    fKeywordCache.Replace(names, versions, read);
+    files.insert(files.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     fLedger->NewLoad();
 
     // Files are matched to records by the exact path; the first record with the path wins.
@@ -303,6 +345,17 @@ void TFileSetService::PopulateKeywords() {
         FI->RotateAngle = RotateAngleOf(file.Orientation);
         FI->Version = versionOf.value(file.Path);
     }
+}
+
+void TFileSetService::LearnWrittenStates() {
+    const QHash<QString, TKeywordState> states = fLedger->TakeFileStates();
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        fKeywordCache.Learn(it.key(), it.value());
+}
+
+void TFileSetService::SaveKeywordCache() {
+    LearnWrittenStates();
+    fKeywordCache.Save();
 }
 
 int TFileSetService::ApplyWriteFixes() {

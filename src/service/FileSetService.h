@@ -10,6 +10,7 @@
 
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
+#include "service/KeywordCache.h"
 #include "service/KeywordUndo.h"
 
 #include "util/RotateAngle.h"
@@ -49,11 +50,14 @@ public:
     void SetRunTimeout(std::chrono::milliseconds Timeout) { fRunTimeout = Timeout; }
 
     // Replaces the set's contents with the JPEG files of the folder: enumerates and sorts them, makes
-    // the missing thumbnails (all of them with ForceRecreateThumbs), reads the keywords, and shows every
-    // file.
+    // the missing thumbnails, reads the keywords, and shows every file. Keywords of files the folder's
+    // keyword cache holds at their present version come from the cache; ExifTool reads only the others.
+    // ForceRecreateThumbs (the refresh) makes every thumbnail and reads every file again.
     void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
-    // Reads keywords, orientation and character-set flag of every record from its file.
-    void PopulateKeywords();
+    // Reads keywords, orientation and character-set flag of every record from its file; with UseCache
+    // only of the files the keyword cache of the load does not hold at their present version. Waits for
+    // the writes of ours to these files first. The load's keyword cache then holds what was found.
+    void PopulateKeywords(bool UseCache = false);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
     // the write settings of the settings object.
@@ -89,6 +93,8 @@ public:
     // The turn that shows an image of this EXIF orientation upright.
     static TRotateAngle RotateAngleOf(int Orientation);
 
+    // The folder as a load lists it: absolute, with a trailing "/"; empty for an empty name.
+    static QString ListingFolder(const QString& FolderName);
     // The JPEG files of a folder (.jpg, .jpeg and .jpe in any letter case, hidden ones included; with
     // IncludeSubFolders those of every subfolder whose name does not start with a dot), sorted by the
     // collation of the whole path (ties, paths that differ only in letter case, in code-point order). The
@@ -104,6 +110,9 @@ private:
     void CreateThumbs(bool ForceRecreateThumbs);
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
     void RestampWrittenThumbs();
+    // Hands what our writes left the files holding to the keyword cache; the second saves it then.
+    void LearnWrittenStates();
+    void SaveKeywordCache();
     void WriteKeywordsInBackground(const TWritePlan& plan, const TKeywordWriteSettings& Settings);
     void WriteKeywordsParallel(const TWritePlan& plan, const QString& Title,
                                const TKeywordWriteSettings& Settings);
@@ -121,4 +130,5 @@ private:
     std::shared_ptr<TWriteLedger> fLedger;
     std::chrono::milliseconds fRunTimeout{60'000};
     TKeywordUndo fUndo;
+    TKeywordCache fKeywordCache; // of the last load
 };

@@ -186,6 +186,7 @@ int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
         FI->IptcText = it->IptcText;
         FI->RotateAngle = RotateAngleOf(it->Orientation);
         FI->Version = it->Version;
+        fKeywordCache.Learn(FI->JpgFullName, *it);
         ++updated;
     }
     return updated;

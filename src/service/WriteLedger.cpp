@@ -68,7 +68,12 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
             fFixes.push_back(TFix{load, paths, holds});
         if (!f)
             fWritten << paths;
+        const bool known = !f || f->Holds.has_value();
         for (const QString& path : paths) {
+            if (known)
+                fStates.insert(path, holds);
+            else
+                fStates.remove(path);
             if (f)
                 fAfterWrite.remove(path);
             else
@@ -161,4 +166,9 @@ int TWriteLedger::PendingFiles() const {
 QStringList TWriteLedger::TakeWritten() {
     std::lock_guard lock(fMutex);
     return std::exchange(fWritten, QStringList());
+}
+
+QHash<QString, TKeywordState> TWriteLedger::TakeFileStates() {
+    std::lock_guard lock(fMutex);
+    return std::exchange(fStates, {});
 }

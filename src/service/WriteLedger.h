@@ -58,6 +58,11 @@ public:
     // The record paths of the files written as asked since the last call: their pixels are as they were,
     // so their cached thumbnails stay good. UI thread.
     QStringList TakeWritten();
+    // What the files our writes ended on since the last call hold, by record path (the last write's
+    // outcome per path), each with the version it holds it at: files written as asked, and files that
+    // were read back after a failure. Files whose state is unknown after a failure are left out. Any
+    // thread.
+    QHash<QString, TKeywordState> TakeFileStates();
     // Files with writes queued or running (for tests).
     int PendingFiles() const;
     // Whether a write of ours to the record's file is queued or running. UI thread.
@@ -83,5 +88,6 @@ private:
     QHash<QString, TPathEntry> fPaths;
     std::vector<TFix> fFixes;
     QStringList fWritten;
+    QHash<QString, TKeywordState> fStates;    // by record path, for TakeFileStates
     QHash<QString, TFileVersion> fAfterWrite; // by record path
 };

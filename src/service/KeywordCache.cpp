@@ -1,0 +1,331 @@
+#include "service/KeywordCache.h"
+
+#include "settings/Settings.h"
+#include "thumbs/ThumbCache.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The frame: magic, format, payload length, SHA-256 of the payload. The line break in the magic makes a
+// file that went through a text conversion fail at once.
+constexpr char kMagic[8] = {'Z', 'P', 'K', 'W', 'C', '\0', '\r', '\n'};
+constexpr qsizetype kHashSize = 32;
+constexpr qsizetype kHeaderSize = 8 + 4 + 8 + kHashSize;
+
+// Flags of an entry.
+constexpr quint8 kEncodeFlagMissing = 1;
+constexpr quint8 kLatin1 = 2;
+constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1;
+
+// The smallest entry: an empty path, the version, orientation, flags, no keywords.
+constexpr qsizetype kMinEntrySize = 4 + 6 * 8 + 4 + 1 + 4;
+
+// Files larger than this are not ours (10,000 entries take a few megabytes).
+constexpr qint64 kMaxFileSize = qint64(1) << 30;
+
+class TWriter {
+public:
+    explicit TWriter(QByteArray& out) : fOut(out) {}
+    template <typename T> void Put(T value) {
+        char bytes[sizeof(T)];
+        qToLittleEndian(value, bytes);
+        fOut.append(bytes, sizeof(T));
+    }
+    // Texts are stored as their UTF-16 code units, so that every text comes back exactly as it was,
+    // whatever it holds (line breaks, control characters, unpaired surrogates).
+    void Put(const QString& text) {
+        Put(static_cast<quint32>(text.size()));
+        const qsizetype at = fOut.size();
+        fOut.resize(at + text.size() * 2);
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), fOut.data() + at);
+    }
+
+private:
+    QByteArray& fOut;
+};
+
+// Reads the payload; the first read past the end or of a value out of range fails it for good.
+class TReader {
+public:
+    explicit TReader(QByteArrayView in) : fIn(in) {}
+    bool Ok() const { return fOk; }
+    bool AtEnd() const { return fAt == fIn.size(); }
+    qsizetype Left() const { return fIn.size() - fAt; }
+
+    template <typename T> T Get() {
+        if (!fOk || Left() < qsizetype(sizeof(T))) {
+            fOk = false;
+            return T{};
+        }
+        const T value = qFromLittleEndian<T>(fIn.data() + fAt);
+        fAt += qsizetype(sizeof(T));
+        return value;
+    }
+    QString GetText() {
+        const quint32 length = Get<quint32>();
+        if (!fOk || Left() / 2 < qsizetype(length)) {
+            fOk = false;
+            return {};
+        }
+        QString text(qsizetype(length), Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(fIn.data() + fAt, qsizetype(length), text.data());
+        fAt += qsizetype(length) * 2;
+        return text;
+    }
+    void Fail() { fOk = false; }
+
+private:
+    QByteArrayView fIn;
+    qsizetype fAt = 0;
+    bool fOk = true;
+};
+
+void EncodeEntry(TWriter& w, const TKeywordCacheEntry& e) {
+    w.Put(e.Read.Path);
+    w.Put<quint64>(e.Version.Device);
+    w.Put<quint64>(e.Version.Inode);
+    w.Put<qint64>(e.Version.Size);
+    w.Put<qint64>(e.Version.ModifiedNs);
+    w.Put<qint64>(e.Version.ChangedNs);
+    w.Put<quint64>(e.Version.Links);
+    w.Put<qint32>(e.Read.Orientation);
+    w.Put<quint8>(static_cast<quint8>((e.Read.EncodeFlagMissing ? kEncodeFlagMissing : 0) |
+                                      (e.Read.IptcText == TIptcText::Latin1 ? kLatin1 : 0)));
+    w.Put(static_cast<quint32>(e.Read.Keywords.size()));
+    for (const QString& keyword : e.Read.Keywords)
+        w.Put(keyword);
+}
+
+// Only what the writer can have written is taken: a known version, an orientation a read gives, known
+// flags, no empty keyword.
+bool DecodeEntry(TReader& r, TKeywordCacheEntry& e) {
+    e.Read.Path = r.GetText();
+    e.Version.Device = r.Get<quint64>();
+    e.Version.Inode = r.Get<quint64>();
+    e.Version.Size = r.Get<qint64>();
+    e.Version.ModifiedNs = r.Get<qint64>();
+    e.Version.ChangedNs = r.Get<qint64>();
+    e.Version.Links = r.Get<quint64>();
+    e.Read.Orientation = r.Get<qint32>();
+    const quint8 flags = r.Get<quint8>();
+    const quint32 count = r.Get<quint32>();
+    if (!r.Ok() || e.Read.Path.isEmpty() || !e.Version.Known() || e.Read.Orientation < -1 ||
+        e.Read.Orientation > 65535 || (flags & ~kKnownFlags) != 0 || r.Left() / 4 < qsizetype(count))
+        return false;
+    e.Read.EncodeFlagMissing = (flags & kEncodeFlagMissing) != 0;
+    e.Read.IptcText = (flags & kLatin1) != 0 ? TIptcText::Latin1 : TIptcText::Utf8;
+    e.Read.Keywords.reserve(qsizetype(count));
+    for (quint32 k = 0; k < count; ++k) {
+        e.Read.Keywords << r.GetText();
+        if (!r.Ok() || e.Read.Keywords.last().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QByteArray Hash(QByteArrayView payload) {
+    return QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+}
+
+QByteArray Encode(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray SealKeywordCache(QByteArrayView payload, quint32 format) {
+    QByteArray out;
+    out.reserve(kHeaderSize + payload.size());
+    out.append(kMagic, sizeof kMagic);
+    TWriter w(out);
+    w.Put<quint32>(format);
+    w.Put<quint64>(static_cast<quint64>(payload.size()));
+    out.append(Hash(payload));
+    out.append(payload.data(), payload.size());
+    return out;
+}
+
+QByteArray EncodeKeywordCache(const TKeywordCacheContents& contents) {
+    return SealKeywordCache(EncodeKeywordCachePayload(contents));
+}
+
+QByteArray EncodeKeywordCachePayload(const TKeywordCacheContents& contents) {
+    QByteArray payload;
+    TWriter w(payload);
+    w.Put(contents.Key.Folder);
+    w.Put<quint8>(contents.Key.IncludeSubFolders ? 1 : 0);
+    w.Put(static_cast<quint32>(contents.Entries.size()));
+    for (const TKeywordCacheEntry& e : contents.Entries)
+        EncodeEntry(w, e);
+    return payload;
+}
+
+std::optional<TKeywordCacheContents> DecodeKeywordCache(QByteArrayView bytes) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return std::nullopt;
+    TReader header(bytes.sliced(sizeof kMagic, 4 + 8));
+    const quint32 format = header.Get<quint32>();
+    const quint64 length = header.Get<quint64>();
+    const QByteArrayView payload = bytes.sliced(kHeaderSize);
+    if (format != KeywordCacheFormat || length != static_cast<quint64>(payload.size()) ||
+        bytes.sliced(kHeaderSize - kHashSize, kHashSize) != Hash(payload))
+        return std::nullopt;
+
+    TReader r(payload);
+    TKeywordCacheContents contents;
+    contents.Key.Folder = r.GetText();
+    const quint8 subFolders = r.Get<quint8>();
+    const quint32 count = r.Get<quint32>();
+    if (!r.Ok() || contents.Key.Folder.isEmpty() || subFolders > 1 ||
+        r.Left() / kMinEntrySize < qsizetype(count))
+        return std::nullopt;
+    contents.Key.IncludeSubFolders = subFolders == 1;
+    contents.Entries.resize(count);
+    for (TKeywordCacheEntry& e : contents.Entries)
+        if (!DecodeEntry(r, e))
+            return std::nullopt;
+    if (!r.AtEnd())
+        return std::nullopt;
+    return contents;
+}
+
+QString TKeywordCache::FileOf(const TKeywordCacheKey& key) {
+    QByteArray id = key.Folder.toUtf8();
+    id.append('\0');
+    id.append(key.IncludeSubFolders ? '1' : '0');
+    const QByteArray hash = QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32);
+    return Settings().FolderThumbsRoot() + QStringLiteral("KEYWORDS/") + QString::fromLatin1(hash) +
+           QStringLiteral(".kwc");
+}
+
+void TKeywordCache::Open(const TKeywordCacheKey& key) {
+    fKey = key;
+    fEntries.clear();
+    fDirty = false;
+    if (!IsOpen())
+        return;
+    QFile file(FileOf(key));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return;
+    std::optional<TKeywordCacheContents> contents = DecodeKeywordCache(file.readAll());
+    // A file of another load (a hash collision, a file copied by hand) is not this load's.
+    if (!contents || !(contents->Key == key))
+        return;
+    fEntries.reserve(static_cast<qsizetype>(contents->Entries.size()));
+    for (TKeywordCacheEntry& e : contents->Entries) {
+        const QString path = e.Read.Path;
+        fEntries.insert(path, std::move(e));
+    }
+}
+
+const TFileKeywords* TKeywordCache::Find(const QString& path, const TFileVersion& version) const {
+    const auto it = fEntries.constFind(path);
+    if (it == fEntries.constEnd() || !version.Known() || !(it->Version == version))
+        return nullptr;
+    return &it->Read;
+}
+
+void TKeywordCache::Replace(const QStringList& paths, const std::vector<TFileVersion>& versions,
+                            const std::vector<TFileKeywords>& read) {
+    if (!IsOpen())
+        return;
+    QHash<QString, const TFileKeywords*> readByPath;
+    readByPath.reserve(static_cast<qsizetype>(read.size()));
+    for (const TFileKeywords& f : read)
+        readByPath.insert(f.Path, &f);
+    QHash<QString, TKeywordCacheEntry> entries;
+    entries.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const TFileVersion& version = versions[static_cast<std::size_t>(i)];
+        if (!version.Known())
+            continue;
+        if (const TFileKeywords* f = readByPath.value(paths[i]))
+            entries.insert(paths[i], TKeywordCacheEntry{version, *f});
+        else if (const TFileKeywords* cached = Find(paths[i], version))
+            entries.insert(paths[i], TKeywordCacheEntry{version, *cached});
+    }
+    // Nothing read and nobody gone: the file holds this already.
+    const bool changed = !read.empty() || entries.size() != fEntries.size();
+    fEntries = std::move(entries);
+    fDirty = fDirty || changed;
+    Save();
+}
+
+void TKeywordCache::Learn(const QString& path, const TKeywordState& state) {
+    const auto it = fEntries.find(path);
+    if (it == fEntries.end())
+        return;
+    if (!state.Version.Known()) { // what the file holds now is not known: it is read at the next load
+        fEntries.erase(it);
+        fDirty = true;
+        return;
+    }
+    it->Version = state.Version;
+    it->Read.Keywords = state.Keywords;
+    it->Read.EncodeFlagMissing = state.EncodeFlagMissing;
+    it->Read.IptcText = state.IptcText;
+    if (state.Orientation >= 0)
+        it->Read.Orientation = state.Orientation;
+    fDirty = true;
+}
+
+void TKeywordCache::Save() {
+    if (IsOpen() && fDirty && Write())
+        fDirty = false;
+}
+
+bool TKeywordCache::Write() {
+    const QString name = FileOf(fKey);
+    const QByteArray path = Encode(name);
+    if (fEntries.isEmpty()) { // nothing worth keeping: no file left behind
+        return ::unlink(path.constData()) == 0 || errno == ENOENT;
+    }
+    if (!EnsureThumbFolder(name.left(name.lastIndexOf(QLatin1Char('/')) + 1)))
+        return false;
+
+    TKeywordCacheContents contents;
+    contents.Key = fKey;
+    contents.Entries.reserve(static_cast<std::size_t>(fEntries.size()));
+    for (const TKeywordCacheEntry& e : std::as_const(fEntries))
+        contents.Entries.push_back(e);
+    const QByteArray bytes = EncodeKeywordCache(contents);
+
+    // A temporary file beside the cache file, renamed over it once all of it is on disk: a reader sees
+    // the old file or the new one, never a part.
+    QByteArray temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(temporary.constData(), path.constData()) == 0)
+        return true;
+    ::unlink(temporary.constData());
+    return false;
+}

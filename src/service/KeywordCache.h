@@ -1,0 +1,98 @@
+// The keyword cache: what the last read found in the files of one folder load, kept in the cache root so
+// that the next load of the folder asks ExifTool only about the files that are new or changed since.
+//
+// An entry holds a file's record path, its version when it was read (device, inode, size, modification
+// and change times, links) and what the read found. It serves a later load only while the file is at
+// exactly that version: any write to the file, a replacement by another file of the same name (a new
+// inode, a new change time) or a new link makes it read again.
+//
+// One cache file per folder load (folder path and whether subfolders are included), in FolderThumbsRoot
+// + "KEYWORDS/", named by a hash of the load and holding the load itself too, so that two loads never
+// mix. The file is a frame of magic, format version, payload length and SHA-256 of the payload, then the
+// payload; a file that is damaged, cut short, of another format or of another load is ignored as a whole
+// and replaced by the next save. It is written under a temporary name in the same folder, synced, and
+// renamed over the old one, with mode 0600 in a folder made 0700.
+//
+// Adding a field to what is read (TFileKeywords) means writing it in EncodeEntry and reading it in
+// DecodeEntry, and raising KeywordCacheFormat so that files of the old format are read anew.
+#pragma once
+
+#include "catalogue/FileInfo.h"
+#include "exiftool/ReadKeywords.h"
+#include "exiftool/WriteCheck.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The format of the cache files this program writes and reads; any other is ignored.
+constexpr quint32 KeywordCacheFormat = 1;
+
+// The folder load a cache belongs to.
+struct TKeywordCacheKey {
+    QString Folder; // as the load lists it: absolute, with a trailing "/"
+    bool IncludeSubFolders = false;
+    bool operator==(const TKeywordCacheKey& o) const = default;
+};
+
+// What one read found in one file, and the file's version then (always known).
+struct TKeywordCacheEntry {
+    TFileVersion Version;
+    TFileKeywords Read; // Read.Path: the record path
+};
+
+struct TKeywordCacheContents {
+    TKeywordCacheKey Key;
+    std::vector<TKeywordCacheEntry> Entries;
+};
+
+// The bytes of a cache file: SealKeywordCache of EncodeKeywordCachePayload.
+QByteArray EncodeKeywordCache(const TKeywordCacheContents& contents);
+// The payload alone, before it is sealed.
+QByteArray EncodeKeywordCachePayload(const TKeywordCacheContents& contents);
+// What a cache file holds; nothing when the bytes are not a whole, undamaged cache file of this format.
+std::optional<TKeywordCacheContents> DecodeKeywordCache(QByteArrayView bytes);
+// A payload in the frame of a format (magic, format, length, checksum).
+QByteArray SealKeywordCache(QByteArrayView payload, quint32 format = KeywordCacheFormat);
+
+// The cached reads of the folder load in progress, and its cache file. UI thread only.
+class TKeywordCache {
+public:
+    // The cache file of a load (in the cache root of the settings).
+    static QString FileOf(const TKeywordCacheKey& key);
+
+    // Reads the cache file of the load; it is not used until then, and then only for this load. A key
+    // without a folder closes the cache: lookups find nothing and nothing is saved.
+    void Open(const TKeywordCacheKey& key);
+    bool IsOpen() const { return !fKey.Folder.isEmpty(); }
+
+    // What the cache knows of the file at this version; null when the version differs or is unknown.
+    const TFileKeywords* Find(const QString& path, const TFileVersion& version) const;
+
+    // The load's read has ended: the cache holds, for every path of paths, what read found (by path) at
+    // the file's version, else what the cache held at that version when the read started
+    // (versions[i] is the version of paths[i] before the read). Other paths are dropped. Saved at once.
+    void Replace(const QStringList& paths, const std::vector<TFileVersion>& versions,
+                 const std::vector<TFileKeywords>& read);
+
+    // A file of the load was found to hold state at state.Version (written by us, or read again). The
+    // orientation, which keyword writes leave alone, is kept when state does not know it. Saved by the
+    // next Save.
+    void Learn(const QString& path, const TKeywordState& state);
+    // Writes the cache file when something was learned since it was last written.
+    void Save();
+
+    int Count() const { return static_cast<int>(fEntries.size()); }
+
+private:
+    bool Write();
+
+    TKeywordCacheKey fKey;
+    QHash<QString, TKeywordCacheEntry> fEntries; // by record path
+    bool fDirty = false;
+};
