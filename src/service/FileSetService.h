@@ -1,7 +1,8 @@
 // TFileSetService: the opened folder's file set and what it does with the disk. A folder load lists the
 // JPEG files, makes the missing thumbnails on one worker per logical processor under a progress window
-// and reads the keywords through ExifTool; a keyword edit changes the selected records at once and
-// queues their write with ExifTool, its outcome kept in the service's write ledger.
+// and reads the keywords through ExifTool, of the files the folder's keyword cache does not hold as they
+// are; a keyword edit changes the selected records at once and queues their write with ExifTool, its
+// outcome kept in the service's write ledger (and what the files then hold in the keyword cache).
 //
 // The service owns its file set; everything runs on the user-interface thread except the thumbnail
 // workers of a load (which hold the records until it ends) and the ExifTool jobs (which reach the records
