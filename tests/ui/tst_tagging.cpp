@@ -3,6 +3,8 @@
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/FileAccess.h"
+#include "service/KeywordCache.h"
 #include "settings/Settings.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
@@ -368,6 +370,41 @@ private slots:
         fWindow->OpenFolder(fFolder, false);
         for (int p = 0; p < files.CountFiltered(); ++p)
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), second[p]);
+        QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
+    }
+
+    // Opening the folder again believes the keyword cache about photos that have not changed; F5 reads
+    // every photo again and keeps what it read. The cache is made to claim a keyword no photo holds.
+    void refreshReadsPastTheKeywordCache() {
+        const TKeywordCacheKey key{fFolder, fWindow->cbIncludeSubfolders->isChecked()};
+        TKeywordCacheContents claim{key, {}};
+        for (const TFileInfo* FI : fWindow->FileSet().FilesAll()) {
+            TKeywordCacheEntry e;
+            e.Version = FileVersionOf(FI->JpgFullName);
+            e.Read.Path = FI->JpgFullName;
+            e.Read.Keywords = QStringList{QStringLiteral("Claimed")};
+            claim.Entries.push_back(e);
+        }
+        QFile file(TKeywordCache::FileOf(key));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(EncodeKeywordCache(claim));
+        file.close();
+        const auto shown = [this] {
+            QStringList keywords;
+            for (const TFileInfo* FI : fWindow->FileSet().FilesAll())
+                keywords << FI->KeywordList.ToStringList().join(QLatin1Char('+'));
+            return keywords;
+        };
+
+        fWindow->OpenFolder(fFolder, false);
+        QCOMPARE(shown(), QStringList(6, QStringLiteral("Claimed")));
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), QStringList{"Claimed"});
+        fWindow->DrawGrid->setFocus();
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);
+        QCOMPARE(shown(), QStringList(6, QString()));
+        QCOMPARE(ListTexts(fWindow->ListBoxKeywords), QStringList());
+        fWindow->OpenFolder(fFolder, false);
+        QCOMPARE(shown(), QStringList(6, QString()));
         QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
     }
 
