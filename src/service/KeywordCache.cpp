@@ -233,6 +233,12 @@ void TKeywordCache::Open(const TKeywordCacheKey& key) {
     QFile file(FileOf(key));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return;
+    // The cache folder may be one the user chose and others can write to: only a file of the user's
+    // that no one else may change is believed.
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 022) != 0)
+        return;
     std::optional<TKeywordCacheContents> contents = DecodeKeywordCache(file.readAll());
     // A file of another load (a hash collision, a file copied by hand) is not this load's.
     if (!contents || !(contents->Key == key))

@@ -11,7 +11,8 @@
 // mix. The file is a frame of magic, format version, payload length and SHA-256 of the payload, then the
 // payload; a file that is damaged, cut short, of another format or of another load is ignored as a whole
 // and replaced by the next save. It is written under a temporary name in the same folder, synced, and
-// renamed over the old one, with mode 0600 in a folder made 0700.
+// renamed over the old one, with mode 0600 in a folder made 0700; a file of another user, or one others
+// may write, is not read.
 //
 // Adding a field to what is read (TFileKeywords) means writing it in EncodeEntry and reading it in
 // DecodeEntry, and raising KeywordCacheFormat so that files of the old format are read anew.

@@ -277,10 +277,10 @@ private slots:
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }
 
-    // A cache file that is not whole, not of this format or not of this load is ignored as a whole: the
-    // load reads every file and shows what a load without a cache shows, and writes the cache anew. The
-    // damaged files all claim "Stale" for every photo at its present version; the intact one shows that
-    // such a file would be believed.
+    // A cache file that is not whole, not of this format, not of this load or not the user's alone is
+    // ignored as a whole: the load reads every file and shows what a load without a cache shows, and
+    // writes the cache anew. The damaged files all claim "Stale" for every photo at its present version;
+    // the intact one shows that such a file would be believed.
     void damagedCacheIgnored_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("believed");
@@ -294,6 +294,7 @@ private slots:
         QTest::newRow("another format version") << "format" << false;
         QTest::newRow("another folder's cache") << "folder" << false;
         QTest::newRow("the load with subfolders") << "subfolders" << false;
+        QTest::newRow("intact, others may write it") << "shared" << false;
     }
     void damagedCacheIgnored() {
         QFETCH(QString, damage);
@@ -336,6 +337,8 @@ private slots:
             bytes = EncodeKeywordCache(stale);
         }
         QVERIFY(WriteFile(file, bytes));
+        if (damage == "shared")
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0622) == 0);
 
         env.ClearLog();
         {
