@@ -140,8 +140,9 @@ int main(int argc, char* argv[]) {
     const double first = Seconds([&] { service.LoadJpgFilesFromFolder(folder, false, false); });
     int keywords = 0, thumbs = 0;
     const QByteArray shown = Shown(set, &keywords, &thumbs);
-    std::printf("%d photos, %d keywords, %d thumbnails; first open (what was missing made) %.3f s\n",
-                set.CountAll(), keywords, thumbs, first);
+    std::printf(
+        "%d photos, %d keywords, %d thumbnails; first open of this run (makes what is missing) %.3f s\n",
+        set.CountAll(), keywords, thumbs, first);
     if (set.CountAll() != kPhotos || thumbs != kPhotos) {
         std::fprintf(stderr, "the load did not show every photo with its thumbnail\n");
         return 1;

@@ -198,7 +198,7 @@ private slots:
         const QFileInfo folder(QFileInfo(file).path());
         QCOMPARE(QDir(folder.filePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(file).fileName()}); // no temporary file left behind
-        QCOMPARE(StatOf(file).Size > 0, true);
+        QVERIFY(StatOf(file).Size > 0);
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, 0600u);
