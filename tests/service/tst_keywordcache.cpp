@@ -277,6 +277,35 @@ private slots:
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }
 
+    // A photo added since is read alone; one removed since leaves the cache with the load that no longer
+    // lists it.
+    void addedAndRemovedPhotos() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString a = env.Copy("nocharset.jpg", "a.jpg");
+        const QString b = env.Copy("orient6.jpg", "b.jpg");
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(QFile::remove(a));
+        const QString c = env.Copy("charset.jpg", "c.jpg");
+
+        env.ClearLog();
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QCOMPARE(ReadPaths(env), QStringList{"c.jpg"});
+        QCOMPARE(service.FileSet().CountAll(), 2);
+        QCOMPARE(service.FileSet().GetFilesAll(1)->FileKeywords,
+                 (QStringList{"Paris", QStringLiteral("été")}));
+        QFile file(TKeywordCache::FileOf(KeyOf(env)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<TKeywordCacheContents> cached = DecodeKeywordCache(file.readAll());
+        QVERIFY(cached.has_value());
+        QStringList paths;
+        for (const TKeywordCacheEntry& e : cached->Entries)
+            paths << e.Read.Path;
+        paths.sort();
+        QCOMPARE(paths, (QStringList{b, c}));
+    }
+
     // A cache file that is not whole, not of this format, not of this load or not the user's alone is
     // ignored as a whole: the load reads every file and shows what a load without a cache shows, and
     // writes the cache anew. The damaged files all claim "Stale" for every photo at its present version;
