@@ -1,6 +1,7 @@
 // TFileSetService: the opened folder's file set and what it does with the disk. A folder load lists the
-// JPEG files, makes the missing thumbnails on one worker per logical processor under a progress window
-// and reads the keywords through ExifTool; a keyword edit changes the selected records at once and
+// JPEG files and hands them to the grid at once, makes the missing thumbnails on one worker per logical
+// processor (those on screen first) and reads the keywords through ExifTool, keeping the window painting
+// and letting the user cancel; a keyword edit changes the selected records at once and
 // queues their write with ExifTool, its outcome kept in the service's write ledger.
 //
 // The service owns its file set; everything runs on the user-interface thread except the thumbnail
@@ -18,14 +19,28 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IExifToolQueue;
 class TExifToolCommand;
+class TFileInfo;
 class TWriteLedger;
 struct TKeywordWriteSettings;
 struct TWritePlan;
 struct TWriteRunPlan;
+
+// What a folder load tells the window while it runs, on the user-interface thread.
+struct TLoadObserver {
+    // The photos are listed and all shown (no picture, keywords not read yet): lay the grid out and paint.
+    std::function<void()> OnListed;
+    // The positions (0-based, first and last) of the cells on screen; their thumbnails are made first.
+    std::function<std::pair<int, int>()> VisibleRange;
+    // These records got their thumbnail (or the reason there is none), or their keywords: repaint them.
+    std::function<void(const std::vector<TFileInfo*>&)> OnRecordsChanged;
+};
 
 class TFileSetService {
 public:
@@ -51,8 +66,18 @@ public:
     // Replaces the set's contents with the JPEG files of the folder: enumerates and sorts them, makes
     // the missing thumbnails (all of them with ForceRecreateThumbs), reads the keywords, and shows every
     // file.
+    // The grid gets every photo as soon as the folder is listed (LoadObserver), thumbnails as the workers
+    // make them, those on screen first, and keywords when they are read. The user may cancel (see
+    // IZpUserInterface::BeginCancellableWork): the thumbnail workers stop, a keyword read ends its ExifTool
+    // processes; records whose keywords were not read keep KeywordsRead clear.
     void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
-    // Reads keywords, orientation and character-set flag of every record from its file.
+    // Whether the user cancelled the last load.
+    bool LastLoadCancelled() const { return fLoadCancelled; }
+    TLoadObserver LoadObserver;
+    // Each thumbnail worker waits this long before every photo (tests stop a load part way with it).
+    void SetThumbPause(std::chrono::milliseconds Pause) { fThumbPause = Pause; }
+    // Reads keywords, orientation and character-set flag of every record from its file; a record read
+    // gets KeywordsRead. Stops when the user cancels cancellable work.
     void PopulateKeywords();
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
@@ -102,6 +127,8 @@ public:
 
 private:
     void CreateThumbs(bool ForceRecreateThumbs);
+    // Whether the user has cancelled the load running now; remembers a cancel once seen.
+    bool StopRequested();
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
     void RestampWrittenThumbs();
     void WriteKeywordsInBackground(const TWritePlan& plan, const TKeywordWriteSettings& Settings);
@@ -121,4 +148,6 @@ private:
     std::shared_ptr<TWriteLedger> fLedger;
     std::chrono::milliseconds fRunTimeout{60'000};
     TKeywordUndo fUndo;
+    bool fLoadCancelled = false;
+    std::chrono::milliseconds fThumbPause{0};
 };

@@ -42,6 +42,17 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ConnectKeywordPanel();
     ConnectCommands();
     DrawGrid->SetFileSet(fFileSet);
+    // A load shows every photo as soon as the folder is listed; pictures and keywords fill in.
+    fService->LoadObserver.OnListed = [this] {
+        DrawGrid->ArrangeGrid();
+        DrawGrid->SetTopRow(0);
+        UpdateStatusBar();
+        DrawGrid->viewport()->repaint();
+    };
+    fService->LoadObserver.VisibleRange = [this] { return DrawGrid->VisiblePositions(); };
+    fService->LoadObserver.OnRecordsChanged = [this](const std::vector<TFileInfo*>& records) {
+        DrawGrid->InvalidateRecords(records);
+    };
 
     if (fService->ExifToolPath().isEmpty())
         UserInterface().ShowMessage(
@@ -165,7 +176,9 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
+    DrawGrid->SetLoadRunning(true);
     fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
+    DrawGrid->SetLoadRunning(false);
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
     fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);

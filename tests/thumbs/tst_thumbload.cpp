@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
+#include <set>
+
 #include <sys/stat.h>
 
 namespace {
@@ -56,9 +59,8 @@ private slots:
         fUI.Calls.clear();
         service.LoadJpgFilesFromFolder(fPhotos, true, false);
         QCOMPARE(set.CountAll(), 4);
-        QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
-        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 4 of 4 100"));
-        QCOMPARE(fUI.Calls.last(), QString("close"));
+        // A short load shows no progress window; the grid shows what it does.
+        QVERIFY2(!fUI.Calls.contains("show Creating thumbs..."), qPrintable(fUI.Calls.join('\n')));
 
         QStringList bitmaps;
         std::vector<ino_t> inodes;
@@ -93,6 +95,69 @@ private slots:
         int bits = 0;
         QCOMPARE(BmpSize(set.GetFilesAll(0)->BmpThumbFullName, &bits), QSize(200, 150));
         QCOMPARE(bits, 24);
+    }
+
+    // The grid gets every photo before any thumbnail is made; the workers take the photos on screen first
+    // and hand each one back as it is done; a load that outlasts the delay shows its progress window.
+    void visibleFirstThenTheRest() {
+        TFileSetService service{QString()};
+        TFileSet& set = service.FileSet();
+        service.SetThumbPause(std::chrono::milliseconds(900));
+        int listed = -1;
+        std::vector<TFileInfo*> order;
+        service.LoadObserver.OnListed = [&] {
+            listed = set.CountFiltered();
+            for (TFileInfo* FI : set.FilesAll())
+                QVERIFY(!FI->ThumbReady.load());
+        };
+        service.LoadObserver.VisibleRange = [] { return std::pair<int, int>{2, 3}; };
+        service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
+            for (TFileInfo* FI : ready) {
+                QVERIFY(FI->ThumbReady.load());
+                order.push_back(FI);
+            }
+        };
+        fUI.Calls.clear();
+        service.LoadJpgFilesFromFolder(fPhotos, true, true);
+        QCOMPARE(listed, 4);
+        QCOMPARE(order.size(), std::size_t(4));
+        // Positions 2 and 3 first, whatever the number of workers up to two; each photo once.
+        QVERIFY(order[0] == set.GetFilesFiltered(2) || order[0] == set.GetFilesFiltered(3));
+        QCOMPARE(std::set<TFileInfo*>(order.begin(), order.end()).size(), std::size_t(4));
+        QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
+        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 4 of 4 100"));
+        QCOMPARE(fUI.Calls.last(), QString("close"));
+    }
+
+    // A cancel stops the workers: the photos already handed out are finished, the others keep no
+    // thumbnail and no fault, and the load reads no keywords.
+    void cancelStopsTheWorkers() {
+        TFileSetService service{QString()};
+        TFileSet& set = service.FileSet();
+        service.SetThumbPause(std::chrono::milliseconds(300));
+        int reported = 0;
+        service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
+            reported += int(ready.size());
+            fUI.Cancel = true; // at the first photo done
+        };
+        fUI.Cancel = false;
+        service.LoadJpgFilesFromFolder(fPhotos, true, true);
+        fUI.Cancel = false;
+        QVERIFY(service.LastLoadCancelled());
+        QVERIFY(!fUI.InCancellableWork);
+        int ready = 0;
+        for (TFileInfo* FI : set.FilesAll()) {
+            QVERIFY(!FI->KeywordsRead);
+            if (FI->ThumbReady.load()) {
+                ++ready;
+                continue;
+            }
+            QCOMPARE(FI->BmpThumbFullName, QString());
+            QCOMPARE(FI->ThumbFault, QString());
+        }
+        QVERIFY2(ready >= 1 && ready < 4, qPrintable(QString::number(ready)));
+        QCOMPARE(reported, ready);
+        QCOMPARE(set.CountFiltered(), 4); // every photo stays shown
     }
 
     // A size outside the standard ones (typed into the settings file by hand) has no folder among those
