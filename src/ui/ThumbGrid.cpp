@@ -151,7 +151,7 @@ TThumbGrid::TCellTexts TThumbGrid::CellTexts(const TFileInfo& fi, const TCellLay
     // last line says how many are not shown.
     if (!fi.KeywordsRead) {
         if (!fLoadRunning)
-            texts.KeywordLines << KeywordsNotReadText();
+            texts.KeywordLines = KeywordsNotReadLines();
         return texts;
     }
     const int count = fi.KeywordList.Count();
@@ -214,6 +214,11 @@ QString TThumbGrid::CellToolTip(const TFileInfo& fi) const {
     // Rich text always: a keyword or a file name that looks like markup is shown as it is written.
     return QStringLiteral("<p style='white-space:pre'>%1</p>")
         .arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
+void TThumbGrid::resizeEvent(QResizeEvent* event) {
+    TDrawGrid::resizeEvent(event);
+    ArrangeGrid();
 }
 
 bool TThumbGrid::viewportEvent(QEvent* event) {

@@ -28,8 +28,9 @@ public:
     std::pair<int, int> VisiblePositions() const;
     // Repaints the cells of these records that are on screen.
     void InvalidateRecords(const std::vector<TFileInfo*>& records);
-    // What the keyword area of a photo whose keywords were not read says.
-    static QString KeywordsNotReadText() { return QStringLiteral("keywords not read"); }
+    // What the keyword area of a photo whose keywords were not read says, line by line (the keyword
+    // column is narrow).
+    static QStringList KeywordsNotReadLines() { return {QStringLiteral("keywords"), QStringLiteral("not read")}; }
     // Cell size from the settings; columns from the width; rows from the number of shown files.
     void ArrangeGrid();
     // The shown file at a cell, or nullptr.
@@ -81,6 +82,8 @@ signals:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    // A wider or narrower grid takes as many columns as fit.
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

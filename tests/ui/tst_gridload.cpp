@@ -176,7 +176,7 @@ private slots:
             const TFileInfo* fi = files.GetFilesFiltered(p);
             (fi->KeywordsRead ? read : unread) << p;
             const QStringList lines = grid->CellTextsAt(p).KeywordLines;
-            QCOMPARE(lines, fi->KeywordsRead ? QStringList{"orig"} : QStringList{TThumbGrid::KeywordsNotReadText()});
+            QCOMPARE(lines, fi->KeywordsRead ? QStringList{"orig"} : TThumbGrid::KeywordsNotReadLines());
             // A photo left without thumbnail by the cancel has no fault either: an empty picture.
             if (fi->BmpThumbFullName.isEmpty())
                 QCOMPARE(fi->ThumbFault, QString());
@@ -242,7 +242,7 @@ private slots:
             QVERIFY(fi->KeywordsRead);
             QVERIFY(!fi->BmpThumbFullName.isEmpty());
             QCOMPARE(fi->KeywordList.ToStringList(), KeywordsInFile(fi->JpgFullName));
-            QVERIFY(!grid->CellTextsAt(p).KeywordLines.contains(TThumbGrid::KeywordsNotReadText()));
+            QCOMPARE(grid->CellTextsAt(p).KeywordLines, fi->KeywordList.ToStringList());
         }
     }
 
