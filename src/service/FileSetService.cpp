@@ -245,12 +245,16 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     const int N = fSet.CountAll();
     const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-    // The workers take the photos on screen first, then the others in the grid's order.
-    std::pair<int, int> visible{0, -1};
-    if (LoadObserver.VisibleRange)
-        visible = LoadObserver.VisibleRange();
-    auto queue = std::make_shared<TThumbWorkQueue>(VisibleFirstOrder(fSet.FilesFiltered(), visible.first,
-                                                                     visible.second));
+    // The workers take the photos on screen first, then the others in the grid's order; when the user
+    // scrolls, the photos then on screen come first.
+    auto queue = std::make_shared<TThumbWorkQueue>(fSet.FilesFiltered());
+    const auto followScreen = [this, &queue] {
+        if (LoadObserver.VisibleRange) {
+            const auto [first, last] = LoadObserver.VisibleRange();
+            queue->SetPriority(first, last);
+        }
+    };
+    followScreen();
     queue->PauseEach = fThumbPause;
 
     std::atomic<int> processed{0};
@@ -300,6 +304,7 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
             LoadObserver.OnRecordsChanged(ready);
         if (!queue->Stopped() && StopRequested())
             queue->Stop();
+        followScreen();
         // Short loads finish without a window; the grid shows their progress anyway.
         if (!shown && std::chrono::steady_clock::now() - start > kProgressDelay) {
             ui.ShowProgress(QStringLiteral("Creating thumbs..."));

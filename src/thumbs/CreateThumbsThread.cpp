@@ -68,12 +68,12 @@ void TCreateThumbsThread::Execute() {
     try {
         TThumbCacheSession cache(Context->Listing, ForceRecreateThumbs);
         if (Queue) {
-            while (TFileInfo* FI = Queue->Next()) {
-                if (Queue->PauseEach.count() > 0) {
+            for (;;) {
+                if (Queue->PauseEach.count() > 0)
                     std::this_thread::sleep_for(Queue->PauseEach);
-                    if (Queue->Stopped())
-                        break; // stopped during the pause: the record is left as it was
-                }
+                TFileInfo* FI = Queue->Next();
+                if (!FI)
+                    break;
                 try {
                     CreateThumbForRecord(*FI, *Context, cache, ForceRecreateThumbs);
                 } catch (...) {

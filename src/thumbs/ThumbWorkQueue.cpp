@@ -4,11 +4,30 @@
 
 #include <algorithm>
 
+TThumbWorkQueue::TThumbWorkQueue(std::vector<TFileInfo*> records)
+    : fRecords(std::move(records)), fTaken(std::make_unique<std::atomic<bool>[]>(fRecords.size())) {}
+
+void TThumbWorkQueue::SetPriority(int First, int Last) {
+    // Two stores: a worker between them may look at a mixed range, which costs it one extra look.
+    fPriorityFirst.store(std::max(First, 0));
+    fPriorityLast.store(std::min(Last, static_cast<int>(fRecords.size()) - 1));
+}
+
 TFileInfo* TThumbWorkQueue::Next() {
     if (fStop.load())
         return nullptr;
-    const std::size_t i = fNext.fetch_add(1);
-    return i < fOrder.size() ? fOrder[i] : nullptr;
+    // The screenful is a few dozen cells: looking through it each time costs nothing beside a thumbnail.
+    const int last = fPriorityLast.load();
+    for (int p = fPriorityFirst.load(); p <= last; ++p)
+        if (!fTaken[static_cast<std::size_t>(p)].load(std::memory_order_relaxed) && Take(p))
+            return fRecords[static_cast<std::size_t>(p)];
+    for (;;) {
+        const std::size_t p = fNext.fetch_add(1);
+        if (p >= fRecords.size())
+            return nullptr;
+        if (Take(static_cast<int>(p)))
+            return fRecords[p];
+    }
 }
 
 void TThumbWorkQueue::Done(TFileInfo* FI) {
@@ -22,18 +41,4 @@ std::vector<TFileInfo*> TThumbWorkQueue::TakeReady() {
     std::vector<TFileInfo*> taken;
     taken.swap(fReady);
     return taken;
-}
-
-std::vector<TFileInfo*> VisibleFirstOrder(const std::vector<TFileInfo*>& records, int First, int Last) {
-    const int n = static_cast<int>(records.size());
-    First = std::max(First, 0);
-    Last = std::min(Last, n - 1);
-    std::vector<TFileInfo*> order;
-    order.reserve(records.size());
-    for (int i = First; i <= Last; ++i)
-        order.push_back(records[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < n; ++i)
-        if (i < First || i > Last)
-            order.push_back(records[static_cast<std::size_t>(i)]);
-    return order;
 }

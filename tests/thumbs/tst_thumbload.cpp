@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -98,34 +99,46 @@ private slots:
     }
 
     // The grid gets every photo before any thumbnail is made; the workers take the photos on screen first
-    // and hand each one back as it is done; a load that outlasts the delay shows its progress window.
+    // (again when the user scrolls) and hand each one back as it is done; a load that outlasts the delay
+    // shows its progress window.
     void visibleFirstThenTheRest() {
+        const QString folder = fHome.FilePath("eight") + "/";
+        QDir().mkpath(folder);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(QFile::copy(fPhotos + "a.jpg", folder + QString("p%1.jpg").arg(i)));
         TFileSetService service{QString()};
         TFileSet& set = service.FileSet();
-        service.SetThumbPause(std::chrono::milliseconds(900));
+        service.SetThumbPause(std::chrono::milliseconds(500));
         int listed = -1;
         std::vector<TFileInfo*> order;
+        std::pair<int, int> screen{6, 6};
         service.LoadObserver.OnListed = [&] {
             listed = set.CountFiltered();
             for (TFileInfo* FI : set.FilesAll())
                 QVERIFY(!FI->ThumbReady.load());
         };
-        service.LoadObserver.VisibleRange = [] { return std::pair<int, int>{2, 3}; };
+        service.LoadObserver.VisibleRange = [&] { return screen; };
         service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
             for (TFileInfo* FI : ready) {
                 QVERIFY(FI->ThumbReady.load());
                 order.push_back(FI);
             }
+            screen = {7, 7}; // scrolled to the end
         };
         fUI.Calls.clear();
-        service.LoadJpgFilesFromFolder(fPhotos, true, true);
-        QCOMPARE(listed, 4);
-        QCOMPARE(order.size(), std::size_t(4));
-        // Positions 2 and 3 first, whatever the number of workers up to two; each photo once.
-        QVERIFY(order[0] == set.GetFilesFiltered(2) || order[0] == set.GetFilesFiltered(3));
-        QCOMPARE(std::set<TFileInfo*>(order.begin(), order.end()).size(), std::size_t(4));
+        service.LoadJpgFilesFromFolder(folder, false, true);
+        QCOMPARE(listed, 8);
+        QCOMPARE(order.size(), std::size_t(8));
+        QCOMPARE(std::set<TFileInfo*>(order.begin(), order.end()).size(), std::size_t(8));
+        const auto at = [&](int position) {
+            return std::find(order.begin(), order.end(), set.GetFilesFiltered(position)) - order.begin();
+        };
+        // With one or two workers: position 6 in the first round, 7 (scrolled to) in the second, before
+        // the positions between that the grid's order would give first.
+        QVERIFY2(at(6) <= 1, qPrintable(QString::number(at(6))));
+        QVERIFY2(at(7) <= 3, qPrintable(QString::number(at(7))));
         QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
-        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 4 of 4 100"));
+        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 8 of 8 100"));
         QCOMPARE(fUI.Calls.last(), QString("close"));
     }
 
