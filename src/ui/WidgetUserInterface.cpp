@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 
 TWidgetUserInterface::TWidgetUserInterface() = default;
 
@@ -111,6 +112,14 @@ void TWidgetUserInterface::EndCancellableWork() {
     qApp->removeEventFilter(this);
     fCancellable = false;
     fCancelRequested = false;
+    if (fCloseAfterWork) {
+        // After the caller of the work has finished with the window.
+        QTimer::singleShot(0, fCloseAfterWork, [w = fCloseAfterWork] {
+            if (w)
+                w->close();
+        });
+        fCloseAfterWork = nullptr;
+    }
 }
 
 void TWidgetUserInterface::RequestCancel() {
@@ -172,17 +181,24 @@ bool TWidgetUserInterface::eventFilter(QObject* watched, QEvent* event) {
         RequestCancel();
         return true;
     }
+    if (type == QEvent::Close) {
+        // The progress window is closed by the work alone. Closing another window stops the work, and
+        // the window closes once the work has ended.
+        event->ignore();
+        if (window != fProgressForm && widget->isWindow()) {
+            fCloseAfterWork = widget;
+            RequestCancel();
+        }
+        return true;
+    }
     if (fProgressForm && window == fProgressForm)
-        return type == QEvent::Close; // its buttons work; it is closed by the work alone
+        return false; // its Cancel button works
     if (type == QEvent::Wheel || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
         type == QEvent::MouseButtonDblClick)
         if (IsScrolling(widget) && (type == QEvent::Wheel || qobject_cast<QScrollBar*>(widget)))
             return false;
-    // Held back: accepted, so that no shortcut acts on it either, and a window's close is refused.
-    if (type == QEvent::Close)
-        event->ignore();
-    else
-        event->accept();
+    // Held back: accepted, so that no shortcut acts on it either.
+    event->accept();
     return true;
 }
 

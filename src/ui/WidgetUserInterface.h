@@ -39,7 +39,7 @@ public:
 
 protected:
     // While cancellable work runs: Esc cancels, the progress window, modal boxes and scrolling take input,
-    // every other click and key waits.
+    // every other click and key waits; closing a window cancels, and it closes when the work has ended.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -50,4 +50,5 @@ private:
     QPointer<TProgressForm> fProgressForm;
     QList<QPointer<QWidget>> fDisabledWindows;
     QPointer<QWidget> fActiveBefore; // the active window when the progress window came
+    QPointer<QWidget> fCloseAfterWork; // a window the user closed during cancellable work
 };

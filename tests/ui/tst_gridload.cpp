@@ -246,30 +246,32 @@ private slots:
         }
     }
 
-    // While a load runs the window paints and scrolls, but no other command starts: a key that would
-    // start one waits, and closing the window is refused.
+    // While a load runs the window paints, but no other command starts: keys that would start one wait.
+    // Closing the window stops the load, and the window closes when it has stopped.
     void otherInputWaitsDuringTheLoad() {
         fWindow->Service().SetThumbPause(std::chrono::milliseconds(100));
         TFileSet& files = fWindow->FileSet();
         bool tried = false;
-        bool stillOpen = false;
+        bool openInside = false;
         TPoller poller([&] {
             if (files.CountFiltered() != kPhotos)
                 return false;
             QTest::keyClick(fWindow->DrawGrid, Qt::Key_A, Qt::ControlModifier); // select all
             QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);                    // refresh inside the load
+            QTest::keyClick(fWindow->DrawGrid, Qt::Key_Delete);                // delete keywords
             fWindow->close();
-            stillOpen = fWindow->isVisible();
+            openInside = fWindow->isVisible();
             tried = true;
             return true;
         });
         fWindow->OpenFolder(fFolder, false);
         QVERIFY(tried);
-        QVERIFY(stillOpen);
-        QVERIFY(!fWindow->Service().LastLoadCancelled());
+        QVERIFY(openInside);
+        QVERIFY(fWindow->Service().LastLoadCancelled());
         QCOMPARE(files.SelectedCount(), 0);
+        QTRY_VERIFY(!fWindow->isVisible());
         for (const TFileInfo* fi : files.FilesAll())
-            QVERIFY(fi->KeywordsRead);
+            QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"orig"});
     }
 
 private:
