@@ -81,8 +81,8 @@ void TThumbGrid::InvalidateRecords(const std::vector<TFileInfo*>& records) {
     const auto [first, last] = VisiblePositions();
     for (const TFileInfo* fi : records) {
         const int position = fi->Number - 1;
-        if (fi->InFilter && position >= first && position <= last &&
-            position < fFileSet->CountFiltered() && fFileSet->GetFilesFiltered(position) == fi)
+        if (fi->InFilter && position >= first && position <= last && position < fFileSet->CountFiltered() &&
+            fFileSet->GetFilesFiltered(position) == fi)
             InvalidateCell(ColOfPosition(position), RowOfPosition(position));
     }
 }
@@ -244,8 +244,8 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
                           : 0;
     // While the load's workers run, a record's thumbnail fields are theirs until they hand it back.
     const bool ready = !fFileSet->IsLoading() || fi.ThumbReady.load(std::memory_order_acquire);
-    const QImage image = !ready || fi.BmpThumbFullName.isEmpty() ? QImage()
-                                                                  : fImageCache.Get(fi.BmpThumbFullName, turns);
+    const QImage image =
+        !ready || fi.BmpThumbFullName.isEmpty() ? QImage() : fImageCache.Get(fi.BmpThumbFullName, turns);
     const QRect& box = cell.BmpRect;
     if (!ready || (image.isNull() && fi.ThumbFault.isEmpty())) {
         // Not made yet, or the load was stopped before it: an empty frame where the picture goes.
@@ -253,8 +253,8 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
         frame.setAlphaF(0.25);
         painter.save();
         painter.setPen(QPen(frame, 1, Qt::DashLine));
-        painter.drawRect(box.adjusted(box.width() / 6, box.height() / 6, -box.width() / 6 - 1,
-                                      -box.height() / 6 - 1));
+        painter.drawRect(
+            box.adjusted(box.width() / 6, box.height() / 6, -box.width() / 6 - 1, -box.height() / 6 - 1));
         painter.restore();
         return;
     }

@@ -30,7 +30,9 @@ public:
     void InvalidateRecords(const std::vector<TFileInfo*>& records);
     // What the keyword area of a photo whose keywords were not read says, line by line (the keyword
     // column is narrow).
-    static QStringList KeywordsNotReadLines() { return {QStringLiteral("keywords"), QStringLiteral("not read")}; }
+    static QStringList KeywordsNotReadLines() {
+        return {QStringLiteral("keywords"), QStringLiteral("not read")};
+    }
     // Cell size from the settings; columns from the width; rows from the number of shown files.
     void ArrangeGrid();
     // The shown file at a cell, or nullptr.

@@ -5,12 +5,12 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 TWidgetUserInterface::TWidgetUserInterface() = default;
@@ -99,7 +99,8 @@ void TWidgetUserInterface::ProcessEvents() {
     // Repaints and timers run while an operation waits, but the user's clicks and keys wait for
     // it to end: a command must not start inside another (a folder load inside a keyword read).
     // Cancellable work lets them in, through the input filter, so that Cancel and Esc are heard.
-    QCoreApplication::processEvents(fCancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(fCancellable ? QEventLoop::AllEvents
+                                                 : QEventLoop::ExcludeUserInputEvents);
 }
 
 void TWidgetUserInterface::BeginCancellableWork() {

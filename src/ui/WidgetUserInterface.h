@@ -49,6 +49,6 @@ private:
 
     QPointer<TProgressForm> fProgressForm;
     QList<QPointer<QWidget>> fDisabledWindows;
-    QPointer<QWidget> fActiveBefore; // the active window when the progress window came
+    QPointer<QWidget> fActiveBefore;   // the active window when the progress window came
     QPointer<QWidget> fCloseAfterWork; // a window the user closed during cancellable work
 };

@@ -3,8 +3,8 @@
 #include "exiftool/ExifToolRunner.h"
 #include "support/RecordingUI.h"
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>

@@ -116,10 +116,14 @@ private slots:
     void cancelStopsTheLoad_data() {
         QTest::addColumn<QString>("phase");
         QTest::addColumn<QString>("how");
-        QTest::newRow("thumbnails, Esc") << "thumbnails" << "esc";
-        QTest::newRow("thumbnails, Cancel button") << "thumbnails" << "button";
-        QTest::newRow("keywords, Esc") << "keywords" << "esc";
-        QTest::newRow("keywords, Cancel button") << "keywords" << "button";
+        QTest::newRow("thumbnails, Esc") << "thumbnails"
+                                         << "esc";
+        QTest::newRow("thumbnails, Cancel button") << "thumbnails"
+                                                   << "button";
+        QTest::newRow("keywords, Esc") << "keywords"
+                                       << "esc";
+        QTest::newRow("keywords, Cancel button") << "keywords"
+                                                 << "button";
     }
     void cancelStopsTheLoad() {
         QFETCH(QString, phase);
@@ -220,14 +224,16 @@ private slots:
         QCoreApplication::processEvents();
         for (int p = 0; p < kPhotos; ++p) {
             const TFileInfo* fi = files.GetFilesFiltered(p);
-            const QStringList expected = read.contains(p) ? QStringList{"dropped", "orig"} : QStringList{"orig"};
+            const QStringList expected =
+                read.contains(p) ? QStringList{"dropped", "orig"} : QStringList{"orig"};
             QCOMPARE(KeywordsInFile(fi->JpgFullName), expected);
             QCOMPARE(fi->KeywordList.ToStringList(), read.contains(p) ? expected : QStringList{});
         }
         QTRY_COMPARE(fUi->Messages.size(), 1);
         const QString told = fUi->Messages.first();
         QVERIFY2(told.contains(QString::number(unread.size()) + " file"), qPrintable(told));
-        QVERIFY2(told.contains(files.GetFilesFiltered(unread.first())->JpgFullName + ": its keywords were not read"),
+        QVERIFY2(told.contains(files.GetFilesFiltered(unread.first())->JpgFullName +
+                               ": its keywords were not read"),
                  qPrintable(told));
         for (int p : read)
             QVERIFY(!told.contains(files.GetFilesFiltered(p)->JpgFullName + ":"));
@@ -257,8 +263,8 @@ private slots:
             if (files.CountFiltered() != kPhotos)
                 return false;
             QTest::keyClick(fWindow->DrawGrid, Qt::Key_A, Qt::ControlModifier); // select all
-            QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);                    // refresh inside the load
-            QTest::keyClick(fWindow->DrawGrid, Qt::Key_Delete);                // delete keywords
+            QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);                     // refresh inside the load
+            QTest::keyClick(fWindow->DrawGrid, Qt::Key_Delete);                 // delete keywords
             fWindow->close();
             openInside = fWindow->isVisible();
             tried = true;
