@@ -183,6 +183,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->Invalidate();
     fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
     FillKeywordListBox();
+    UpdateStatusBar();
 }
 
 void TfmMain::OpenFolderAndSelect(const QString& path) {
@@ -281,6 +282,13 @@ void TfmMain::UpdateStatusBar() {
         StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
     else
         StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
+    // After a cancelled load: how many photos wait for their keywords, and how to get them.
+    int unread = 0;
+    for (const TFileInfo* fi : fFileSet->FilesAll())
+        unread += fi->KeywordsRead ? 0 : 1;
+    if (unread > 0 && !DrawGrid->LoadRunning())
+        StatusPanelFiles->setText(StatusPanelFiles->text() +
+                                  QStringLiteral(", keywords not read: %1 (F5 reads them)").arg(unread));
     StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
 }
 

@@ -24,6 +24,7 @@ public:
     // While a folder load runs, cells whose keywords are not read yet leave their keyword area empty
     // (afterwards they say "keywords not read").
     void SetLoadRunning(bool running) { fLoadRunning = running; }
+    bool LoadRunning() const { return fLoadRunning; }
     // The positions (0-based, first and last) of the cells on screen, a partly shown row included.
     std::pair<int, int> VisiblePositions() const;
     // Repaints the cells of these records that are on screen.

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -174,6 +175,11 @@ private slots:
         QVERIFY(listedCells >= kPhotos); // the grid had every cell before the load ended
         QCOMPARE(files.CountFiltered(), kPhotos);
         QCOMPARE(fUi->ProgressForm(), nullptr);
+        int notRead = 0;
+        for (const TFileInfo* fi : files.FilesAll())
+            notRead += fi->KeywordsRead ? 0 : 1;
+        QCOMPARE(fWindow->StatusPanelFiles->text(),
+                 QString("Files: %1, keywords not read: %2 (F5 reads them)").arg(kPhotos).arg(notRead));
 
         QList<int> read, unread;
         for (int p = 0; p < kPhotos; ++p) {
@@ -250,6 +256,7 @@ private slots:
             QCOMPARE(fi->KeywordList.ToStringList(), KeywordsInFile(fi->JpgFullName));
             QCOMPARE(grid->CellTextsAt(p).KeywordLines, fi->KeywordList.ToStringList());
         }
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
     }
 
     // While a load runs the window paints, but no other command starts: keys that would start one wait.
