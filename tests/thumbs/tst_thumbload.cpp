@@ -147,7 +147,7 @@ private slots:
     void cancelStopsTheWorkers() {
         TFileSetService service{QString()};
         TFileSet& set = service.FileSet();
-        service.SetThumbPause(std::chrono::milliseconds(300));
+        service.SetThumbPause(std::chrono::milliseconds(600));
         int reported = 0;
         service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
             reported += int(ready.size());

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -130,6 +131,9 @@ private slots:
         QFETCH(QString, phase);
         QFETCH(QString, how);
         const bool duringThumbs = phase == "thumbnails";
+        // The read is split in one ExifTool run per processor; the stand-in hangs all but the first.
+        if (!duringThumbs && std::thread::hardware_concurrency() < 2)
+            QSKIP("needs two ExifTool runs, one per processor");
         TFileSet& files = fWindow->FileSet();
         TThumbGrid* grid = fWindow->DrawGrid;
         if (duringThumbs)
