@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 // How a file's IPTC text is encoded. UTF-8: declared so, or undeclared and valid UTF-8 (a write then adds
@@ -66,4 +67,11 @@ public:
     QString ThumbFault;
     // How the IPTC text is encoded, as last read.
     TIptcText IptcText = TIptcText::Utf8;
+    // Whether KeywordList holds what the file holds. A folder load clears it for every record and sets it
+    // when the record's keywords are read; a load cancelled before that leaves it clear. Such a record
+    // takes part in no keyword filter (not even as untagged) and no edit writes to it until it is read.
+    bool KeywordsRead = true;
+    // Set by the thumbnail worker (release) once it has left the record for good during a load: from then
+    // on the user-interface thread may read BmpThumbFullName and ThumbFault while the load goes on.
+    std::atomic<bool> ThumbReady{false};
 };

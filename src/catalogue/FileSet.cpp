@@ -137,8 +137,11 @@ void TFileSet::ClearFilter() {
 
 void TFileSet::ApplyFilter(const TKeywordFilter& KeywordFilter) {
     const TKeywordFilterMatcher matcher(KeywordFilter);
+    // A photo whose keywords were not read is not known to be untagged, nor to hold any keyword: a
+    // keyword filter leaves it out, whatever it asks. A filter that asks nothing shows every photo.
+    const bool empty = KeywordFilter.IsFilterEmpty();
     for (const auto& FI : fFileListAll)
-        FI->InFilter = matcher.Passes(FI->KeywordList);
+        FI->InFilter = (empty || FI->KeywordsRead) && matcher.Passes(FI->KeywordList);
     ArrangeFilter();
 }
 

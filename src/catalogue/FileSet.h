@@ -75,7 +75,8 @@ public:
     void ArrangeFilter();
     // Every record passes again; the keyword filter object is not touched.
     void ClearFilter();
-    // Sets InFilter of every record from the filter's criteria, then ArrangeFilter.
+    // Sets InFilter of every record from the filter's criteria, then ArrangeFilter. Records whose
+    // keywords were not read pass only a filter that asks nothing.
     void ApplyFilter(const TKeywordFilter& KeywordFilter);
     // Narrows the current view to its selected records, then ArrangeFilter.
     void ApplyFilterBySelected();

@@ -16,6 +16,7 @@ TKeywordIndex::TKeywordIndex(const TFileSet& FileSet) {
     fFileStarts.reserve(static_cast<std::size_t>(FileSet.CountAll()) + 1);
     fFileStarts.push_back(0);
     for (const TFileInfo* FI : FileSet.FilesAll()) {
+        fRead.push_back(FI->KeywordsRead);
         for (const QString& keyword : FI->KeywordList) {
             auto it = spellingNumbers.constFind(keyword);
             if (it == spellingNumbers.constEnd()) {
@@ -119,7 +120,9 @@ TKeywordStatistics CountKeywordStatistics(const TFileSet& FileSet) {
 
 TKeywordStatistics CountKeywordStatistics(const TKeywordIndex& Index) {
     TKeywordStatistics stats;
-    stats.FileCount = Index.FileCount();
+    for (int file = 0; file < Index.FileCount(); ++file)
+        stats.UnreadCount += Index.KeywordsRead(file) ? 0 : 1;
+    stats.FileCount = Index.FileCount() - stats.UnreadCount;
     stats.KeywordTotal = Index.OccurrenceCount();
     stats.UniqueCount = static_cast<int>(Index.Distinct().size());
     stats.Average = stats.FileCount > 0 ? static_cast<double>(stats.KeywordTotal) / stats.FileCount : 0.0;
@@ -133,7 +136,8 @@ TKeywordStatistics CountKeywordStatistics(const TKeywordIndex& Index) {
 
     std::map<int, int, std::greater<>> filesPerCount;
     for (int file = 0; file < Index.FileCount(); ++file)
-        ++filesPerCount[Index.KeywordCountOfFile(file)];
+        if (Index.KeywordsRead(file))
+            ++filesPerCount[Index.KeywordCountOfFile(file)];
     for (const auto& [keywords, files] : filesPerCount)
         stats.KeywordsPerFile.push_back(TKeywordsPerFile{keywords, files});
     return stats;

@@ -26,6 +26,8 @@ public:
     // Keyword occurrences over all files.
     qint64 OccurrenceCount() const { return static_cast<qint64>(fSpellingOfEntry.size()); }
     int KeywordCountOfFile(int file) const { return fFileStarts[file + 1] - fFileStarts[file]; }
+    // Whether the file's keywords were read (a cancelled load leaves some unread, with none listed).
+    bool KeywordsRead(int file) const { return fRead[static_cast<std::size_t>(file)]; }
     // The distinct keywords in collation order, each in the spelling met first in load order.
     // A keyword's number is its index here.
     const QStringList& Distinct() const { return fDistinct; }
@@ -57,6 +59,7 @@ private:
     std::vector<int> fSpellingOfEntry;  // all occurrences, file after file
     std::vector<int> fNumberOfEntry;    // the keyword number of each occurrence
     std::vector<int> fFileStarts;       // file i owns entries fFileStarts[i] .. fFileStarts[i+1]-1
+    std::vector<bool> fRead;            // per file: its keywords were read
 };
 
 struct TKeywordUse {
@@ -70,7 +73,10 @@ struct TKeywordsPerFile {
 };
 
 struct TKeywordStatistics {
+    // Files whose keywords were read; the others are left out of every figure (their keywords are not
+    // known) and counted apart.
     int FileCount = 0;
+    int UnreadCount = 0;
     qint64 KeywordTotal = 0; // the sum of the files' keyword counts
     int UniqueCount = 0;     // distinct keywords, letter case ignored
     double Average = 0;      // KeywordTotal / FileCount, 0 without files

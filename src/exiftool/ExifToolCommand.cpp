@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -171,6 +172,10 @@ void TExifToolCommand::Run() {
         StartError = QStringLiteral("no ExifTool program");
         return;
     }
+    if (fStopRequested.load()) {
+        Stopped = true;
+        return;
+    }
     for (const QString& file : RemoveBeforeRun)
         QFile::remove(file);
     if (BeforeRun)
@@ -251,7 +256,14 @@ void TExifToolCommand::Run() {
                 kill(-pid, SIGKILL);
                 break;
             }
-            changed.wait_for(lock, std::chrono::nanoseconds(timeout - silent));
+            if (fStopRequested.load()) {
+                Stopped = true;
+                kill(-pid, SIGKILL);
+                break;
+            }
+            // A stop is looked for at least every 50 ms.
+            changed.wait_for(lock, std::min(std::chrono::nanoseconds(timeout - silent),
+                                            std::chrono::nanoseconds(std::chrono::milliseconds(50))));
         }
     }
     outputReader.join();

@@ -49,6 +49,9 @@ public:
 
     // Files ExifTool has reported as handled so far; may be read from any thread during Execute.
     int Number() const;
+    // Asks the run to end: a process not yet started is not started, a running one is killed with
+    // everything it started. What it printed before stays in the output. May be called from any thread.
+    void RequestStop() { fStopRequested.store(true); }
 
     const QStringList ETcmd;
     const QString& ArgumentFile() const { return fArgumentFile; }
@@ -65,6 +68,7 @@ public:
     bool ExecuteResult = false; // the process was started
     int ExitCode = -1;          // its exit status; -1 when it did not start or was killed by a signal
     bool TimedOut = false;      // it was ended for giving no sign of life within Timeout
+    bool Stopped = false;       // RequestStop ended it or kept it from starting
     QString StartError;         // why it could not start
     QByteArray OutputBytes;     // standard output, every byte in order
     QByteArray ErrorBytes;      // standard error
@@ -78,4 +82,5 @@ private:
     std::atomic<std::int64_t> fLastOutput{0}; // steady-clock nanoseconds of the last bytes read
     std::atomic<int> fOutputNumber{0};
     std::atomic<int> fErrorNumber{0};
+    std::atomic<bool> fStopRequested{false};
 };

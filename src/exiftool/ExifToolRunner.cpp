@@ -126,7 +126,7 @@ void ExecuteAll(const std::vector<TExifToolCommand*>& commands) {
 } // namespace
 
 bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
-                         std::function<void()> afterRun) {
+                         std::function<void()> afterRun, const std::function<bool()>& stopWhen) {
     if (TExifToolQueue::Instance().OnWorker()) { // inside a job already: run in it
         ExecuteAll(commands);
         if (afterRun)
@@ -145,8 +145,14 @@ bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int Tot
 
     IZpUserInterface& ui = UserInterface();
     bool shown = false;
+    bool stopping = false;
     for (;;) {
         const bool finished = done->WaitFor(0ms);
+        if (!finished && !stopping && stopWhen && stopWhen()) {
+            stopping = true;
+            for (TExifToolCommand* c : commands)
+                c->RequestStop();
+        }
         int sum = 0;
         for (const TExifToolCommand* c : commands)
             sum += std::max(0, c->Number());

@@ -17,8 +17,10 @@
 // for earlier jobs included) the progress window shows Title and "File %d of %d". afterRun, when given,
 // runs on the worker thread once every command has ended, still inside the job. True when every
 // process could be started (true for an empty group). The caller keeps the commands.
+// stopWhen, when given, is asked on the calling thread while it waits; once it answers true every command
+// is asked to stop (RequestStop) and the wait goes on until the job has ended.
 bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
-                         std::function<void()> afterRun = {});
+                         std::function<void()> afterRun = {}, const std::function<bool()>& stopWhen = {});
 
 // Queues one command and returns at once. whenDone, when given, runs on the worker thread after the
 // command has ended (it may run further commands there, inside the same job); then the command is freed.

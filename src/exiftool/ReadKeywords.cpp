@@ -226,7 +226,8 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
         argumentFile};
 }
 
-std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths) {
+std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths,
+                                            const std::function<bool()>& stopWhen) {
     QStringList unsafe;
     QStringList safe;
     safe.reserve(paths.size());
@@ -256,7 +257,8 @@ std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStrin
     for (auto& c : commands)
         group.push_back(c.get());
     const bool started = RunExifToolCommands(group, static_cast<int>(safe.size()),
-                                             QStringLiteral("Load keywords from files..."));
+                                             QStringLiteral("Load keywords from files..."), {}, stopWhen);
+    const bool stopped = std::any_of(group.begin(), group.end(), [](const auto* c) { return c->Stopped; });
 
     std::vector<TFileKeywords> result;
     result.reserve(static_cast<std::size_t>(paths.size()));
@@ -266,7 +268,7 @@ std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStrin
     for (const QString& file : argumentFiles)
         QFile::remove(file);
 
-    if (!started)
+    if (!started && !stopped)
         UserInterface().ShowMessage(ExecuteExifToolFailedText(), TMessageKind::Error);
     if (!allWritten)
         UserInterface().ShowMessage(ArgumentFileFailedText(folder), TMessageKind::Error);

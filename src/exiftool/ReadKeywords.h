@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // What one read found in one file.
@@ -55,7 +56,10 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
 // line break in the name) are left out and the user is told. When ExifTool cannot be
 // started the user is told "Execute ExifTool failed." and the files of the batches that did run are
 // returned.
-std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths);
+// stopWhen, when given, is asked while the read waits: once it answers true the ExifTool processes are
+// ended, and only the files they had printed completely are returned (no message about the cut).
+std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths,
+                                            const std::function<bool()>& stopWhen = {});
 
 // The union of the keywords of all these files.
 TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths);

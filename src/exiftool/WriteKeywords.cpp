@@ -71,6 +71,9 @@ void RemoveSpellingsOf(QStringList& held, const QString& keyword, QStringList& r
 
 // Why the file is left out of the write, or empty. writePath receives the path to write.
 QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
+    // What such a file holds is not known, so no change can be made to it.
+    if (!FI.KeywordsRead)
+        return QStringLiteral("its keywords were not read (the load was cancelled); Refresh (F5) reads them");
     if (IsUnsafeArgumentPath(FI.JpgFullName))
         return QStringLiteral("its name holds a line break");
     writePath = WritePathOf(FI.JpgFullName);

@@ -8,6 +8,7 @@
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/ThumbCache.h"
 #include "thumbs/ThumbLoadContext.h"
+#include "thumbs/ThumbWorkQueue.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
@@ -28,11 +29,18 @@
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(200);
+// The grid learns of new thumbnails this often.
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// A load that takes longer than this shows the progress window (as an ExifTool run does).
+constexpr auto kProgressDelay = std::chrono::milliseconds(1500);
 
-// Closes the progress window however the thumbnail phase ends.
+// Closes the progress window, once shown, however the thumbnail phase ends.
 struct TProgressGuard {
-    ~TProgressGuard() { CloseProgress(); }
+    bool Shown = false;
+    ~TProgressGuard() {
+        if (Shown)
+            CloseProgress();
+    }
 };
 
 } // namespace
@@ -210,25 +218,54 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
     fSet.Clear();
     fLedger->NewLoad();
     fKeywordCache.Open({ListingFolder(FolderName), IncludeSubFolders});
+    fLoadCancelled = false;
     QStringList unrepresentable;
     const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders, &unrepresentable);
     for (const QString& path : paths)
-        fSet.Add(path);
-    CreateThumbs(ForceRecreateThumbs);
-    PopulateKeywords(!ForceRecreateThumbs);
+        fSet.Add(path)->KeywordsRead = false;
+    // Every photo is shown at once, by its name; pictures and keywords follow.
+    fSet.ClearFilter();
+    IZpUserInterface& ui = UserInterface();
+    {
+        ui.BeginCancellableWork();
+        struct TWorkGuard {
+            IZpUserInterface& Ui;
+            ~TWorkGuard() { Ui.EndCancellableWork(); }
+        } workGuard{ui};
+        if (LoadObserver.OnListed)
+            LoadObserver.OnListed();
+        CreateThumbs(ForceRecreateThumbs);
+        // A cancel during the thumbnails stops the whole load: no keyword is read.
+        if (!fLoadCancelled)
+            PopulateKeywords(!ForceRecreateThumbs);
+    }
     fSet.ClearFilter();
     if (!unrepresentable.isEmpty())
-        UserInterface().ShowMessage(UnrepresentableNamesMessage(unrepresentable), TMessageKind::Warning);
+        ui.ShowMessage(UnrepresentableNamesMessage(unrepresentable), TMessageKind::Warning);
+}
+
+bool TFileSetService::StopRequested() {
+    if (!UserInterface().CancelRequested())
+        return false;
+    fLoadCancelled = true;
+    return true;
 }
 
 void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     const int N = fSet.CountAll();
     const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-    std::vector<TFileInfo*> records;
-    records.reserve(static_cast<std::size_t>(N));
-    for (TFileInfo* FI : fSet.FilesAll())
-        records.push_back(FI);
+    // The workers take the photos on screen first, then the others in the grid's order; when the user
+    // scrolls, the photos then on screen come first.
+    auto queue = std::make_shared<TThumbWorkQueue>(fSet.FilesFiltered());
+    const auto followScreen = [this, &queue] {
+        if (LoadObserver.VisibleRange) {
+            const auto [first, last] = LoadObserver.VisibleRange();
+            queue->SetPriority(first, last);
+        }
+    };
+    followScreen();
+    queue->PauseEach = fThumbPause;
 
     std::atomic<int> processed{0};
     // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
@@ -238,9 +275,9 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     fThumbFolder = context->FolderThumbs;
     // Declared before the guards: on any exit the workers are joined before anything else goes.
     TCreateThumbsArr threads;
-    for (std::vector<TFileInfo*>& share : DealRoundRobin(records, P)) {
+    for (int i = 0; i < std::min(P, std::max(N, 1)); ++i) {
         threads.push_back(std::make_unique<TCreateThumbsThread>());
-        threads.back()->FileInfoList = std::move(share);
+        threads.back()->Queue = queue;
         threads.back()->ForceRecreateThumbs = ForceRecreateThumbs;
         threads.back()->Context = context;
         threads.back()->Processed = &processed;
@@ -250,27 +287,46 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     struct TLoadingGuard {
         TFileSet& Set;
         TCreateThumbsArr& Threads;
+        TThumbWorkQueue& Queue;
         ~TLoadingGuard() {
+            Queue.Stop(); // no effect once all are done; on an early exit the workers end sooner
             for (auto& t : Threads)
                 t->WaitFor();
             Set.SetLoading(false);
         }
-    } loadingGuard{fSet, threads};
+    } loadingGuard{fSet, threads, *queue};
 
     for (auto& t : threads)
         t->Start();
 
-    ShowProgress(QStringLiteral("Creating thumbs..."));
     TProgressGuard progressGuard;
+    bool& shown = progressGuard.Shown;
+    IZpUserInterface& ui = UserInterface();
+    const auto start = std::chrono::steady_clock::now();
     bool allFinished;
     do {
-        // Noted before the sleep, so that one last update follows the moment all have finished.
+        // Noted before the sleep, so that one last round follows the moment all have finished.
         allFinished =
             std::all_of(threads.begin(), threads.end(), [](const auto& t) { return t->Finished(); });
         std::this_thread::sleep_for(kPollInterval);
-        const int D = processed.load();
-        UpdateProgress(QStringLiteral("File %1 of %2").arg(D).arg(N), PercentHalfEven(D, N));
-        UserInterface().ProcessEvents();
+        const std::vector<TFileInfo*> ready = queue->TakeReady();
+        if (!ready.empty() && LoadObserver.OnRecordsChanged)
+            LoadObserver.OnRecordsChanged(ready);
+        if (!queue->Stopped() && StopRequested())
+            queue->Stop();
+        followScreen();
+        // Short loads finish without a window; the grid shows their progress anyway.
+        if (!shown && std::chrono::steady_clock::now() - start > kProgressDelay) {
+            ui.ShowProgress(QStringLiteral("Creating thumbs..."));
+            shown = true;
+        }
+        if (shown) {
+            const int D = processed.load();
+            ui.UpdateProgress(queue->Stopped() ? QStringLiteral("Stopping...")
+                                               : QStringLiteral("File %1 of %2").arg(D).arg(N),
+                              PercentHalfEven(D, N));
+        }
+        ui.ProcessEvents();
     } while (!allFinished);
 }
 
@@ -318,10 +374,11 @@ void TFileSetService::PopulateKeywords(bool UseCache) {
             toRead << names[i];
     }
     // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
-    // fixes those writes left are superseded by it.
+    // fixes those writes left are superseded by it. A cancel of the load ends it: the files it had
+    // finished are applied (and cached), the others keep KeywordsRead clear.
     std::vector<TFileKeywords> read;
     if (!toRead.isEmpty())
-        read = ReadFileKeywords(fExifToolPath, toRead);
+        read = ReadFileKeywords(fExifToolPath, toRead, [this] { return StopRequested(); });
     fKeywordCache.Replace(names, versions, read);
     files.insert(files.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     fLedger->NewLoad();
@@ -333,6 +390,7 @@ void TFileSetService::PopulateKeywords(bool UseCache) {
         if (!byPath.contains(FI->JpgFullName))
             byPath.insert(FI->JpgFullName, FI);
 
+    std::vector<TFileInfo*> changed;
     for (const TFileKeywords& file : files) {
         TFileInfo* FI = byPath.value(file.Path);
         if (!FI)
@@ -344,7 +402,11 @@ void TFileSetService::PopulateKeywords(bool UseCache) {
         FI->IptcText = file.IptcText;
         FI->RotateAngle = RotateAngleOf(file.Orientation);
         FI->Version = versionOf.value(file.Path);
+        FI->KeywordsRead = true;
+        changed.push_back(FI);
     }
+    if (!changed.empty() && LoadObserver.OnRecordsChanged)
+        LoadObserver.OnRecordsChanged(changed);
 }
 
 void TFileSetService::LearnWrittenStates() {

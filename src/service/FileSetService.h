@@ -1,8 +1,9 @@
 // TFileSetService: the opened folder's file set and what it does with the disk. A folder load lists the
-// JPEG files, makes the missing thumbnails on one worker per logical processor under a progress window
-// and reads the keywords through ExifTool, of the files the folder's keyword cache does not hold as they
-// are; a keyword edit changes the selected records at once and queues their write with ExifTool, its
-// outcome kept in the service's write ledger (and what the files then hold in the keyword cache).
+// JPEG files and hands them to the grid at once, makes the missing thumbnails on one worker per logical
+// processor (those on screen first) and reads the keywords through ExifTool, of the files the folder's
+// keyword cache does not hold as they are, keeping the window painting and letting the user cancel; a
+// keyword edit changes the selected records at once and queues their write with ExifTool, its outcome
+// kept in the service's write ledger (and what the files then hold in the keyword cache).
 //
 // The service owns its file set; everything runs on the user-interface thread except the thumbnail
 // workers of a load (which hold the records until it ends) and the ExifTool jobs (which reach the records
@@ -20,14 +21,28 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class IExifToolQueue;
 class TExifToolCommand;
+class TFileInfo;
 class TWriteLedger;
 struct TKeywordWriteSettings;
 struct TWritePlan;
 struct TWriteRunPlan;
+
+// What a folder load tells the window while it runs, on the user-interface thread.
+struct TLoadObserver {
+    // The photos are listed and all shown (no picture, keywords not read yet): lay the grid out and paint.
+    std::function<void()> OnListed;
+    // The positions (0-based, first and last) of the cells on screen; their thumbnails are made first.
+    std::function<std::pair<int, int>()> VisibleRange;
+    // These records got their thumbnail (or the reason there is none), or their keywords: repaint them.
+    std::function<void(const std::vector<TFileInfo*>&)> OnRecordsChanged;
+};
 
 class TFileSetService {
 public:
@@ -54,10 +69,20 @@ public:
     // the missing thumbnails, reads the keywords, and shows every file. Keywords of files the folder's
     // keyword cache holds at their present version come from the cache; ExifTool reads only the others.
     // ForceRecreateThumbs (the refresh) makes every thumbnail and reads every file again.
+    // The grid gets every photo as soon as the folder is listed (LoadObserver), thumbnails as the workers
+    // make them, those on screen first, and keywords when they are read. The user may cancel (see
+    // IZpUserInterface::BeginCancellableWork): the thumbnail workers stop, a keyword read ends its ExifTool
+    // processes; records whose keywords were not read keep KeywordsRead clear.
     void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
+    // Whether the user cancelled the last load.
+    bool LastLoadCancelled() const { return fLoadCancelled; }
+    TLoadObserver LoadObserver;
+    // Each thumbnail worker waits this long before every photo (tests stop a load part way with it).
+    void SetThumbPause(std::chrono::milliseconds Pause) { fThumbPause = Pause; }
     // Reads keywords, orientation and character-set flag of every record from its file; with UseCache
     // only of the files the keyword cache of the load does not hold at their present version. Waits for
-    // the writes of ours to these files first. The load's keyword cache then holds what was found.
+    // the writes of ours to these files first. The load's keyword cache then holds what was found. A
+    // record read or found in the cache gets KeywordsRead. Stops when the user cancels cancellable work.
     void PopulateKeywords(bool UseCache = false);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
@@ -109,6 +134,8 @@ public:
 
 private:
     void CreateThumbs(bool ForceRecreateThumbs);
+    // Whether the user has cancelled the load running now; remembers a cancel once seen.
+    bool StopRequested();
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
     void RestampWrittenThumbs();
     // Hands what our writes left the files holding to the keyword cache; the second saves it then.
@@ -132,4 +159,6 @@ private:
     std::chrono::milliseconds fRunTimeout{60'000};
     TKeywordUndo fUndo;
     TKeywordCache fKeywordCache; // of the last load
+    bool fLoadCancelled = false;
+    std::chrono::milliseconds fThumbPause{0};
 };

@@ -3,6 +3,7 @@
 #include "catalogue/FileInfo.h"
 #include "thumbs/ThumbCache.h"
 #include "thumbs/ThumbLoadContext.h"
+#include "thumbs/ThumbWorkQueue.h"
 #include "thumbs/Thumbnail.h"
 #include "util/ZpLowUtils.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -65,6 +67,25 @@ void TCreateThumbsThread::WaitFor() {
 void TCreateThumbsThread::Execute() {
     try {
         TThumbCacheSession cache(Context->Listing, ForceRecreateThumbs);
+        if (Queue) {
+            for (;;) {
+                if (Queue->PauseEach.count() > 0)
+                    std::this_thread::sleep_for(Queue->PauseEach);
+                TFileInfo* FI = Queue->Next();
+                if (!FI)
+                    break;
+                try {
+                    CreateThumbForRecord(*FI, *Context, cache, ForceRecreateThumbs);
+                } catch (...) {
+                    // The record is handed back all the same, so that its cell stops waiting.
+                    Queue->Done(FI);
+                    throw;
+                }
+                if (Processed)
+                    Processed->fetch_add(1);
+                Queue->Done(FI);
+            }
+        }
         for (TFileInfo* FI : FileInfoList) {
             CreateThumbForRecord(*FI, *Context, cache, ForceRecreateThumbs);
             if (Processed)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TFileInfo;
+class TThumbWorkQueue;
 struct TThumbLoadContext;
 
 class TCreateThumbsThread {
@@ -25,6 +26,9 @@ public:
     bool ForceRecreateThumbs = false;
     // The records this worker handles, in order. Not owned; nobody else touches them while it runs.
     std::vector<TFileInfo*> FileInfoList;
+    // Instead of FileInfoList: the queue the workers of one load share; the worker takes records from it
+    // until none is left or it is stopped, and hands each one back when done.
+    std::shared_ptr<TThumbWorkQueue> Queue;
     // The size folder, its listing, the box and the method, shared by the workers of one load. Left
     // empty, the worker takes them from the settings when it starts.
     std::shared_ptr<const TThumbLoadContext> Context;

@@ -42,6 +42,17 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ConnectKeywordPanel();
     ConnectCommands();
     DrawGrid->SetFileSet(fFileSet);
+    // A load shows every photo as soon as the folder is listed; pictures and keywords fill in.
+    fService->LoadObserver.OnListed = [this] {
+        DrawGrid->ArrangeGrid();
+        DrawGrid->SetTopRow(0);
+        UpdateStatusBar();
+        DrawGrid->viewport()->repaint();
+    };
+    fService->LoadObserver.VisibleRange = [this] { return DrawGrid->VisiblePositions(); };
+    fService->LoadObserver.OnRecordsChanged = [this](const std::vector<TFileInfo*>& records) {
+        DrawGrid->InvalidateRecords(records);
+    };
 
     if (fService->ExifToolPath().isEmpty())
         UserInterface().ShowMessage(
@@ -165,11 +176,14 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
+    DrawGrid->SetLoadRunning(true);
     fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
+    DrawGrid->SetLoadRunning(false);
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
     fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
     FillKeywordListBox();
+    UpdateStatusBar();
 }
 
 void TfmMain::OpenFolderAndSelect(const QString& path) {
@@ -268,6 +282,13 @@ void TfmMain::UpdateStatusBar() {
         StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
     else
         StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
+    // After a cancelled load: how many photos wait for their keywords, and how to get them.
+    int unread = 0;
+    for (const TFileInfo* fi : fFileSet->FilesAll())
+        unread += fi->KeywordsRead ? 0 : 1;
+    if (unread > 0 && !DrawGrid->LoadRunning())
+        StatusPanelFiles->setText(StatusPanelFiles->text() +
+                                  QStringLiteral(", keywords not read: %1 (F5 reads them)").arg(unread));
     StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
 }
 

@@ -47,6 +47,7 @@ public:
     void FillKeywordListBox();
 
     TFileSet& FileSet() { return *fFileSet; }
+    TFileSetService& Service() { return *fService; }
     TKeywordFilter& KeywordFilter() { return *fKeywordFilter; }
     TZpStringList& GlobalKeywordList() { return fGlobalKeywordList; }
     const QString& CurrentFolderName() const { return fCurrentFolderName; }

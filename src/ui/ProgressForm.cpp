@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 TProgressForm::TProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -17,6 +18,20 @@ TProgressForm::TProgressForm(QWidget* parent)
     ProgressBar->setGeometry(8, 46, 343, 19);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setGeometry(271, 78, 80, 28);
+    CancelButton->setAutoDefault(false);
+    CancelButton->hide();
+}
+
+void TProgressForm::ShowCancel(std::function<void()> onCancel) {
+    fOnCancel = std::move(onCancel);
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (fOnCancel)
+            fOnCancel();
+    });
+    CancelButton->show();
 }
 
 void TProgressForm::closeEvent(QCloseEvent* event) {

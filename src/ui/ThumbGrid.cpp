@@ -70,6 +70,23 @@ void TThumbGrid::ArrangeGrid() {
     }
 }
 
+std::pair<int, int> TThumbGrid::VisiblePositions() const {
+    const int first = TopRow() * ColCount();
+    return {first, first + (VisibleRowCount() + 1) * ColCount() - 1};
+}
+
+void TThumbGrid::InvalidateRecords(const std::vector<TFileInfo*>& records) {
+    if (!fFileSet)
+        return;
+    const auto [first, last] = VisiblePositions();
+    for (const TFileInfo* fi : records) {
+        const int position = fi->Number - 1;
+        if (fi->InFilter && position >= first && position <= last && position < fFileSet->CountFiltered() &&
+            fFileSet->GetFilesFiltered(position) == fi)
+            InvalidateCell(ColOfPosition(position), RowOfPosition(position));
+    }
+}
+
 TFileInfo* TThumbGrid::FileAtCell(int ACol, int ARow) const {
     if (!fFileSet)
         return nullptr;
@@ -132,6 +149,11 @@ TThumbGrid::TCellTexts TThumbGrid::CellTexts(const TFileInfo& fi, const TCellLay
 
     // The keywords run down the first column, then down the next. When they do not all fit, the
     // last line says how many are not shown.
+    if (!fi.KeywordsRead) {
+        if (!fLoadRunning)
+            texts.KeywordLines = KeywordsNotReadLines();
+        return texts;
+    }
     const int count = fi.KeywordList.Count();
     if (count == 0) {
         texts.KeywordLines << QStringLiteral("< No Keywords >");
@@ -172,7 +194,9 @@ QString TThumbGrid::CellToolTip(const TFileInfo& fi) const {
         lines << QStringLiteral("Size unknown: the picture cannot be read");
     }
     const int count = fi.KeywordList.Count();
-    if (count == 0)
+    if (!fi.KeywordsRead)
+        lines << QStringLiteral("Keywords not read: the load was stopped first. Refresh (F5) reads them.");
+    else if (count == 0)
         lines << QStringLiteral("No keywords");
     else
         lines << (count == 1 ? QStringLiteral("1 keyword:") : QStringLiteral("%1 keywords:").arg(count));
@@ -190,6 +214,11 @@ QString TThumbGrid::CellToolTip(const TFileInfo& fi) const {
     // Rich text always: a keyword or a file name that looks like markup is shown as it is written.
     return QStringLiteral("<p style='white-space:pre'>%1</p>")
         .arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());
+}
+
+void TThumbGrid::resizeEvent(QResizeEvent* event) {
+    TDrawGrid::resizeEvent(event);
+    ArrangeGrid();
 }
 
 bool TThumbGrid::viewportEvent(QEvent* event) {
@@ -213,9 +242,22 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
     const int turns = (settings.RotateImage() && fi.RotateAngle != TRotateAngle::rotNone)
                           ? static_cast<int>(fi.RotateAngle)
                           : 0;
+    // While the load's workers run, a record's thumbnail fields are theirs until they hand it back.
+    const bool ready = !fFileSet->IsLoading() || fi.ThumbReady.load(std::memory_order_acquire);
     const QImage image =
-        fi.BmpThumbFullName.isEmpty() ? QImage() : fImageCache.Get(fi.BmpThumbFullName, turns);
+        !ready || fi.BmpThumbFullName.isEmpty() ? QImage() : fImageCache.Get(fi.BmpThumbFullName, turns);
     const QRect& box = cell.BmpRect;
+    if (!ready || (image.isNull() && fi.ThumbFault.isEmpty())) {
+        // Not made yet, or the load was stopped before it: an empty frame where the picture goes.
+        QColor frame = painter.pen().color();
+        frame.setAlphaF(0.25);
+        painter.save();
+        painter.setPen(QPen(frame, 1, Qt::DashLine));
+        painter.drawRect(
+            box.adjusted(box.width() / 6, box.height() / 6, -box.width() / 6 - 1, -box.height() / 6 - 1));
+        painter.restore();
+        return;
+    }
     if (image.isNull()) {
         // No picture: the reason, in small text where the picture would be.
         DrawPictureFault(painter, box, fi.ThumbFault, PictureFaultFont(settings.TEXT_FONT(), 0.85));

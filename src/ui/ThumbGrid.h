@@ -6,6 +6,9 @@
 #include "ui/DrawGrid.h"
 #include "ui/ThumbImageCache.h"
 
+#include <utility>
+#include <vector>
+
 class QAction;
 class QFontMetrics;
 class QMenu;
@@ -18,6 +21,19 @@ public:
     explicit TThumbGrid(QWidget* parent = nullptr);
 
     void SetFileSet(TFileSet* fileSet) { fFileSet = fileSet; }
+    // While a folder load runs, cells whose keywords are not read yet leave their keyword area empty
+    // (afterwards they say "keywords not read").
+    void SetLoadRunning(bool running) { fLoadRunning = running; }
+    bool LoadRunning() const { return fLoadRunning; }
+    // The positions (0-based, first and last) of the cells on screen, a partly shown row included.
+    std::pair<int, int> VisiblePositions() const;
+    // Repaints the cells of these records that are on screen.
+    void InvalidateRecords(const std::vector<TFileInfo*>& records);
+    // What the keyword area of a photo whose keywords were not read says, line by line (the keyword
+    // column is narrow).
+    static QStringList KeywordsNotReadLines() {
+        return {QStringLiteral("keywords"), QStringLiteral("not read")};
+    }
     // Cell size from the settings; columns from the width; rows from the number of shown files.
     void ArrangeGrid();
     // The shown file at a cell, or nullptr.
@@ -69,6 +85,8 @@ signals:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    // A wider or narrower grid takes as many columns as fit.
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -88,4 +106,5 @@ private:
     TThumbImageCache fImageCache;
     QColor fCellColor;
     int fPaintSelectedCount = 0;
+    bool fLoadRunning = false;
 };

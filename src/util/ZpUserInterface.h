@@ -20,6 +20,13 @@ public:
     virtual void CloseProgress() {}
     // Lets pending user-interface events run (repaints, timers).
     virtual void ProcessEvents() {}
+    // Work the user may stop (a folder load). From Begin to End the window keeps painting and answers
+    // the progress window's Cancel button and Esc; every other click and key waits, so that no command
+    // starts inside the work. ShowProgress then shows a Cancel button. CancelRequested tells whether the
+    // user asked to stop since Begin.
+    virtual void BeginCancellableWork() {}
+    virtual bool CancelRequested() { return false; }
+    virtual void EndCancellableWork() {}
     // A modal message box.
     virtual void ShowMessage(const QString& text, TMessageKind kind = TMessageKind::Information) {
         (void)text;

@@ -208,7 +208,7 @@ private slots:
         }
         QCOMPARE(got, shares);
     }
-    void loadSortsRecordsAndShowsProgress() {
+    void loadSortsRecords() {
         QTemporaryDir tmp;
         const QString root = tmp.path() + "/";
         // Sorted by the collation of the whole path: letter case ignored, é beside e, a subfolder's
@@ -229,13 +229,9 @@ private slots:
         QCOMPARE(set.CountFiltered(), expected.size());
         QCOMPARE(set.GetFilesFiltered(7)->Number, 8);
 
-        QVERIFY(ui.Calls.size() >= 3);
-        QCOMPARE(ui.Calls.first(), QString("show Creating thumbs..."));
-        QCOMPARE(ui.Calls.last(), QString("close"));
-        QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 9 of 9 100"));
-        QCOMPARE(ui.Calls.filter(QRegularExpression("^update File \\d of 9 \\d+$")).size(),
-                 ui.Calls.size() - 2);
-        QCOMPARE(ui.EventRuns, ui.Calls.size() - 2);
+        // A short load shows no progress window, but keeps events running while it waits.
+        QCOMPARE(ui.Calls, QStringList{});
+        QVERIFY(ui.EventRuns >= 1);
 
         // Loading again starts every record over.
         set.SelectAll();
@@ -255,7 +251,7 @@ private slots:
         service.LoadJpgFilesFromFolder(tmp.path(), true, true);
         QCOMPARE(set.CountAll(), 0);
         QCOMPARE(set.CountFiltered(), 0);
-        QCOMPARE(ui.Calls.at(ui.Calls.size() - 2), QString("update File 0 of 0 0"));
+        QCOMPARE(ui.Calls, QStringList{});
     }
 
 private:

@@ -8,9 +8,15 @@
 
 namespace {
 
+// A file given as {"<unread>"} is one whose keywords were not read.
 void Fill(TFileSet& set, const QList<QStringList>& files) {
-    for (int i = 0; i < files.size(); ++i)
-        set.Add(QString("f%1.jpg").arg(i))->KeywordList = TZpStringList(files[i]);
+    for (int i = 0; i < files.size(); ++i) {
+        TFileInfo* FI = set.Add(QString("f%1.jpg").arg(i));
+        if (files[i] == QStringList{"<unread>"})
+            FI->KeywordsRead = false;
+        else
+            FI->KeywordList = TZpStringList(files[i]);
+    }
 }
 
 QStringList KeywordRows(const TKeywordStatistics& stats) {
@@ -95,6 +101,9 @@ private slots:
             << QList<QStringList>{{"Sky"}, {"sky", "b"}, {"a"}, {"été", "C"}, {"ÉTÉ", "sky"}}
             << QList<qint64>{5, 8, 5} << 1.6 << QStringList{"Sky=3", "été=2", "a=1", "b=1", "C=1"}
             << QStringList{"2:3", "1:2"};
+        QTest::newRow("photos whose keywords were not read are left out")
+            << QList<QStringList>{{"sea", "boat"}, {"<unread>"}, {}, {"<unread>"}} << QList<qint64>{2, 2, 2}
+            << 1.0 << QStringList{"boat=1", "sea=1"} << QStringList{"2:1", "0:1"};
     }
     void statistics() {
         QFETCH(QList<QStringList>, files);
@@ -105,6 +114,7 @@ private slots:
         const TKeywordStatistics stats = CountKeywordStatistics(set);
         QCOMPARE((QList<qint64>{stats.FileCount, stats.KeywordTotal, stats.UniqueCount}), totals);
         QCOMPARE(stats.Average, average);
+        QCOMPARE(stats.UnreadCount, int(files.count(QStringList{"<unread>"})));
         QTEST(KeywordRows(stats), "keywordRows");
         QTEST(FileRows(stats), "fileRows");
     }

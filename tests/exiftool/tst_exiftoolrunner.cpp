@@ -3,6 +3,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "support/RecordingUI.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -143,6 +144,29 @@ private slots:
         QCOMPARE(ui.Updates.last(), QStringLiteral("File 3 of 3|100"));
         QCOMPARE(ui.Closed, 1);
         QVERIFY(ui.EventRuns > 5); // the window stayed live while it waited
+    }
+
+    // A stop asked for while a group waits ends its processes with what they started (the pipes close
+    // at once), keeps what they printed, and leaves a run not yet started unstarted.
+    void stopEndsTheGroup() {
+        TRecordingUI ui;
+        TExifToolCommand a(Sh(QStringLiteral("echo printed; sleep 30 & sleep 30")), QString());
+        TExifToolCommand b(Sh(QStringLiteral("sleep 30")), QString());
+        QElapsedTimer clock;
+        clock.start();
+        const bool started = RunExifToolCommands({&a, &b}, 2, QStringLiteral("Load keywords from files..."),
+                                                 {}, [&] { return clock.elapsed() > 300; });
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(started);
+        QVERIFY(a.Stopped && b.Stopped);
+        QCOMPARE(a.ExifToolOutput, QStringList{"printed"});
+        QCOMPARE(a.ExitCode, -1);
+
+        TExifToolCommand later(Sh(QStringLiteral("echo ran")), QString());
+        later.RequestStop();
+        later.Execute();
+        QVERIFY(later.Stopped && !later.ExecuteResult);
+        QVERIFY(later.ExifToolOutput.isEmpty());
     }
 
     // Without an exiftool beside the program, the one on PATH; none at all gives an empty path.

@@ -40,6 +40,12 @@ public:
     void ShowMessage(const QString& text, TMessageKind kind) override;
     bool AskYesNo(const QString& question) override;
     void BackgroundResult(const QString& text) override;
+    // Cancellable work: CancelRequested answers Cancel while such work runs.
+    bool Cancel = false;
+    bool InCancellableWork = false;
+    void BeginCancellableWork() override { InCancellableWork = true; }
+    bool CancelRequested() override { return InCancellableWork && Cancel; }
+    void EndCancellableWork() override { InCancellableWork = false; }
 
 private:
     mutable QMutex fMutex;

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <set>
+
 #include <sys/stat.h>
 
 namespace {
@@ -56,9 +60,8 @@ private slots:
         fUI.Calls.clear();
         service.LoadJpgFilesFromFolder(fPhotos, true, false);
         QCOMPARE(set.CountAll(), 4);
-        QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
-        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 4 of 4 100"));
-        QCOMPARE(fUI.Calls.last(), QString("close"));
+        // A short load shows no progress window; the grid shows what it does.
+        QVERIFY2(!fUI.Calls.contains("show Creating thumbs..."), qPrintable(fUI.Calls.join('\n')));
 
         QStringList bitmaps;
         std::vector<ino_t> inodes;
@@ -93,6 +96,81 @@ private slots:
         int bits = 0;
         QCOMPARE(BmpSize(set.GetFilesAll(0)->BmpThumbFullName, &bits), QSize(200, 150));
         QCOMPARE(bits, 24);
+    }
+
+    // The grid gets every photo before any thumbnail is made; the workers take the photos on screen first
+    // (again when the user scrolls) and hand each one back as it is done; a load that outlasts the delay
+    // shows its progress window.
+    void visibleFirstThenTheRest() {
+        const QString folder = fHome.FilePath("eight") + "/";
+        QDir().mkpath(folder);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(QFile::copy(fPhotos + "a.jpg", folder + QString("p%1.jpg").arg(i)));
+        TFileSetService service{QString()};
+        TFileSet& set = service.FileSet();
+        service.SetThumbPause(std::chrono::milliseconds(500));
+        int listed = -1;
+        std::vector<TFileInfo*> order;
+        std::pair<int, int> screen{6, 6};
+        service.LoadObserver.OnListed = [&] {
+            listed = set.CountFiltered();
+            for (TFileInfo* FI : set.FilesAll())
+                QVERIFY(!FI->ThumbReady.load());
+        };
+        service.LoadObserver.VisibleRange = [&] { return screen; };
+        service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
+            for (TFileInfo* FI : ready) {
+                QVERIFY(FI->ThumbReady.load());
+                order.push_back(FI);
+            }
+            screen = {7, 7}; // scrolled to the end
+        };
+        fUI.Calls.clear();
+        service.LoadJpgFilesFromFolder(folder, false, true);
+        QCOMPARE(listed, 8);
+        QCOMPARE(order.size(), std::size_t(8));
+        QCOMPARE(std::set<TFileInfo*>(order.begin(), order.end()).size(), std::size_t(8));
+        const auto at = [&](int position) {
+            return std::find(order.begin(), order.end(), set.GetFilesFiltered(position)) - order.begin();
+        };
+        // With one or two workers: position 6 in the first round, 7 (scrolled to) in the second, before
+        // the positions between that the grid's order would give first.
+        QVERIFY2(at(6) <= 1, qPrintable(QString::number(at(6))));
+        QVERIFY2(at(7) <= 3, qPrintable(QString::number(at(7))));
+        QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
+        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 8 of 8 100"));
+        QCOMPARE(fUI.Calls.last(), QString("close"));
+    }
+
+    // A cancel stops the workers: the photos already handed out are finished, the others keep no
+    // thumbnail and no fault, and the load reads no keywords.
+    void cancelStopsTheWorkers() {
+        TFileSetService service{QString()};
+        TFileSet& set = service.FileSet();
+        service.SetThumbPause(std::chrono::milliseconds(600));
+        int reported = 0;
+        service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
+            reported += int(ready.size());
+            fUI.Cancel = true; // at the first photo done
+        };
+        fUI.Cancel = false;
+        service.LoadJpgFilesFromFolder(fPhotos, true, true);
+        fUI.Cancel = false;
+        QVERIFY(service.LastLoadCancelled());
+        QVERIFY(!fUI.InCancellableWork);
+        int ready = 0;
+        for (TFileInfo* FI : set.FilesAll()) {
+            QVERIFY(!FI->KeywordsRead);
+            if (FI->ThumbReady.load()) {
+                ++ready;
+                continue;
+            }
+            QCOMPARE(FI->BmpThumbFullName, QString());
+            QCOMPARE(FI->ThumbFault, QString());
+        }
+        QVERIFY2(ready >= 1 && ready < 4, qPrintable(QString::number(ready)));
+        QCOMPARE(reported, ready);
+        QCOMPARE(set.CountFiltered(), 4); // every photo stays shown
     }
 
     // A size outside the standard ones (typed into the settings file by hand) has no folder among those

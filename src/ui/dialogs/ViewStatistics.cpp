@@ -157,6 +157,9 @@ void TfmViewStatistics::FillStatistics() {
     };
     for (const auto& [label, value] : totals)
         LVHead->addTopLevelItem(MakeRow({label, value}, 1));
+    if (stats.UnreadCount > 0)
+        LVHead->addTopLevelItem(MakeRow(
+            {QStringLiteral("Keywords not read (not counted)"), FormatThousands(stats.UnreadCount)}, 1));
 
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(stats.Keywords.size()));

@@ -1,0 +1,305 @@
+#include "UiTestSupport.h"
+
+#include "catalogue/FileSet.h"
+#include "catalogue/KeywordFilter.h"
+#include "exiftool/ExifToolPath.h"
+#include "exiftool/ExifToolRunner.h"
+#include "service/FileSetService.h"
+#include "settings/Settings.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressForm.h"
+#include "ui/ThumbGrid.h"
+#include "ui/WidgetUserInterface.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+// The window's own user interface (progress window with its Cancel button, the input filter), with the
+// message boxes recorded instead of shown.
+class TTestWidgetUI : public TWidgetUserInterface {
+public:
+    TTestWidgetUI() { SetUserInterface(this); }
+    ~TTestWidgetUI() override { SetUserInterface(nullptr); }
+    QStringList Messages;
+    void ShowMessage(const QString& text, TMessageKind) override { Messages << text; }
+    bool AskYesNo(const QString&) override { return true; }
+};
+
+// Runs check every 10 ms while the test waits inside the load, until it returns true once.
+class TPoller {
+public:
+    explicit TPoller(std::function<bool()> check) : fCheck(std::move(check)) {
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            if (fCheck())
+                fTimer.stop();
+        });
+        fTimer.start(10);
+    }
+
+private:
+    std::function<bool()> fCheck;
+    QTimer fTimer;
+};
+
+void DropOnCell(TThumbGrid* grid, const QStringList& keywords, int position) {
+    const QPoint at = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &drop);
+}
+
+} // namespace
+
+// A folder load as the user sees it: the grid fills in, Cancel (the button or Esc) stops it, the photos
+// whose keywords were not read say so, take part in no filter and get no write, and Refresh reads them.
+class TestGridLoad : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        fEnv = std::make_unique<TUiTestEnvironment>();
+        fUi = std::make_unique<TTestWidgetUI>();
+        fFolder = fEnv->MakePhotoFolder(QStringLiteral("Photos"), kPhotos);
+        // Every photo starts with one keyword, so that a read photo is told from an unread one.
+        QProcess tag;
+        tag.start(FindExifTool(), {"-q", "-overwrite_original", "-Keywords=orig", fFolder});
+        QVERIFY(tag.waitForFinished(60000));
+        QCOMPARE(KeywordsInFile(fFolder + "img01.jpg"), QStringList{"orig"});
+        // ExifTool behind a stand-in: while the hold file exists, of the keyword reads running at once
+        // the first prints what it read and then hangs, the others hang at once; writes go through.
+        fControl = fEnv->Root() + "control/";
+        QDir().mkpath(fControl);
+        fStandIn = fEnv->Root() + "exiftool";
+        QFile script(fStandIn);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "c='%1'\n"
+                                    "case \" $* \" in *' -json '*) read=1 ;; *) read= ;; esac\n"
+                                    "if [ -n \"$read\" ] && [ -e \"$c/hold\" ]; then\n"
+                                    "  if mkdir \"$c/first\" 2>/dev/null; then\n"
+                                    "    '%2' \"$@\"; touch \"$c/printed\"\n"
+                                    "  fi\n"
+                                    "  sleep 120; exit 1\n"
+                                    "fi\n"
+                                    "exec '%2' \"$@\"\n")
+                         .arg(fControl, FindExifTool())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        fWindow = std::make_unique<TfmMain>();
+        fWindow->Service().SetExifToolPath(fStandIn);
+        fWindow->resize(1200, 800);
+        fWindow->show();
+        fWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
+    }
+    void cleanup() {
+        fWindow.reset();
+        fUi.reset();
+        fEnv.reset();
+    }
+
+    void cancelStopsTheLoad_data() {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("thumbnails, Esc") << "thumbnails"
+                                         << "esc";
+        QTest::newRow("thumbnails, Cancel button") << "thumbnails"
+                                                   << "button";
+        QTest::newRow("keywords, Esc") << "keywords"
+                                       << "esc";
+        QTest::newRow("keywords, Cancel button") << "keywords"
+                                                 << "button";
+    }
+    void cancelStopsTheLoad() {
+        QFETCH(QString, phase);
+        QFETCH(QString, how);
+        const bool duringThumbs = phase == "thumbnails";
+        // The read is split in one ExifTool run per processor; the stand-in hangs all but the first.
+        if (!duringThumbs && std::thread::hardware_concurrency() < 2)
+            QSKIP("needs two ExifTool runs, one per processor");
+        TFileSet& files = fWindow->FileSet();
+        TThumbGrid* grid = fWindow->DrawGrid;
+        if (duringThumbs)
+            fWindow->Service().SetThumbPause(std::chrono::milliseconds(250));
+        else
+            QVERIFY(QFile(fControl + "hold").open(QIODevice::WriteOnly));
+
+        int listedCells = -1;
+        bool cancelled = false;
+        TPoller poller([&] {
+            if (listedCells < 0 && files.CountFiltered() == kPhotos)
+                listedCells = grid->RowCount() * grid->ColCount();
+            // Thumbnails: once some are made. Keywords: once one read has printed and the other hangs.
+            bool time = false;
+            if (duringThumbs) {
+                int ready = 0;
+                for (const TFileInfo* fi : files.FilesAll())
+                    ready += fi->ThumbReady.load() ? 1 : 0;
+                time = ready >= 2;
+            } else {
+                time = QFile::exists(fControl + "printed");
+            }
+            if (!time)
+                return false;
+            if (how == "esc") {
+                QTest::keyClick(grid, Qt::Key_Escape);
+            } else {
+                // The window comes only after the delay, with its Cancel button.
+                TProgressForm* form = fUi->ProgressForm();
+                if (!form || !form->isVisible() || !form->CancelButton->isVisible())
+                    return false;
+                QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+            }
+            cancelled = true;
+            return true;
+        });
+        // Typed into the folder box, as a user opens a folder.
+        fWindow->edFolder->clear();
+        QTest::keyClicks(fWindow->edFolder, fFolder);
+        QTest::keyClick(fWindow->edFolder, Qt::Key_Return);
+        QVERIFY(cancelled);
+        QVERIFY(fWindow->Service().LastLoadCancelled());
+        QVERIFY(listedCells >= kPhotos); // the grid had every cell before the load ended
+        QCOMPARE(files.CountFiltered(), kPhotos);
+        QCOMPARE(fUi->ProgressForm(), nullptr);
+        int notRead = 0;
+        for (const TFileInfo* fi : files.FilesAll())
+            notRead += fi->KeywordsRead ? 0 : 1;
+        QCOMPARE(fWindow->StatusPanelFiles->text(),
+                 QString("Files: %1, keywords not read: %2 (F5 reads them)").arg(kPhotos).arg(notRead));
+
+        QList<int> read, unread;
+        for (int p = 0; p < kPhotos; ++p) {
+            const TFileInfo* fi = files.GetFilesFiltered(p);
+            (fi->KeywordsRead ? read : unread) << p;
+            const QStringList lines = grid->CellTextsAt(p).KeywordLines;
+            QCOMPARE(lines, fi->KeywordsRead ? QStringList{"orig"} : TThumbGrid::KeywordsNotReadLines());
+            // A photo left without thumbnail by the cancel has no fault either: an empty picture.
+            if (fi->BmpThumbFullName.isEmpty())
+                QCOMPARE(fi->ThumbFault, QString());
+        }
+        int withPicture = 0;
+        for (const TFileInfo* fi : files.FilesAll())
+            withPicture += fi->BmpThumbFullName.isEmpty() ? 0 : 1;
+        if (duringThumbs) {
+            QCOMPARE(read.size(), 0); // the load stopped before the keywords
+            QVERIFY2(withPicture >= 2 && withPicture < kPhotos, qPrintable(QString::number(withPicture)));
+        } else {
+            QCOMPARE(withPicture, kPhotos);
+            // One read printed all its photos, the other none: both kinds are there.
+            QVERIFY2(!read.isEmpty() && !unread.isEmpty(), qPrintable(QString::number(read.size())));
+        }
+
+        // No keyword filter shows an unread photo, not even the one for photos without keywords.
+        fWindow->KeywordFilter().ClearFilter();
+        fWindow->KeywordFilter().UseCount = true;
+        fWindow->KeywordFilter().CountFrom = 0;
+        fWindow->KeywordFilter().CountTo = 0;
+        files.ApplyFilter(fWindow->KeywordFilter());
+        QCOMPARE(files.CountFiltered(), 0);
+        fWindow->KeywordFilter().ClearFilter();
+        fWindow->KeywordFilter().ContainNone.Add("nothing such");
+        files.ApplyFilter(fWindow->KeywordFilter());
+        QCOMPARE(files.CountFiltered(), read.size());
+        fWindow->KeywordFilter().ClearFilter();
+        fWindow->aClearFilter->trigger();
+        QCOMPARE(files.CountFiltered(), kPhotos);
+
+        // A drop onto all of them writes only to the photos whose keywords were read, and says once
+        // which were left out.
+        QFile::remove(fControl + "hold");
+        QTRY_VERIFY(fWindow->isActiveWindow()); // back from the progress window
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(files.SelectedCount(), kPhotos);
+        fUi->Messages.clear();
+        DropOnCell(grid, {"dropped"}, 0);
+        WaitForExifToolIdle();
+        QCoreApplication::processEvents();
+        for (int p = 0; p < kPhotos; ++p) {
+            const TFileInfo* fi = files.GetFilesFiltered(p);
+            const QStringList expected =
+                read.contains(p) ? QStringList{"dropped", "orig"} : QStringList{"orig"};
+            QCOMPARE(KeywordsInFile(fi->JpgFullName), expected);
+            QCOMPARE(fi->KeywordList.ToStringList(), read.contains(p) ? expected : QStringList{});
+        }
+        QTRY_COMPARE(fUi->Messages.size(), 1);
+        const QString told = fUi->Messages.first();
+        QVERIFY2(told.contains(QString::number(unread.size()) + " file"), qPrintable(told));
+        QVERIFY2(told.contains(files.GetFilesFiltered(unread.first())->JpgFullName +
+                               ": its keywords were not read"),
+                 qPrintable(told));
+        for (int p : read)
+            QVERIFY(!told.contains(files.GetFilesFiltered(p)->JpgFullName + ":"));
+
+        // Refresh (F5) reads them all.
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(0));
+        QTest::keyClick(grid, Qt::Key_F5);
+        QVERIFY(!fWindow->Service().LastLoadCancelled());
+        QCOMPARE(files.CountFiltered(), kPhotos);
+        for (int p = 0; p < kPhotos; ++p) {
+            const TFileInfo* fi = files.GetFilesFiltered(p);
+            QVERIFY(fi->KeywordsRead);
+            QVERIFY(!fi->BmpThumbFullName.isEmpty());
+            QCOMPARE(fi->KeywordList.ToStringList(), KeywordsInFile(fi->JpgFullName));
+            QCOMPARE(grid->CellTextsAt(p).KeywordLines, fi->KeywordList.ToStringList());
+        }
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+    }
+
+    // While a load runs the window paints, but no other command starts: keys that would start one wait.
+    // Closing the window stops the load, and the window closes when it has stopped.
+    void otherInputWaitsDuringTheLoad() {
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(100));
+        TFileSet& files = fWindow->FileSet();
+        bool tried = false;
+        bool openInside = false;
+        TPoller poller([&] {
+            if (files.CountFiltered() != kPhotos)
+                return false;
+            QTest::keyClick(fWindow->DrawGrid, Qt::Key_A, Qt::ControlModifier); // select all
+            QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);                     // refresh inside the load
+            QTest::keyClick(fWindow->DrawGrid, Qt::Key_Delete);                 // delete keywords
+            fWindow->close();
+            openInside = fWindow->isVisible();
+            tried = true;
+            return true;
+        });
+        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(tried);
+        QVERIFY(openInside);
+        QVERIFY(fWindow->Service().LastLoadCancelled());
+        QCOMPARE(files.SelectedCount(), 0);
+        QTRY_VERIFY(!fWindow->isVisible());
+        for (const TFileInfo* fi : files.FilesAll())
+            QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"orig"});
+    }
+
+private:
+    static constexpr int kPhotos = 24;
+    std::unique_ptr<TUiTestEnvironment> fEnv;
+    std::unique_ptr<TTestWidgetUI> fUi;
+    std::unique_ptr<TfmMain> fWindow;
+    QString fFolder;
+    QString fControl;
+    QString fStandIn;
+};
+
+QTEST_MAIN(TestGridLoad)
+#include "tst_gridload.moc"
