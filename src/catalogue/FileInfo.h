@@ -5,6 +5,7 @@
 #include "util/RotateAngle.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -31,6 +32,21 @@ struct TFileVersion {
         return Known() && o.Known() && Device == o.Device && Inode == o.Inode;
     }
     bool operator==(const TFileVersion& o) const = default;
+};
+
+// Where a file keeps its keywords: IPTC Keywords, XMP dc:subject, and the hierarchical entries
+// ("Places|Europe|Paris") Lightroom and digiKam keep in XMP lr:HierarchicalSubject. Other programs read
+// XMP first, so a write keeps both lists in step; a list that does not hold what the file shows is
+// written whole at the next change, one that does is only changed. Plain values, so that they can be
+// stored and compared as they are.
+struct TKeywordSides {
+    bool Known = false;       // read from the file (records filled otherwise take IPTC as what they show)
+    QStringList Iptc;         // IPTC Keywords, each as the file holds it, in the file's order
+    QStringList Xmp;          // XMP dc:subject, likewise
+    QStringList Hierarchical; // XMP lr:HierarchicalSubject entries, levels joined by "|"
+    bool HasXmp = false;      // the file holds XMP data of any kind
+
+    bool operator==(const TKeywordSides&) const = default;
 };
 
 class TFileInfo {
@@ -66,4 +82,7 @@ public:
     QString ThumbFault;
     // How the IPTC text is encoded, as last read.
     TIptcText IptcText = TIptcText::Utf8;
+    // The file's IPTC and XMP keyword lists as last read or written; FileKeywords is what an XMP-aware
+    // program shows of them.
+    TKeywordSides Sides;
 };

@@ -300,6 +300,7 @@ void TFileSetService::PopulateKeywords() {
         FI->FileKeywords = file.Keywords;
         FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
         FI->IptcText = file.IptcText;
+        FI->Sides = file.Sides;
         FI->RotateAngle = RotateAngleOf(file.Orientation);
         FI->Version = versionOf.value(file.Path);
     }

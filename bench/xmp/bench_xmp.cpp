@@ -1,0 +1,163 @@
+// One keyword added to 1,000 photographs that hold IPTC keywords and no XMP, through the file set's
+// service, with "Also write keywords as XMP" on (IPTC changed, XMP dc:subject and the IPTC digest
+// written) beside the same with it off (IPTC alone, the anchor). The files are put back before every
+// round, so that each measures the first write, the one the option decides; the two sets alternate.
+// Goal: on within 1.15 times the time of off.
+#include "catalogue/FileSet.h"
+#include "exiftool/ArgumentFile.h"
+#include "exiftool/ExifToolPath.h"
+#include "exiftool/WriteKeywords.h"
+#include "service/FileSetService.h"
+#include "settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kPhotos = 1000;
+constexpr int kRounds = 3;
+
+struct TCost {
+    double Wall = 1e9; // seconds, best round
+    double Cpu = 1e9;  // processor seconds of this program and its ExifTool children, best round
+};
+
+double CpuSeconds() {
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
+}
+
+void Measure(TCost& cost, const std::function<void()>& run) {
+    const double cpu = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    cost.Wall =
+        std::min(cost.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cost.Cpu = std::min(cost.Cpu, CpuSeconds() - cpu);
+}
+
+// A photograph of 1600 x 1200 pixels (the program's sample picture, enlarged) with two IPTC keywords.
+bool MakePhoto(const QString& exifTool, const QString& path) {
+    QImage image(QStringLiteral(ZEPHLO_BENCH_SAMPLE));
+    if (image.isNull())
+        return false;
+    if (!image.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
+        return false;
+    QProcess p;
+    p.start(exifTool, {"-q", "-overwrite_original", "-IPTC:CodedCharacterSet=UTF8", "-keywords=Alpha",
+                       "-keywords=Beta", path});
+    return p.waitForFinished(-1) && p.exitCode() == 0;
+}
+
+// One folder of copies of the master and a service that has read them, as after a folder load.
+struct TPhotoSet {
+    QStringList Paths;
+    TFileSetService Service;
+
+    TPhotoSet(const QString& exifTool, const QString& folder) : Service(exifTool) {
+        QDir().mkpath(folder);
+        for (int i = 0; i < kPhotos; ++i)
+            Paths << folder + QStringLiteral("/P%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        for (const QString& p : Paths)
+            Service.FileSet().Add(p);
+        Service.FileSet().ClearFilter();
+    }
+    // The files as the master, read again (outside the timing).
+    void Reset(const QString& master) {
+        for (const QString& p : Paths) {
+            QFile::remove(p);
+            QFile::copy(master, p);
+            QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        Service.PopulateKeywords();
+        Service.FileSet().SelectAll();
+    }
+    // Whether the files hold what the records show: the added keyword in IPTC, and in XMP when written.
+    bool Check(const QString& exifTool, const QString& keyword, bool xmp) const {
+        QProcess p;
+        p.start(exifTool, {"-s3", "-IPTC:Keywords", "-XMP-dc:Subject", Paths.last()});
+        p.waitForFinished(-1);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        return out.count(keyword) == (xmp ? 2 : 1);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString exifTool = FindExifTool();
+    if (exifTool.isEmpty()) {
+        std::fprintf(stderr, "exiftool not found\n");
+        return 1;
+    }
+    QTemporaryDir tmp;
+    Settings().SetUseSystemCacheFolder(false);
+    Settings().SetFolderThumbsRootPlace(tmp.path() + QStringLiteral("/cache"));
+    const QString master = tmp.path() + QStringLiteral("/master.jpg");
+    if (!MakePhoto(exifTool, master)) {
+        std::fprintf(stderr, "could not make the photograph\n");
+        return 1;
+    }
+    TPhotoSet on(exifTool, tmp.path() + QStringLiteral("/on"));
+    TPhotoSet off(exifTool, tmp.path() + QStringLiteral("/off"));
+    std::printf("%d photographs of %lld bytes with IPTC keywords and no XMP, best of %d rounds, "
+                "on and off alternating\n",
+                kPhotos, static_cast<long long>(QFile(master).size()), kRounds);
+    std::fflush(stdout);
+
+    const QString folder = ArgumentFileFolder();
+    TCost withXmp, iptcOnly;
+    bool ok = true;
+    for (int r = 0; r < kRounds; ++r) {
+        const QString k = QStringLiteral("Added%1").arg(r);
+        auto runOn = [&] {
+            on.Reset(master);
+            Measure(withXmp, [&] {
+                on.Service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, {false, 2, folder, true});
+            });
+            ok = ok && on.Check(exifTool, k, true);
+        };
+        auto runOff = [&] {
+            off.Reset(master);
+            Measure(iptcOnly, [&] {
+                off.Service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, {false, 2, folder, false});
+            });
+            ok = ok && off.Check(exifTool, k, false);
+        };
+        if (r % 2 == 0) {
+            runOn();
+            runOff();
+        } else {
+            runOff();
+            runOn();
+        }
+    }
+    if (!ok)
+        std::fprintf(stderr, "the files do not hold the keyword where they should\n");
+    const double ratio = withXmp.Wall / iptcOnly.Wall;
+    std::printf("add one keyword to 1,000 photographs\n"
+                "  wall:      XMP on %7.3f s  off (IPTC only) %7.3f s  ratio %5.3f  goal <= 1.15: %s\n"
+                "  processor: XMP on %7.3f s  off (IPTC only) %7.3f s  ratio %5.3f\n",
+                withXmp.Wall, iptcOnly.Wall, ratio, ratio <= 1.15 ? "met" : "MISSED", withXmp.Cpu,
+                iptcOnly.Cpu, withXmp.Cpu / iptcOnly.Cpu);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
