@@ -1,8 +1,8 @@
 // One keyword added to 1,000 photographs that hold IPTC keywords and no XMP, through the file set's
 // service, with "Also write keywords as XMP" on (IPTC changed, XMP dc:subject and the IPTC digest
-// written) beside the same with it off (IPTC alone, the anchor). The files are put back before every
-// round, so that each measures the first write, the one the option decides; the two sets alternate.
-// Goal: on within 1.15 times the time of off.
+// written) beside the same with it off (IPTC alone, the anchor); then a second keyword to the same files.
+// The files are put back before every round; the two sets alternate. Goal: on within 1.15 times the
+// time of off.
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -124,40 +124,78 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
 
     const QString folder = ArgumentFileFolder();
-    TCost withXmp, iptcOnly;
+    // First: the write that gives the files XMP. Then: a second keyword to the same files, XMP (when on)
+    // and IPTC both changed in place, the digest renewed.
+    TCost firstOn, firstOff, nextOn, nextOff;
     bool ok = true;
     for (int r = 0; r < kRounds; ++r) {
-        const QString k = QStringLiteral("Added%1").arg(r);
-        auto runOn = [&] {
-            on.Reset(master);
-            Measure(withXmp, [&] {
-                on.Service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, {false, 2, folder, true});
+        auto run = [&](TPhotoSet& set, bool xmp, TCost& first, TCost& next) {
+            set.Reset(master);
+            const TKeywordWriteSettings settings{false, 2, folder, xmp};
+            Measure(first, [&] {
+                set.Service.ChangeKeywordsInFiles({QStringLiteral("First")}, TKeywordOperation::koAddAppend,
+                                                  settings);
             });
-            ok = ok && on.Check(exifTool, k, true);
-        };
-        auto runOff = [&] {
-            off.Reset(master);
-            Measure(iptcOnly, [&] {
-                off.Service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, {false, 2, folder, false});
+            ok = ok && set.Check(exifTool, QStringLiteral("First"), xmp);
+            Measure(next, [&] {
+                set.Service.ChangeKeywordsInFiles({QStringLiteral("Next")}, TKeywordOperation::koAddAppend,
+                                                  settings);
             });
-            ok = ok && off.Check(exifTool, k, false);
+            ok = ok && set.Check(exifTool, QStringLiteral("Next"), xmp);
         };
         if (r % 2 == 0) {
-            runOn();
-            runOff();
+            run(on, true, firstOn, nextOn);
+            run(off, false, firstOff, nextOff);
         } else {
-            runOff();
-            runOn();
+            run(off, false, firstOff, nextOff);
+            run(on, true, firstOn, nextOn);
         }
     }
     if (!ok)
         std::fprintf(stderr, "the files do not hold the keyword where they should\n");
-    const double ratio = withXmp.Wall / iptcOnly.Wall;
-    std::printf("add one keyword to 1,000 photographs\n"
-                "  wall:      XMP on %7.3f s  off (IPTC only) %7.3f s  ratio %5.3f  goal <= 1.15: %s\n"
-                "  processor: XMP on %7.3f s  off (IPTC only) %7.3f s  ratio %5.3f\n",
-                withXmp.Wall, iptcOnly.Wall, ratio, ratio <= 1.15 ? "met" : "MISSED", withXmp.Cpu,
-                iptcOnly.Cpu, withXmp.Cpu / iptcOnly.Cpu);
+    auto report = [](const char* what, const TCost& withXmp, const TCost& iptcOnly) {
+        const double ratio = withXmp.Wall / iptcOnly.Wall;
+        std::printf("%s\n"
+                    "  wall:      XMP on %7.3f s  off (IPTC only) %7.3f s  ratio %5.3f  goal <= 1.15: %s\n"
+                    "  processor: XMP on %7.3f s  off (IPTC only) %7.3f s  ratio %5.3f\n",
+                    what, withXmp.Wall, iptcOnly.Wall, ratio, ratio <= 1.15 ? "met" : "MISSED", withXmp.Cpu,
+                    iptcOnly.Cpu, withXmp.Cpu / iptcOnly.Cpu);
+    };
+    report("add one keyword to 1,000 photographs (XMP made, when on)", firstOn, firstOff);
+    report("add another keyword to the same photographs (XMP changed, when on)", nextOn, nextOff);
+
+    // The floor: ExifTool alone, one process per set over every file, the same tags as our blocks. What
+    // XMP costs here, ExifTool spends parsing and writing the packet, and no bridge can save.
+    TCost plainFirstOn, plainFirstOff, plainNextOn, plainNextOff;
+    auto direct = [&](const QStringList& arguments) {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(exifTool, arguments);
+        p.waitForFinished(-1);
+        ok = ok && p.exitCode() == 0;
+    };
+    for (int r = 0; r < kRounds; ++r) {
+        on.Reset(master);
+        off.Reset(master);
+        const QStringList common{"-q", "-overwrite_original", "-charset", "IPTC=utf8"};
+        Measure(plainFirstOff, [&] { direct(common + QStringList{"-keywords+=First"} + off.Paths); });
+        Measure(plainFirstOn, [&] {
+            direct(common +
+                   QStringList{"-keywords+=First", "-XMP-dc:Subject=Alpha", "-XMP-dc:Subject=Beta",
+                               "-XMP-dc:Subject=First", "-Photoshop:IPTCDigest=new"} +
+                   on.Paths);
+        });
+        Measure(plainNextOff, [&] { direct(common + QStringList{"-keywords+=Next"} + off.Paths); });
+        Measure(plainNextOn, [&] {
+            direct(common +
+                   QStringList{"-keywords+=Next", "-XMP-dc:Subject+=Next", "-Photoshop:IPTCDigest=new"} +
+                   on.Paths);
+        });
+    }
+    report("plain exiftool, the first keyword (floor)", plainFirstOn, plainFirstOff);
+    report("plain exiftool, the second keyword (floor)", plainNextOn, plainNextOff);
+    if (!ok)
+        std::fprintf(stderr, "a plain exiftool run failed\n");
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

@@ -61,7 +61,7 @@ public:
     std::int32_t Number = 0;
     // The turn that shows the image upright, from the file's EXIF orientation.
     TRotateAngle RotateAngle = TRotateAngle::rotNone;
-    // The file's IPTC keywords as last read or written.
+    // The file's keywords as last read or written: what XMP-aware programs show (see Sides).
     TZpStringList KeywordList;
     // The same keywords as the file holds them: every spelling, in the file's order. KeywordList shows
     // one entry per keyword; a deletion names each spelling the file holds.

@@ -236,8 +236,9 @@ bool ParseObject(QByteArrayView json, TFileKeywords& file) {
 
 QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, const QString& currentDigest,
                                const QString& storedDigest) {
-    const bool hasXmp = !xmp.isEmpty();
-    if (currentDigest.isNull() || (hasXmp && (storedDigest.isNull() || currentDigest == storedDigest)))
+    // ExifTool gives a current digest whenever there is IPTC; IPTC keywords without one (output cut or
+    // made by hand) count as IPTC without a stored digest.
+    if (!xmp.isEmpty() && (currentDigest.isNull() || storedDigest.isNull() || currentDigest == storedDigest))
         return xmp;
     QStringList shown = iptc;
     // IPTC holds at most 64 bytes of a keyword; the XMP copy at the same place may hold it whole.

@@ -365,8 +365,8 @@ TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOper
     return plan;
 }
 
-TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before, const QStringList& After,
-                                const QString& Replacement) {
+TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
+                                const QStringList& After, const QString& Replacement) {
     TKeywordEdit edit;
     QStringList gone;
     for (const QString& k : Before)

@@ -4,6 +4,12 @@
 //
 // Files the user may not change, and files whose name or keywords ExifTool could misread (a line break),
 // are left out of a plan untouched and reported.
+//
+// Every change goes to IPTC Keywords and, for files that hold XMP (or all files, when the settings ask
+// for it), to XMP dc:subject as well, with the IPTC digest renewed so that programs reading XMP first
+// trust it. A list that holds what the record shows gets only the change; one that differs (another
+// program let the two drift apart) is written whole, so that both end in step. Hierarchical entries
+// (XMP lr:HierarchicalSubject) whose last level is a keyword deleted or replaced follow it.
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
@@ -51,8 +57,8 @@ bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit,
 // last level is a keyword that went (letter case ignored, as the change itself) goes too, or, when the
 // keyword was replaced by Replacement (not null), gets it as its new last level. Entries whose last level
 // stays, and entries that hold the keyword at another level, are left as they are.
-TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before, const QStringList& After,
-                                const QString& Replacement = QString());
+TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
+                                const QStringList& After, const QString& Replacement = QString());
 
 // Appends the block that writes the file's change, when the file is selected and the change is not
 // empty: the record is changed by KO and its missing-character-set flag is spent. WritePath, when given,

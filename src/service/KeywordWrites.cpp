@@ -72,8 +72,8 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
     }
     TKeywordChange change{KeywordChangeName(KeywordsToChangeList, KO, plan.Count()), {}};
     for (const TWriteEntry& e : plan.Entries)
-        change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords, e.Item.Before.IptcText,
-                                e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
+        change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords,
+                                e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
                                 e.Item.Asked.Sides.Hierarchical});
     fUndo.Record(std::move(change));
     RunWritePlan(plan, WriteProgressTitle(KO), Settings);

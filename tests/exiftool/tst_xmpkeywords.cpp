@@ -47,8 +47,10 @@ const TFixture kFixtures[] = {
     {"stale", kOtherTags + kOtherIptc + kOtherXmp + List({"alpha", "beta", "delta"}, "IPTC:Keywords") +
                   List({"alpha", "beta", "gamma"}, "XMP-dc:Subject") +
                   QStringList{"-Photoshop:IPTCDigest=0123456789abcdef0123456789abcdef"}},
-    // Lightroom: the parents of a hierarchical keyword among the flat ones, the entries in lr:hierarchicalSubject.
-    {"lightroom", kOtherTags + kOtherIptc + kOtherXmp + List({"Greek", "alpha", "beta", "first"}, "IPTC:Keywords") +
+    // Lightroom: the parents of a hierarchical keyword among the flat ones, the entries in
+    // lr:hierarchicalSubject.
+    {"lightroom", kOtherTags + kOtherIptc + kOtherXmp +
+                      List({"Greek", "alpha", "beta", "first"}, "IPTC:Keywords") +
                       List({"Greek", "alpha", "beta", "first"}, "XMP-dc:Subject") +
                       List({"Greek|alpha", "Greek|beta", "alpha|first"}, "XMP-lr:HierarchicalSubject") +
                       QStringList{"-Photoshop:IPTCDigest=new"}},
@@ -99,9 +101,15 @@ const TExpected kExpected[] = {
     {"stale", "override", {"beta", "zeta"}, {}},
     {"stale", "delete-all", {}, {}},
     // An entry goes with its last level; "alpha" as a parent level stays.
-    {"lightroom", "add", {"Greek", "alpha", "beta", "first", "gamma"}, {"Greek|alpha", "Greek|beta", "alpha|first"}},
+    {"lightroom",
+     "add",
+     {"Greek", "alpha", "beta", "first", "gamma"},
+     {"Greek|alpha", "Greek|beta", "alpha|first"}},
     {"lightroom", "delete", {"Greek", "beta", "first"}, {"Greek|beta", "alpha|first"}},
-    {"lightroom", "replace", {"Greek", "beta", "first", "omega"}, {"Greek|beta", "alpha|first", "Greek|omega"}},
+    {"lightroom",
+     "replace",
+     {"Greek", "beta", "first", "omega"},
+     {"Greek|beta", "alpha|first", "Greek|omega"}},
     {"lightroom", "override", {"beta", "zeta"}, {"Greek|beta"}},
     {"lightroom", "delete-all", {}, {}},
 };
@@ -109,19 +117,16 @@ const TExpected kExpected[] = {
 // Tags a keyword write may change or add: the lists, the digest, what ExifTool stamps on XMP it writes,
 // the record it adds to IPTC it creates, and the file's own data.
 bool IsKeywordOrFileTag(const QString& key) {
-    static const QStringList keys{"SourceFile",
-                                  "IPTC:Keywords",
-                                  "XMP-dc:Subject",
-                                  "XMP-lr:HierarchicalSubject",
-                                  "MWG:Keywords",
-                                  "Photoshop:IPTCDigest",
-                                  "XMP-x:XMPToolkit"};
+    static const QStringList keys{
+        "SourceFile",   "IPTC:Keywords",        "XMP-dc:Subject",  "XMP-lr:HierarchicalSubject",
+        "MWG:Keywords", "Photoshop:IPTCDigest", "XMP-x:XMPToolkit"};
     return keys.contains(key) || key.startsWith(QLatin1String("System:")) ||
            key.startsWith(QLatin1String("File:")) || key.startsWith(QLatin1String("ExifTool:"));
 }
 // Added to a file that had no IPTC before.
 bool IsNewIptcRecord(const QString& key) {
-    return key == QLatin1String("IPTC:CodedCharacterSet") || key == QLatin1String("IPTC:EnvelopeRecordVersion") ||
+    return key == QLatin1String("IPTC:CodedCharacterSet") ||
+           key == QLatin1String("IPTC:EnvelopeRecordVersion") ||
            key == QLatin1String("IPTC:ApplicationRecordVersion");
 }
 
@@ -143,7 +148,8 @@ QStringList Sorted(QStringList list) {
 // Every tag of the files, as ExifTool reads them for any other program (MWG composites included), by path.
 QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
     QProcess p;
-    p.start(FindExifTool(), QStringList{"-j", "-a", "-G1", "-use", "MWG", "-charset", "filename=utf8"} + paths);
+    p.start(FindExifTool(),
+            QStringList{"-j", "-a", "-G1", "-use", "MWG", "-charset", "filename=utf8"} + paths);
     p.waitForFinished(60000);
     QHash<QString, QJsonObject> tags;
     for (const QJsonValue v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
@@ -178,6 +184,7 @@ private slots:
         const QStringList x{"a", "c"};
         QTest::newRow("IPTC alone") << i << QStringList{} << d1 << QString() << i;
         QTest::newRow("IPTC alone, stale digest") << i << QStringList{} << d1 << d2 << i;
+        QTest::newRow("IPTC without a current digest") << i << QStringList{} << QString() << QString() << i;
         QTest::newRow("XMP alone") << QStringList{} << x << QString() << QString() << x;
         QTest::newRow("XMP alone, digest of IPTC long gone") << QStringList{} << x << QString() << d2 << x;
         QTest::newRow("both, no digest: XMP") << i << x << d1 << QString() << x;
@@ -188,7 +195,8 @@ private slots:
             << QStringList{whole.left(64), "b"} << QStringList{whole, "c"} << d1 << d2
             << QStringList{whole, "b"};
         QTest::newRow("stale: no XMP keyword at that place")
-            << QStringList{"b", whole.left(64)} << QStringList{"c"} << d1 << d2 << QStringList{"b", whole.left(64)};
+            << QStringList{"b", whole.left(64)} << QStringList{"c"} << d1 << d2
+            << QStringList{"b", whole.left(64)};
         QTest::newRow("nothing") << QStringList{} << QStringList{} << QString() << QString() << QStringList{};
     }
     void reconciled() {
@@ -202,7 +210,8 @@ private slots:
 
     // The read keeps the lists apart and marks every value; a stray value of another kind breaks nothing.
     void parsesBothLists() {
-        const QByteArray json = R"json([{"SourceFile":"/p/a.jpg","Keywords":["#a","!e9"],"CodedCharacterSet":"#UTF8",
+        const QByteArray json =
+            R"json([{"SourceFile":"/p/a.jpg","Keywords":["#a","!e9"],"CodedCharacterSet":"#UTF8",
             "Subject":["#a","#12","#"],"HierarchicalSubject":"#x|a","IPTCDigest":"#11","CurrentIPTCDigest":"#11",
             "XMP":"(Binary data 3 bytes, use -b option to extract)"},
             {"SourceFile":"/p/b.jpg","Keywords":"#k","IPTCDigest":7,"CurrentIPTCDigest":"#x","Subject":{"a":1}},
@@ -214,7 +223,7 @@ private slots:
         QCOMPARE(files[0].Sides.Xmp, (QStringList{"a", "12"}));
         QCOMPARE(files[0].Sides.Hierarchical, QStringList{"x|a"});
         QVERIFY(files[0].Sides.HasXmp && files[0].Sides.Known);
-        QCOMPARE(files[0].IptcText, TIptcText::Utf8); // the XMP values take no part in the IPTC text's set
+        QCOMPARE(files[0].IptcText, TIptcText::Utf8);  // the XMP values take no part in the IPTC text's set
         QCOMPARE(files[1].Keywords, QStringList{"k"}); // digests that disagree, however odd
         QVERIFY(!files[1].Sides.HasXmp || files[1].Sides.Xmp.isEmpty());
         QCOMPARE(files[2].Keywords, QStringList{"s"});
@@ -241,10 +250,10 @@ private slots:
             << QStringList{"a|old", "a|new"} << QStringList{"old", "new"} << QStringList{"new"}
             << QStringLiteral("new") << QStringList{"a|old"} << QStringList{};
         QTest::newRow("a keyword still shown in another spelling keeps its entries")
-            << QStringList{"a|paris"} << QStringList{"paris"} << QStringList{"Paris"} << QString() << QStringList{}
-            << QStringList{};
-        QTest::newRow("nothing gone") << entries << QStringList{"Paris"} << QStringList{"Paris", "x"} << QString()
-                                      << QStringList{} << QStringList{};
+            << QStringList{"a|paris"} << QStringList{"paris"} << QStringList{"Paris"} << QString()
+            << QStringList{} << QStringList{};
+        QTest::newRow("nothing gone") << entries << QStringList{"Paris"} << QStringList{"Paris", "x"}
+                                      << QString() << QStringList{} << QStringList{};
     }
     void hierarchicalEdit() {
         QFETCH(QStringList, entries);
@@ -305,7 +314,8 @@ private slots:
             if (FI->JpgFullName == photo("stale", "add"))
                 QCOMPARE(FI->FileKeywords, (QStringList{"alpha", "beta", "delta"}));
 
-        auto change = [&](const QString& suffix, const QStringList& keywords, TKeywordOperation KO, bool xmp) {
+        auto change = [&](const QString& suffix, const QStringList& keywords, TKeywordOperation KO,
+                          bool xmp) {
             for (TFileInfo* FI : set.FilesAll())
                 FI->Selected = FI->JpgFullName.endsWith(QLatin1Char('-') + suffix + QStringLiteral(".jpg"));
             service.ChangeKeywordsInFiles(keywords, KO, {false, 2, env.Args(), xmp});
@@ -361,11 +371,12 @@ private slots:
         check(photo("iptc", "add-off"), "iptc", {"alpha", "beta", "gamma"}, {}, false);
         check(photo("both", "add-off"), "both", {"alpha", "beta", "gamma"}, {}, true);
         check(photo("stale", "add-off"), "stale", {"alpha", "beta", "delta", "gamma"}, {}, true);
-        check(env.Photos() + "latin1-latin.jpg", QString(), {QStringLiteral("café"), "Paris", QStringLiteral("Zoë")},
-              {}, true);
+        check(env.Photos() + "latin1-latin.jpg", QString(),
+              {QStringLiteral("café"), "Paris", QStringLiteral("Zoë")}, {}, true);
         // The IPTC text stayed Latin-1, byte for byte.
         QProcess raw;
-        raw.start(FindExifTool(), {"-b", "-charset", "IPTC=utf8", "-IPTC:Keywords", env.Photos() + "latin1-latin.jpg"});
+        raw.start(FindExifTool(),
+                  {"-b", "-charset", "IPTC=utf8", "-IPTC:Keywords", env.Photos() + "latin1-latin.jpg"});
         QVERIFY(raw.waitForFinished(30000));
         QVERIFY(raw.readAllStandardOutput().contains("Zo\xeb"));
 
@@ -383,8 +394,43 @@ private slots:
                  files[0].constData());
         QVERIFY(!files[0].contains("-XMP-dc:Subject=") && !files[0].contains("-keywords="));
         const QJsonObject stale = AllTags({photo("stale", "add")}).value(photo("stale", "add"));
-        QCOMPARE(Sorted(ListOf(stale.value("MWG:Keywords"))), (QStringList{"alpha", "beta", "delta", "eta", "gamma"}));
-        QCOMPARE(Sorted(ListOf(stale.value("XMP-dc:Subject"))), (QStringList{"alpha", "beta", "delta", "eta", "gamma"}));
+        QCOMPARE(Sorted(ListOf(stale.value("MWG:Keywords"))),
+                 (QStringList{"alpha", "beta", "delta", "eta", "gamma"}));
+        QCOMPARE(Sorted(ListOf(stale.value("XMP-dc:Subject"))),
+                 (QStringList{"alpha", "beta", "delta", "eta", "gamma"}));
+    }
+
+    // Undo puts back both lists and the hierarchical entries the change took away; redo takes them again.
+    void undoAndRedoCoverXmp() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Photos() + QStringLiteral("lightroom.jpg");
+        QVERIFY(RunExifTool(QStringList{"-q"} + kFixtures[4].Tags +
+                            QStringList{"-o", path, QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/plain.jpg")}));
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        service.FileSet().SelectAll();
+        const TKeywordWriteSettings settings{false, 2, env.Args(), true};
+        auto expect = [&](const QStringList& keywords, const QStringList& hierarchical) {
+            WaitForExifToolIdle();
+            QCoreApplication::processEvents();
+            service.ApplyWriteFixes();
+            const QJsonObject tags = AllTags({path}).value(path);
+            QCOMPARE(Sorted(ListOf(tags.value("MWG:Keywords"))), Sorted(keywords));
+            QCOMPARE(Sorted(ListOf(tags.value("IPTC:Keywords"))), Sorted(keywords));
+            QCOMPARE(Sorted(ListOf(tags.value("XMP-dc:Subject"))), Sorted(keywords));
+            QCOMPARE(Sorted(ListOf(tags.value("XMP-lr:HierarchicalSubject"))), Sorted(hierarchical));
+            QCOMPARE(tags.value("Photoshop:IPTCDigest"), tags.value("File:CurrentIPTCDigest"));
+        };
+        const QStringList all{"Greek", "alpha", "beta", "first"};
+        const QStringList entries{"Greek|alpha", "Greek|beta", "alpha|first"};
+        service.ChangeKeywordsInFiles({"alpha"}, TKeywordOperation::koDeleteSome, settings);
+        expect({"Greek", "beta", "first"}, {"Greek|beta", "alpha|first"});
+        QVERIFY(service.UndoKeywordChange(settings));
+        expect(all, entries);
+        QVERIFY(service.RedoKeywordChange(settings));
+        expect({"Greek", "beta", "first"}, {"Greek|beta", "alpha|first"});
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }
 
     // The check after a write reads XMP too: a file whose XMP did not follow is named, though its IPTC did.

@@ -126,14 +126,15 @@ private slots:
 
     void firstStartWritesCompleteFileOfDefaults() {
         QCOMPARE(Settings().IniFileName(), fIni);
-        const QString expected = "[THUMBNAIL]\nGAP=5\nBMP_WIDTH=200\nBMP_HEIGHT=200\nTEXT_COL_WIDTH=100\n"
-                                 "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=3\nFONT=" +
-                                 HexOf(QFont()) + "\n\n[KEYWORD_LIST]\nFONT_KEYWORDS=" + HexOf(QFont()) +
-                                 "\n\n[OPTIONS]\nDEL_CONFIRM=3\nUSE_WIN_TEMP=1\nFOLDER_ROOT_PLACE=\n"
-                                 "PRESERVE_FILE_DATETIME=1\nWRITE_XMP=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
-                                 "SHOW_THUMBNAIL_NUMBER=1\nROTATE_IMAGE=1\nSHOW_SIMILAR_KEYWORDS_ON_ADD=1\n"
-                                 "AUTO_FOCUS_NEXT_CASCADE=1\nSTYLE=Iceberg Classico\n"
-                                 "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\n\n";
+        const QString expected =
+            "[THUMBNAIL]\nGAP=5\nBMP_WIDTH=200\nBMP_HEIGHT=200\nTEXT_COL_WIDTH=100\n"
+            "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=3\nFONT=" +
+            HexOf(QFont()) + "\n\n[KEYWORD_LIST]\nFONT_KEYWORDS=" + HexOf(QFont()) +
+            "\n\n[OPTIONS]\nDEL_CONFIRM=3\nUSE_WIN_TEMP=1\nFOLDER_ROOT_PLACE=\n"
+            "PRESERVE_FILE_DATETIME=1\nWRITE_XMP=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
+            "SHOW_THUMBNAIL_NUMBER=1\nROTATE_IMAGE=1\nSHOW_SIMILAR_KEYWORDS_ON_ADD=1\n"
+            "AUTO_FOCUS_NEXT_CASCADE=1\nSTYLE=Iceberg Classico\n"
+            "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\n\n";
         QCOMPARE(ReadAll(fIni), kBom + expected.toUtf8());
         QVERIFY(Settings().GetMRUList().isEmpty());
     }
