@@ -103,7 +103,9 @@ TKeywordEdit WholeList(const QStringList& held) {
 }
 
 // The lines before the file names of a block.
-QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve, bool inPlace) {
+// Without iptc, the block leaves IPTC alone: no character-set record is added to a file without IPTC.
+QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve, bool inPlace,
+                      bool iptc = true) {
     QStringList head;
     // A file with several names keeps them all only when ExifTool writes into the file itself instead
     // of replacing it by a new one.
@@ -112,7 +114,10 @@ QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve
                      : QStringLiteral("-overwrite_original"));
     if (preserve)
         head << QStringLiteral("-preserve");
-    head << IptcCharsetArguments(FI);
+    if (iptc)
+        head << IptcCharsetArguments(FI);
+    else
+        head << QStringLiteral("-charset") << QStringLiteral("filename=utf8");
     head << editLines;
     return head;
 }
@@ -275,8 +280,10 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             return false;
         }
     }
+    // A file with no IPTC keywords that is to hold none (XMP keywords all deleted) gets no IPTC.
+    const bool writeIptc = !(sides.Known && sides.Iptc.isEmpty() && held.isEmpty());
     QStringList editLines;
-    if (!AddKeywordEditArguments(editLines, iptcEdit) ||
+    if ((writeIptc && !AddKeywordEditArguments(editLines, iptcEdit)) ||
         (writeXmp && (!AddKeywordEditArguments(editLines, xmpEdit, kXmpSubject) ||
                       !AddKeywordEditArguments(editLines, hierarchicalEdit, kXmpHierarchical)))) {
         plan.LeftOut << FI.JpgFullName + QStringLiteral(": a keyword holds a line break");
@@ -287,7 +294,7 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     if (writeXmp)
         editLines << QStringLiteral("-Photoshop:IPTCDigest=new");
     TWriteEntry entry;
-    entry.Head = BlockHead(FI, editLines, s.PreserveFileDateTime, now.Links > 1);
+    entry.Head = BlockHead(FI, editLines, s.PreserveFileDateTime, now.Links > 1, writeIptc);
     entry.Group = entry.Head.join(QLatin1Char('\n'));
     entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;

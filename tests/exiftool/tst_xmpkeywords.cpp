@@ -360,7 +360,8 @@ private slots:
                     QVERIFY2(tags.value(it.key()) == it.value(), qPrintable(row + ": " + it.key()));
             for (auto it = tags.begin(); it != tags.end(); ++it)
                 if (!IsKeywordOrFileTag(it.key()) && !before.contains(it.key()))
-                    QVERIFY2(IsNewIptcRecord(it.key()) && !before.contains("IPTC:Keywords"),
+                    QVERIFY2(IsNewIptcRecord(it.key()) && !before.contains("IPTC:Keywords") &&
+                                 !keywords.isEmpty(),
                              qPrintable(row + ": new " + it.key()));
         };
         for (const TExpected& e : kExpected) {
