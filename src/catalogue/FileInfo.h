@@ -5,6 +5,7 @@
 #include "util/RotateAngle.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,21 @@ struct TFileVersion {
     bool operator==(const TFileVersion& o) const = default;
 };
 
+// Where a file keeps its keywords: IPTC Keywords, XMP dc:subject, and the hierarchical entries
+// ("Places|Europe|Paris") Lightroom and digiKam keep in XMP lr:HierarchicalSubject. Other programs read
+// XMP first, so a write keeps both lists in step; a list that does not hold what the file shows is
+// written whole at the next change, one that does is only changed. Plain values, so that they can be
+// stored and compared as they are.
+struct TKeywordSides {
+    bool Known = false;       // read from the file (records filled otherwise take IPTC as what they show)
+    QStringList Iptc;         // IPTC Keywords, each as the file holds it, in the file's order
+    QStringList Xmp;          // XMP dc:subject, likewise
+    QStringList Hierarchical; // XMP lr:HierarchicalSubject entries, levels joined by "|"
+    bool HasXmp = false;      // the file holds XMP data of any kind
+
+    bool operator==(const TKeywordSides&) const = default;
+};
+
 class TFileInfo {
 public:
     explicit TFileInfo(const QString& aJpgFullName) : JpgFullName(aJpgFullName) {}
@@ -46,7 +62,7 @@ public:
     std::int32_t Number = 0;
     // The turn that shows the image upright, from the file's EXIF orientation.
     TRotateAngle RotateAngle = TRotateAngle::rotNone;
-    // The file's IPTC keywords as last read or written.
+    // The file's keywords as last read or written: what XMP-aware programs show (see Sides).
     TZpStringList KeywordList;
     // The same keywords as the file holds them: every spelling, in the file's order. KeywordList shows
     // one entry per keyword; a deletion names each spelling the file holds.
@@ -74,4 +90,7 @@ public:
     // Set by the thumbnail worker (release) once it has left the record for good during a load: from then
     // on the user-interface thread may read BmpThumbFullName and ThumbFault while the load goes on.
     std::atomic<bool> ThumbReady{false};
+    // The file's IPTC and XMP keyword lists as last read or written; FileKeywords is what an XMP-aware
+    // program shows of them.
+    TKeywordSides Sides;
 };

@@ -147,6 +147,36 @@ const QString kSourceFile = QStringLiteral("SourceFile");
 const QString kOrientation = QStringLiteral("Orientation");
 const QString kKeywords = QStringLiteral("Keywords");
 const QString kCodedCharacterSet = QStringLiteral("CodedCharacterSet");
+const QString kSubject = QStringLiteral("Subject");
+const QString kHierarchicalSubject = QStringLiteral("HierarchicalSubject");
+const QString kIptcDigest = QStringLiteral("IPTCDigest");
+const QString kCurrentIptcDigest = QStringLiteral("CurrentIPTCDigest");
+const QString kXmp = QStringLiteral("XMP");
+
+// The values of the output that are not IPTC text.
+bool IsIptcValue(const QString& key) {
+    return key != kSourceFile && key != kOrientation && key != kSubject && key != kHierarchicalSubject &&
+           key != kIptcDigest && key != kCurrentIptcDigest && key != kXmp;
+}
+
+// The non-empty texts of an XMP list: XMP is UTF-8 by definition; anything else is shown from Latin-1.
+QStringList XmpTexts(const QJsonValue& value) {
+    QStringList texts;
+    for (const TText& t : MarkedTexts(value)) {
+        QString text = t.Decoded(false);
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
+// A digest as printed (hexadecimal text), or a null string when absent.
+QString DigestText(const QJsonValue& value) {
+    if (value.isUndefined() || value.isNull())
+        return QString();
+    const TText t = MarkedText(value);
+    return t.Utf8 ? t.Text : QString::fromLatin1(t.Bytes.toHex());
+}
 
 bool ParseObject(QByteArrayView json, TFileKeywords& file) {
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
@@ -168,7 +198,7 @@ bool ParseObject(QByteArrayView json, TFileKeywords& file) {
     // Every IPTC value takes part in telling the text's encoding, the fields we never touch included.
     bool anyNotUtf8 = false;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (it.key() == kSourceFile || it.key() == kOrientation)
+        if (!IsIptcValue(it.key()))
             continue;
         for (const TText& t : MarkedTexts(it.value()))
             anyNotUtf8 = anyNotUtf8 || !t.Utf8;
@@ -187,15 +217,40 @@ bool ParseObject(QByteArrayView json, TFileKeywords& file) {
     }
     file.IptcText = latin ? TIptcText::Latin1 : TIptcText::Utf8;
 
+    TKeywordSides& sides = file.Sides;
+    sides.Known = true;
     for (const TText& t : MarkedTexts(object.value(kKeywords))) {
         QString keyword = t.Decoded(latin);
         if (!keyword.isEmpty())
-            file.Keywords << keyword;
+            sides.Iptc << keyword;
     }
+    sides.Xmp = XmpTexts(object.value(kSubject));
+    sides.Hierarchical = XmpTexts(object.value(kHierarchicalSubject));
+    sides.HasXmp = object.contains(kXmp) || !sides.Xmp.isEmpty() || !sides.Hierarchical.isEmpty();
+    file.Keywords = ReconciledKeywords(sides.Iptc, sides.Xmp, DigestText(object.value(kCurrentIptcDigest)),
+                                       DigestText(object.value(kIptcDigest)));
     return true;
 }
 
 } // namespace
+
+QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, const QString& currentDigest,
+                               const QString& storedDigest) {
+    // ExifTool gives a current digest whenever there is IPTC; IPTC keywords without one (output cut or
+    // made by hand) count as IPTC without a stored digest.
+    if (!xmp.isEmpty() && (currentDigest.isNull() || storedDigest.isNull() || currentDigest == storedDigest))
+        return xmp;
+    QStringList shown = iptc;
+    // IPTC holds at most 64 bytes of a keyword; the XMP copy at the same place may hold it whole.
+    constexpr qsizetype kLimit = 64;
+    for (qsizetype i = 0; i < shown.size() && i < xmp.size(); ++i) {
+        const QByteArray cut = shown[i].toUtf8();
+        const QByteArray whole = xmp[i].toUtf8();
+        if (cut.size() == kLimit && whole.size() > kLimit && whole.startsWith(cut))
+            shown[i] = xmp[i];
+    }
+    return shown;
+}
 
 std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output) {
     std::vector<TFileKeywords> files;
@@ -221,6 +276,11 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
         QStringLiteral("-e"),     // no composite tags: none is read, and making them all costs
         QStringLiteral("-fast2"), // no trailers after the image, no maker notes: neither holds what is read
         QStringLiteral("-IPTC:all"),
+        QStringLiteral("-XMP-dc:Subject"),
+        QStringLiteral("-XMP-lr:HierarchicalSubject"),
+        QStringLiteral("-Photoshop:IPTCDigest"),
+        QStringLiteral("-CurrentIPTCDigest"),
+        QStringLiteral("-XMP"), // whether the file has XMP at all: shown as its size, not read out
         QStringLiteral("-Orientation#"),
         QStringLiteral("-@"),
         argumentFile};

@@ -7,6 +7,12 @@
 // asks it to put a mark before every text value: "#" followed by the text when the value is valid UTF-8,
 // "!" followed by the hexadecimal bytes when it is not. Bytes that are not UTF-8 are legacy text in
 // Windows Latin-1 (code page 1252, what ExifTool calls "Latin").
+//
+// The keywords shown are the ones a reader following the Metadata Working Group sees: XMP dc:subject,
+// unless the IPTC digest Photoshop stores no longer matches the IPTC data (a program that knows no XMP
+// changed the IPTC since), or the file has no XMP keywords; then IPTC Keywords. ExifTool's MWG:Keywords
+// makes the same choice; it is made here from the separate lists, so that every value keeps its mark and
+// the IPTC text its character set.
 #pragma once
 
 #include "catalogue/FileInfo.h"
@@ -23,11 +29,19 @@
 // What one read found in one file.
 struct TFileKeywords {
     QString Path;         // the path as it was passed in
-    QStringList Keywords; // the IPTC keywords in the file's order, each as the file holds it (none empty)
+    QStringList Keywords; // the keywords shown, in the file's order, each as the file holds it (none empty)
     int Orientation = -1; // the EXIF orientation number, -1 when absent or not a number
     bool EncodeFlagMissing = false;       // the IPTC data has no coded-character-set record
     TIptcText IptcText = TIptcText::Utf8; // how the IPTC text is encoded
+    TKeywordSides Sides{};                // the IPTC and XMP lists apart
 };
+
+// The keywords an MWG reader shows of these lists: XMP unless the stored IPTC digest (null when none)
+// differs from the current one (null when the file has no IPTC), or there are no XMP keywords. An IPTC
+// keyword cut at IPTC's 64 bytes is taken whole from the XMP keyword at the same place that starts with
+// it.
+QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, const QString& currentDigest,
+                               const QString& storedDigest);
 
 // Decodes Windows Latin-1 (code page 1252) bytes as ExifTool does: the five bytes the code page leaves
 // undefined stand for the code points of the same value.

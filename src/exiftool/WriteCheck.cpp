@@ -117,6 +117,29 @@ QStringList AppliedEdit(const QStringList& held, const TKeywordEdit& edit) {
     return result + edit.Add;
 }
 
+TKeywordSides SidesAfter(const TKeywordSides& before, const QStringList& keywords, const TWriteItem& item) {
+    TKeywordSides after = before;
+    after.Known = true;
+    after.Iptc = keywords;
+    if (item.WriteXmp) {
+        after.Xmp = keywords;
+        after.HasXmp = after.HasXmp || !keywords.isEmpty();
+        after.Hierarchical = AppliedEdit(before.Hierarchical, item.HierarchicalEdit);
+    }
+    return after;
+}
+
+bool HoldsAsked(const TKeywordState& holds, const TWriteItem& item) {
+    const TKeywordState& asked = item.Asked;
+    if (!SameKeywords(holds.Keywords, asked.Keywords))
+        return false;
+    if (!asked.Sides.Known) // a record nobody read: its IPTC keywords are what it shows
+        return true;
+    return SameKeywords(holds.Sides.Iptc, asked.Sides.Iptc) &&
+           (!item.WriteXmp || (SameKeywords(holds.Sides.Xmp, asked.Sides.Xmp) &&
+                               SameKeywords(holds.Sides.Hierarchical, asked.Sides.Hierarchical)));
+}
+
 bool SameKeywords(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size())
         return false;
@@ -160,8 +183,7 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
                 f.Holds = it != read.constEnd() ? it.value() : TKeywordState{};
             }
             // A warning alone is no failure when the file holds what was asked.
-            if (s.Verdict == TVerdict::Suspect && f.Holds &&
-                SameKeywords(f.Holds->Keywords, items[i].Asked.Keywords))
+            if (s.Verdict == TVerdict::Suspect && f.Holds && HoldsAsked(*f.Holds, items[i]))
                 continue;
             failures.push_back(std::move(f));
         }
@@ -198,6 +220,7 @@ QHash<QString, TKeywordState> TKeywordStateRead::States() const {
         state.IptcText = f.IptcText;
         state.Orientation = f.Orientation;
         state.Version = versions.value(f.Path);
+        state.Sides = std::move(f.Sides);
         result.insert(f.Path, std::move(state));
     }
     return result;

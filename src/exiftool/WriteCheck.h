@@ -27,6 +27,7 @@ struct TKeywordState {
     TIptcText IptcText = TIptcText::Utf8;
     int Orientation = -1;
     TFileVersion Version;
+    TKeywordSides Sides{}; // the IPTC and XMP lists apart; Keywords is what XMP-aware programs show
 };
 
 // The change one operation makes to one file, written as the change alone: keywords the operation does
@@ -44,6 +45,15 @@ struct TKeywordEdit {
 // (letter case counts) gone, the added ones appended; or the set list.
 QStringList AppliedEdit(const QStringList& held, const TKeywordEdit& edit);
 
+// The lists of a file whose lists were before, once the write of item made the keywords of the file
+// keywords: IPTC holds them, XMP too when the write gave it them, and the hierarchical entries changed
+// by the item's change to them.
+struct TWriteItem;
+TKeywordSides SidesAfter(const TKeywordSides& before, const QStringList& keywords, const TWriteItem& item);
+
+// Whether a file read back holds what the item asked: the keywords shown, IPTC, and XMP when written.
+bool HoldsAsked(const TKeywordState& holds, const TWriteItem& item);
+
 // One file of a write run.
 struct TWriteItem {
     QString Path;         // the record's path
@@ -52,8 +62,14 @@ struct TWriteItem {
     TKeywordState Before; // what the record held before the change
     // What the write changes. What the file holds after a write that went well is this change made to
     // what it held: an earlier write of ours that failed may have left it other than its record said.
-    // Empty: the file holds Asked.
+    // Empty: the file holds Asked. Edit is the change to IPTC Keywords, which hold the shown keywords
+    // once it is made.
     TKeywordEdit Edit;
+    // Whether the write gives XMP dc:subject the same keywords, by XmpEdit, and the IPTC digest the
+    // value that says both lists agree.
+    bool WriteXmp = false;
+    TKeywordEdit XmpEdit;
+    TKeywordEdit HierarchicalEdit; // the entries of XMP lr:HierarchicalSubject removed and added
     // The paths of every record of the same file (links, hard links), Path first: all of them show
     // what the file holds once the write has ended.
     QStringList Paths;

@@ -89,8 +89,26 @@ void SetRecord(TFileInfo& FI, const QStringList& held) {
     FI.KeywordList = TZpStringList(held);
 }
 
+void SetRecord(TFileInfo& FI, const QStringList& held, const TKeywordSides& sides) {
+    SetRecord(FI, held);
+    FI.Sides = sides;
+}
+
+const QString kXmpSubject = QStringLiteral("XMP-dc:Subject");
+const QString kXmpHierarchical = QStringLiteral("XMP-lr:HierarchicalSubject");
+
+// The edit that sets a list to held whatever it holds now.
+TKeywordEdit WholeList(const QStringList& held) {
+    TKeywordEdit edit;
+    edit.Absolute = true;
+    edit.Set = held;
+    return edit;
+}
+
 // The lines before the file names of a block.
-QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve, bool inPlace) {
+// Without iptc, the block leaves IPTC alone: no character-set record is added to a file without IPTC.
+QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve, bool inPlace,
+                      bool iptc = true) {
     QStringList head;
     // A file with several names keeps them all only when ExifTool writes into the file itself instead
     // of replacing it by a new one.
@@ -99,7 +117,10 @@ QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve
                      : QStringLiteral("-overwrite_original"));
     if (preserve)
         head << QStringLiteral("-preserve");
-    head << IptcCharsetArguments(FI);
+    if (iptc)
+        head << IptcCharsetArguments(FI);
+    else
+        head << QStringLiteral("-charset") << QStringLiteral("filename=utf8");
     head << editLines;
     return head;
 }
@@ -190,25 +211,28 @@ TKeywordEdit KeywordEditOf(QStringList& Held, const QStringList& KeywordsToChang
     return edit;
 }
 
-bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit) {
+bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit, const QString& Tag) {
     QStringList lines;
     QString line;
+    const QString set = QLatin1Char('-') + Tag + QLatin1Char('=');
+    const QString remove = QLatin1Char('-') + Tag + QStringLiteral("-=");
+    const QString add = QLatin1Char('-') + Tag + QStringLiteral("+=");
     if (Edit.Absolute) {
         if (Edit.Set.isEmpty())
-            lines << QStringLiteral("-keywords=");
+            lines << set;
         for (const QString& k : Edit.Set) {
-            if (!ValueLine(QStringLiteral("-keywords="), k, line))
+            if (!ValueLine(set, k, line))
                 return false;
             lines << line;
         }
     }
     for (const QString& k : Edit.Delete) {
-        if (!ValueLine(QStringLiteral("-keywords-="), k, line))
+        if (!ValueLine(remove, k, line))
             return false;
         lines << line;
     }
     for (const QString& k : Edit.Add) {
-        if (!ValueLine(QStringLiteral("-keywords+="), k, line))
+        if (!ValueLine(add, k, line))
             return false;
         lines << line;
     }
@@ -237,10 +261,21 @@ struct TRecordIndex {
 // of the file held. False, with the file named in LeftOut, when the edit cannot be written.
 bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, const TFileVersion& now,
                   const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
-                  const TKeywordWriteSettings& s, const TRecordIndex& records) {
+                  const TKeywordEdit& hierarchicalEdit, const TKeywordWriteSettings& s,
+                  const TRecordIndex& records) {
+    // A list that holds what the file shows only needs the change; one that does not (the other
+    // program's list differs, or the file has none yet) is written whole, so that both end in step.
+    // A record nobody read is taken to hold what it shows in IPTC, and no XMP.
+    const TKeywordSides& sides = before.Sides;
+    const bool writeXmp = s.WriteXmp || sides.HasXmp;
+    const TKeywordEdit iptcEdit =
+        !sides.Known || SameKeywords(sides.Iptc, before.Keywords) ? edit : WholeList(held);
+    TKeywordEdit xmpEdit;
+    if (writeXmp)
+        xmpEdit = sides.Known && SameKeywords(sides.Xmp, before.Keywords) ? edit : WholeList(held);
     if (FI.IptcText == TIptcText::Latin1) {
         // ExifTool would write a character the file's Latin-1 text cannot hold as "?".
-        const QString misfit = FirstNotLatin1(edit.Absolute ? edit.Set : edit.Add);
+        const QString misfit = FirstNotLatin1(iptcEdit.Absolute ? iptcEdit.Set : iptcEdit.Add);
         if (!misfit.isNull()) {
             plan.LeftOut
                 << FI.JpgFullName +
@@ -248,21 +283,34 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             return false;
         }
     }
+    // A file with no IPTC keywords that is to hold none (XMP keywords all deleted) gets no IPTC.
+    const bool writeIptc = !(sides.Known && sides.Iptc.isEmpty() && held.isEmpty());
     QStringList editLines;
-    if (!AddKeywordEditArguments(editLines, edit)) {
+    if ((writeIptc && !AddKeywordEditArguments(editLines, iptcEdit)) ||
+        (writeXmp && (!AddKeywordEditArguments(editLines, xmpEdit, kXmpSubject) ||
+                      !AddKeywordEditArguments(editLines, hierarchicalEdit, kXmpHierarchical)))) {
         plan.LeftOut << FI.JpgFullName + QStringLiteral(": a keyword holds a line break");
         return false;
     }
+    // The digest of the IPTC as written tells XMP-aware programs that XMP holds the same keywords.
+    // ExifTool leaves it out when no IPTC is left.
+    if (writeXmp)
+        editLines << QStringLiteral("-Photoshop:IPTCDigest=new");
     TWriteEntry entry;
-    entry.Head = BlockHead(FI, editLines, s.PreserveFileDateTime, now.Links > 1);
+    entry.Head = BlockHead(FI, editLines, s.PreserveFileDateTime, now.Links > 1, writeIptc);
     entry.Group = entry.Head.join(QLatin1Char('\n'));
     entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;
     entry.Item.WritePath = writePath;
     entry.Item.Before = before;
+    entry.Item.Edit = iptcEdit;
+    entry.Item.WriteXmp = writeXmp;
+    entry.Item.XmpEdit = xmpEdit;
+    if (writeXmp)
+        entry.Item.HierarchicalEdit = hierarchicalEdit;
     // The head has spent the missing-record flag when the write adds the record.
-    entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}};
-    entry.Item.Edit = edit;
+    entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}, {}};
+    entry.Item.Asked.Sides = SidesAfter(sides, held, entry.Item);
     entry.Item.Paths << FI.JpgFullName;
     // Records are matched by the identity last seen, which an inode reused since can share: each one
     // found is looked at again.
@@ -272,7 +320,9 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
                 entry.Item.Paths << other;
     for (const QString& path : entry.Item.Paths)
         if (TFileInfo* record = records.ByPath.value(path))
-            SetRecord(*record, held);
+            SetRecord(*record, held, entry.Item.Asked.Sides);
+    if (!records.ByPath.value(FI.JpgFullName)) // a file outside the set: its scratch record
+        SetRecord(FI, held, entry.Item.Asked.Sides);
     plan.Entries.push_back(std::move(entry));
     return true;
 }
@@ -306,19 +356,52 @@ TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOper
                 TWriteItem& item = plan.Entries[it.value()].Item;
                 if (!item.Paths.contains(FI->JpgFullName))
                     item.Paths << FI->JpgFullName;
-                SetRecord(*FI, item.Asked.Keywords);
+                SetRecord(*FI, item.Asked.Keywords, item.Asked.Sides);
                 continue;
             }
         }
         QStringList held = HeldKeywords(*FI);
-        const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version};
+        const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version, FI->Sides};
         const TKeywordEdit edit = KeywordEditOf(held, change, KO);
         if (edit.IsEmpty())
             continue;
-        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit, s, records) && now.Known())
+        const TKeywordEdit hierarchical = HierarchicalEditOf(
+            FI->Sides.Hierarchical, before.Keywords, held,
+            KO == TKeywordOperation::koReplace && change.size() >= 2 ? change[1] : QString());
+        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit, hierarchical, s, records) &&
+            now.Known())
             planned.insert({now.Device, now.Inode}, plan.Entries.size() - 1);
     }
     return plan;
+}
+
+TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
+                                const QStringList& After, const QString& Replacement) {
+    TKeywordEdit edit;
+    QStringList gone;
+    for (const QString& k : Before)
+        if (!After.contains(k))
+            gone << k;
+    if (gone.isEmpty())
+        return edit;
+    for (const QString& entry : Entries) {
+        const qsizetype bar = entry.lastIndexOf(QLatin1Char('|'));
+        const QString leaf = entry.mid(bar + 1);
+        if (!Replacement.isNull() && entry.left(bar + 1) + Replacement == entry)
+            continue; // replaced by itself
+        // A keyword still shown in another spelling keeps its entries, unless it is the one replaced.
+        if (leaf.isEmpty() || !IsTextInList(gone, leaf) ||
+            (Replacement.isNull() && IsTextInList(After, leaf)))
+            continue;
+        if (!edit.Delete.contains(entry))
+            edit.Delete << entry;
+        if (!Replacement.isNull()) {
+            const QString renamed = entry.left(bar + 1) + Replacement;
+            if (!Entries.contains(renamed) && !edit.Add.contains(renamed))
+                edit.Add << renamed;
+        }
+    }
+    return edit;
 }
 
 TKeywordEdit KeywordEditBetween(const QStringList& From, const QStringList& To) {
@@ -340,6 +423,13 @@ TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>&
         // A file of another folder than the one shown has no record: it is written all the same.
         TFileInfo scratch(e.Path);
         scratch.IptcText = e.IptcText;
+        // Our own write left the file so (its version says it is unchanged since): both lists in step.
+        scratch.Sides.Known = true;
+        scratch.Sides.Iptc = e.From;
+        if (e.Xmp)
+            scratch.Sides.Xmp = e.From;
+        scratch.Sides.HasXmp = e.Xmp;
+        scratch.Sides.Hierarchical = e.HierarchicalFrom;
         TFileInfo* record = records.ByPath.value(e.Path);
         TFileInfo& FI = record ? *record : scratch;
         QString writePath;
@@ -351,8 +441,9 @@ TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>&
         const TKeywordEdit edit = KeywordEditBetween(e.From, e.To);
         if (edit.IsEmpty())
             continue;
-        const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version};
-        PlanFileEdit(plan, FI, writePath, FileVersionOf(writePath), before, e.To, edit, s, records);
+        const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
+        PlanFileEdit(plan, FI, writePath, FileVersionOf(writePath), before, e.To, edit,
+                     KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), s, records);
     }
     return plan;
 }
@@ -401,7 +492,7 @@ void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
     for (const TWriteItem& item : items)
         for (const QString& path : item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths)
             if (TFileInfo* FI = byPath.value(path)) {
-                SetRecord(*FI, item.Before.Keywords);
+                SetRecord(*FI, item.Before.Keywords, item.Before.Sides);
                 if (path == item.Path) {
                     FI->IsEncodeFlagMissing = item.Before.EncodeFlagMissing;
                     FI->IptcText = item.Before.IptcText;

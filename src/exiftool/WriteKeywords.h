@@ -4,6 +4,12 @@
 //
 // Files the user may not change, and files whose name or keywords ExifTool could misread (a line break),
 // are left out of a plan untouched and reported.
+//
+// Every change goes to IPTC Keywords and, for files that hold XMP (or all files, when the settings ask
+// for it), to XMP dc:subject as well, with the IPTC digest renewed so that programs reading XMP first
+// trust it. A list that holds what the record shows gets only the change; one that differs (another
+// program let the two drift apart) is written whole, so that both end in step. Hierarchical entries
+// (XMP lr:HierarchicalSubject) whose last level is a keyword deleted or replaced follow it.
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
@@ -23,6 +29,8 @@ struct TKeywordWriteSettings {
     bool PreserveFileDateTime = false; // the files keep their modification time
     int ConfirmKeywordDel = 3;         // the deletion confirmation policy
     QString ArgumentFolder;            // where the argument files go (ending with "/")
+    // Files without XMP get the keywords as XMP dc:subject too; files with XMP always get both.
+    bool WriteXmp = false;
 };
 
 // Applies KO to the list (see ChangeKeywordsInSelectedFiles) and returns its entries, in list order,
@@ -40,9 +48,17 @@ QStringList HeldKeywords(const TFileInfo& FI);
 // operation that leaves the file as it is gives an empty edit.
 TKeywordEdit KeywordEditOf(QStringList& Held, const QStringList& KeywordsToChangeList, TKeywordOperation KO);
 
-// Appends the argument lines that make the edit; false (and nothing appended) when a keyword cannot
-// be put into an argument file.
-bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit);
+// Appends the argument lines that make the edit to the tag (IPTC Keywords unless named); false (and
+// nothing appended) when a keyword cannot be put into an argument file.
+bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit,
+                             const QString& Tag = QStringLiteral("keywords"));
+
+// The change to a file's hierarchical entries when its keywords go from Before to After: an entry whose
+// last level is a keyword that went (letter case ignored, as the change itself) goes too, or, when the
+// keyword was replaced by Replacement (not null), gets it as its new last level. Entries whose last level
+// stays, and entries that hold the keyword at another level, are left as they are.
+TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
+                                const QStringList& After, const QString& Replacement = QString());
 
 // Appends the block that writes the file's change, when the file is selected and the change is not
 // empty: the record is changed by KO and its missing-character-set flag is spent. WritePath, when given,
@@ -98,6 +114,11 @@ struct TFileKeywordEdit {
     QStringList From;
     QStringList To;
     TIptcText IptcText = TIptcText::Utf8; // used when the set holds no record of the file
+    // Used when the set holds no record of the file: whether the write being undone gave XMP the same
+    // keywords, and the hierarchical entries before and after.
+    bool Xmp = false;
+    QStringList HierarchicalFrom{};
+    QStringList HierarchicalTo{};
 };
 
 // Plans writes that differ from file to file, each the edit from its From to its To, grouped and dealt as

@@ -400,6 +400,7 @@ void TFileSetService::PopulateKeywords(bool UseCache) {
         FI->FileKeywords = file.Keywords;
         FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
         FI->IptcText = file.IptcText;
+        FI->Sides = file.Sides;
         FI->RotateAngle = RotateAngleOf(file.Orientation);
         FI->Version = versionOf.value(file.Path);
         FI->KeywordsRead = true;

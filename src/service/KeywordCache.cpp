@@ -26,7 +26,9 @@ constexpr qsizetype kHeaderSize = 8 + 4 + 8 + kHashSize;
 // Flags of an entry.
 constexpr quint8 kEncodeFlagMissing = 1;
 constexpr quint8 kLatin1 = 2;
-constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1;
+constexpr quint8 kSidesKnown = 4; // the IPTC and XMP lists apart follow the keywords
+constexpr quint8 kHasXmp = 8;
+constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1 | kSidesKnown | kHasXmp;
 
 // The smallest entry: an empty path, the version, orientation, flags, no keywords.
 constexpr qsizetype kMinEntrySize = 4 + 6 * 8 + 4 + 1 + 4;
@@ -91,6 +93,26 @@ private:
     bool fOk = true;
 };
 
+void PutList(TWriter& w, const QStringList& list) {
+    w.Put(static_cast<quint32>(list.size()));
+    for (const QString& text : list)
+        w.Put(text);
+}
+
+// A list as PutList wrote it; false when it runs past the end.
+bool GetList(TReader& r, QStringList& list) {
+    const quint32 count = r.Get<quint32>();
+    if (!r.Ok() || r.Left() / 4 < qsizetype(count))
+        return false;
+    list.reserve(qsizetype(count));
+    for (quint32 k = 0; k < count; ++k) {
+        list << r.GetText();
+        if (!r.Ok())
+            return false;
+    }
+    return true;
+}
+
 void EncodeEntry(TWriter& w, const TKeywordCacheEntry& e) {
     w.Put(e.Read.Path);
     w.Put<quint64>(e.Version.Device);
@@ -100,11 +122,16 @@ void EncodeEntry(TWriter& w, const TKeywordCacheEntry& e) {
     w.Put<qint64>(e.Version.ChangedNs);
     w.Put<quint64>(e.Version.Links);
     w.Put<qint32>(e.Read.Orientation);
+    const TKeywordSides& sides = e.Read.Sides;
     w.Put<quint8>(static_cast<quint8>((e.Read.EncodeFlagMissing ? kEncodeFlagMissing : 0) |
-                                      (e.Read.IptcText == TIptcText::Latin1 ? kLatin1 : 0)));
-    w.Put(static_cast<quint32>(e.Read.Keywords.size()));
-    for (const QString& keyword : e.Read.Keywords)
-        w.Put(keyword);
+                                      (e.Read.IptcText == TIptcText::Latin1 ? kLatin1 : 0) |
+                                      (sides.Known ? kSidesKnown : 0) | (sides.HasXmp ? kHasXmp : 0)));
+    PutList(w, e.Read.Keywords);
+    if (sides.Known) {
+        PutList(w, sides.Iptc);
+        PutList(w, sides.Xmp);
+        PutList(w, sides.Hierarchical);
+    }
 }
 
 // Only what the writer can have written is taken: a known version, an orientation a read gives, known
@@ -131,7 +158,12 @@ bool DecodeEntry(TReader& r, TKeywordCacheEntry& e) {
         if (!r.Ok() || e.Read.Keywords.last().isEmpty())
             return false;
     }
-    return true;
+    TKeywordSides& sides = e.Read.Sides;
+    sides.Known = (flags & kSidesKnown) != 0;
+    sides.HasXmp = (flags & kHasXmp) != 0;
+    if (!sides.Known)
+        return !sides.HasXmp; // the writer sets it only with the lists
+    return GetList(r, sides.Iptc) && GetList(r, sides.Xmp) && GetList(r, sides.Hierarchical);
 }
 
 QByteArray Hash(QByteArrayView payload) {
@@ -296,6 +328,7 @@ void TKeywordCache::Learn(const QString& path, const TKeywordState& state) {
     it->Read.Keywords = state.Keywords;
     it->Read.EncodeFlagMissing = state.EncodeFlagMissing;
     it->Read.IptcText = state.IptcText;
+    it->Read.Sides = state.Sides;
     if (state.Orientation >= 0)
         it->Read.Orientation = state.Orientation;
     fDirty = true;

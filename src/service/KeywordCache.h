@@ -32,7 +32,7 @@
 #include <vector>
 
 // The format of the cache files this program writes and reads; any other is ignored.
-constexpr quint32 KeywordCacheFormat = 1;
+constexpr quint32 KeywordCacheFormat = 2;
 
 // The folder load a cache belongs to.
 struct TKeywordCacheKey {

@@ -20,6 +20,9 @@ struct TUndoFile {
     QStringList Before;
     QStringList After;
     TIptcText IptcText = TIptcText::Utf8;
+    bool Xmp = false; // the change gave XMP dc:subject the keywords too
+    QStringList HierarchicalBefore{};
+    QStringList HierarchicalAfter{};
 };
 
 struct TKeywordChange {

@@ -29,13 +29,16 @@ namespace {
 // Up to this many files to write are written in the background without a progress window.
 constexpr int kBackgroundLimit = 16;
 
+TKeywordWriteSettings CurrentWriteSettings() {
+    return {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder(),
+            Settings().WriteXmp()};
+}
+
 } // namespace
 
 void TFileSetService::ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList,
                                                     TKeywordOperation KO) {
-    ChangeKeywordsInFiles(
-        KeywordsToChangeList, KO,
-        {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
+    ChangeKeywordsInFiles(KeywordsToChangeList, KO, CurrentWriteSettings());
 }
 
 void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
@@ -69,8 +72,9 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
     }
     TKeywordChange change{KeywordChangeName(KeywordsToChangeList, KO, plan.Count()), {}};
     for (const TWriteEntry& e : plan.Entries)
-        change.Files.push_back(
-            {e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords, e.Item.Before.IptcText});
+        change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords,
+                                e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
+                                e.Item.Asked.Sides.Hierarchical});
     fUndo.Record(std::move(change));
     RunWritePlan(plan, WriteProgressTitle(KO), Settings);
 }
@@ -84,13 +88,11 @@ void TFileSetService::RunWritePlan(const TWritePlan& plan, const QString& Title,
 }
 
 bool TFileSetService::UndoKeywordChange() {
-    return UndoKeywordChange(
-        {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
+    return UndoKeywordChange(CurrentWriteSettings());
 }
 
 bool TFileSetService::RedoKeywordChange() {
-    return RedoKeywordChange(
-        {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder()});
+    return RedoKeywordChange(CurrentWriteSettings());
 }
 
 bool TFileSetService::UndoKeywordChange(const TKeywordWriteSettings& Settings) {
@@ -118,7 +120,9 @@ bool TFileSetService::StepKeywordChange(bool undo, const TKeywordWriteSettings& 
             changedElsewhere << f.Path;
             continue;
         }
-        edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText});
+        edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText, f.Xmp,
+                         undo ? f.HierarchicalAfter : f.HierarchicalBefore,
+                         undo ? f.HierarchicalBefore : f.HierarchicalAfter});
     }
     TWritePlan plan = BuildFileEditPlan(fSet, edits, Settings);
 
@@ -187,6 +191,7 @@ int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
         FI->RotateAngle = RotateAngleOf(it->Orientation);
         FI->Version = it->Version;
         fKeywordCache.Learn(FI->JpgFullName, *it);
+        FI->Sides = it->Sides;
         ++updated;
     }
     return updated;

@@ -60,9 +60,11 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
         TKeywordState holds = item.Asked;
         if (f)
             holds = f->Holds ? *f->Holds : entry.Known ? *entry.Known : item.Before;
-        else if (!item.Edit.IsEmpty()) // the change, made to the best we know the file held
-            holds.Keywords =
-                AppliedEdit(entry.Known ? entry.Known->Keywords : item.Before.Keywords, item.Edit);
+        else if (!item.Edit.IsEmpty()) { // the change, made to the best we know the file held
+            const TKeywordState& base = entry.Known ? *entry.Known : item.Before;
+            holds.Keywords = AppliedEdit(base.Keywords, item.Edit);
+            holds.Sides = SidesAfter(base.Sides, holds.Keywords, item);
+        }
         holds.Version = versions[i];
         if (current)
             fFixes.push_back(TFix{load, paths, holds});
@@ -118,6 +120,7 @@ int TWriteLedger::ApplyFixes() {
                 continue;
             if (!(FI->KeywordList == shown) || FI->IsEncodeFlagMissing != fix.Holds.EncodeFlagMissing)
                 ++changed;
+            FI->Sides = fix.Holds.Sides;
             FI->KeywordList = shown;
             FI->FileKeywords = fix.Holds.Keywords;
             FI->IsEncodeFlagMissing = fix.Holds.EncodeFlagMissing;

@@ -316,6 +316,11 @@ void TSettings::SetPreserveFileDateTime(bool value) {
     SaveSettings();
 }
 
+void TSettings::SetWriteXmp(bool value) {
+    fWriteXmp = value;
+    SaveSettings();
+}
+
 void TSettings::SetCreateThumbsMethod(int value) {
     SetInteger(TSettingId::CreateThumbsMethod, value);
 }

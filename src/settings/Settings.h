@@ -103,6 +103,10 @@ public:
     void SetTransparent(bool value);
     bool PreserveFileDateTime() const { return fPreserveFileDateTime; }
     void SetPreserveFileDateTime(bool value);
+    // Keyword writes give files without XMP the keywords as XMP dc:subject too (files with XMP always
+    // get both).
+    bool WriteXmp() const { return fWriteXmp; }
+    void SetWriteXmp(bool value);
     // A TCreateThumbsMethod.
     int CreateThumbsMethod() const { return fCreateThumbsMethod; }
     void SetCreateThumbsMethod(int value);
@@ -203,6 +207,7 @@ private:
     bool fShowKeywordsOnPreview = false;
     bool fTransparent = false;
     bool fPreserveFileDateTime = false;
+    bool fWriteXmp = false;
     QString fFolderThumbsRootPlace;
     int fCreateThumbsMethod = 0;
     bool fShowSimilarKeywordsOnAdd = false;

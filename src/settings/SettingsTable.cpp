@@ -95,6 +95,8 @@ std::span<const TSettingDescriptor> SettingDescriptors() {
         // In the section written before it: a new file has it last in [OPTIONS].
         Boolean(Id::PreserveFileDateTime, kOptions, "PRESERVE_FILE_DATETIME", &S::fPreserveFileDateTime, true,
                 kRestorable),
+        // Keywords go into XMP dc:subject as well as IPTC, so that programs that read XMP first see them.
+        Boolean(Id::WriteXmp, kOptions, "WRITE_XMP", &S::fWriteXmp, true, kRestorable),
         Boolean(Id::ShowSimilarKeywordsOnAdd, kMisc, "SHOW_SIMILAR_KEYWORDS_ON_ADD",
                 &S::fShowSimilarKeywordsOnAdd, true),
         Boolean(Id::AutoFocusNextCascade, kMisc, "AUTO_FOCUS_NEXT_CASCADE", &S::fAutoFocusNextCascade, true),

@@ -32,6 +32,7 @@ enum class TSettingId {
     ShowThumbnailNumber,
     RotateImage,
     PreserveFileDateTime,
+    WriteXmp,
     ShowSimilarKeywordsOnAdd,
     AutoFocusNextCascade,
     StyleName,

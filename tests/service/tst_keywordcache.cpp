@@ -28,7 +28,9 @@ QStringList Table(const TFileSet& set) {
         for (QString& k : keywords)
             k.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
                 .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-        rows << QStringLiteral("%1 [%2] shown %3 turn %4 flag %5 %6 %7")
+        const TKeywordSides& sides = FI->Sides;
+        rows << QStringLiteral(
+                    "%1 [%2] shown %3 turn %4 flag %5 %6 %7 sides %8 iptc [%9] xmp [%10] hier [%11]")
                     .arg(QFileInfo(FI->JpgFullName).fileName(), keywords.join(QStringLiteral("|")))
                     .arg(FI->KeywordList.Count())
                     .arg(static_cast<int>(FI->RotateAngle))
@@ -36,7 +38,12 @@ QStringList Table(const TFileSet& set) {
                     .arg(FI->IptcText == TIptcText::Latin1 ? QStringLiteral("latin1")
                                                            : QStringLiteral("utf8"))
                     .arg(FI->Version == FileVersionOf(FI->JpgFullName) ? QStringLiteral("current")
-                                                                       : QStringLiteral("OLD VERSION"));
+                                                                       : QStringLiteral("OLD VERSION"))
+                    .arg(!sides.Known   ? QStringLiteral("unknown")
+                         : sides.HasXmp ? QStringLiteral("with-xmp")
+                                        : QStringLiteral("no-xmp"))
+                    .arg(sides.Iptc.join(QLatin1Char('|')), sides.Xmp.join(QLatin1Char('|')),
+                         sides.Hierarchical.join(QLatin1Char(',')));
     }
     return rows;
 }
@@ -144,6 +151,11 @@ private slots:
         e.Read.Orientation = 8;
         e.Read.EncodeFlagMissing = true;
         e.Read.IptcText = TIptcText::Latin1;
+        e.Read.Sides.Known = true;
+        e.Read.Sides.HasXmp = true;
+        e.Read.Sides.Iptc = {QStringLiteral("line\nbreak")};
+        e.Read.Sides.Xmp = {QStringLiteral("日本"), QString()};
+        e.Read.Sides.Hierarchical = {QStringLiteral("place|Asia|日本")};
         c.Entries.push_back(e);
         TKeywordCacheEntry bare;
         bare.Version = {0, 0, 0, 0, 0, 0};
@@ -164,6 +176,7 @@ private slots:
             QCOMPARE(a.Read.Orientation, b.Read.Orientation);
             QCOMPARE(a.Read.EncodeFlagMissing, b.Read.EncodeFlagMissing);
             QCOMPARE(a.Read.IptcText, b.Read.IptcText);
+            QVERIFY(a.Read.Sides == b.Read.Sides);
         }
     }
 
@@ -472,7 +485,7 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
             expected = Table(set);
-            QVERIFY2(expected[0].endsWith("current"), qPrintable(expected[0]));
+            QVERIFY2(expected[0].contains(QLatin1String(" current ")), qPrintable(expected[0]));
 
             env.ClearLog();
             service.LoadJpgFilesFromFolder(env.Photos(), false, false);

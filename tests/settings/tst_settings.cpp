@@ -54,6 +54,8 @@ QVariant ValueOf(const TSettings& s, const QString& key) {
         return s.UseSystemCacheFolder();
     if (name == "PRESERVE_FILE_DATETIME")
         return s.PreserveFileDateTime();
+    if (name == "WRITE_XMP")
+        return s.WriteXmp();
     if (name == "ROTATE_IMAGE")
         return s.RotateImage();
     if (name == "STYLE")
@@ -124,14 +126,15 @@ private slots:
 
     void firstStartWritesCompleteFileOfDefaults() {
         QCOMPARE(Settings().IniFileName(), fIni);
-        const QString expected = "[THUMBNAIL]\nGAP=5\nBMP_WIDTH=200\nBMP_HEIGHT=200\nTEXT_COL_WIDTH=100\n"
-                                 "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=3\nFONT=" +
-                                 HexOf(QFont()) + "\n\n[KEYWORD_LIST]\nFONT_KEYWORDS=" + HexOf(QFont()) +
-                                 "\n\n[OPTIONS]\nDEL_CONFIRM=3\nUSE_WIN_TEMP=1\nFOLDER_ROOT_PLACE=\n"
-                                 "PRESERVE_FILE_DATETIME=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
-                                 "SHOW_THUMBNAIL_NUMBER=1\nROTATE_IMAGE=1\nSHOW_SIMILAR_KEYWORDS_ON_ADD=1\n"
-                                 "AUTO_FOCUS_NEXT_CASCADE=1\nSTYLE=Iceberg Classico\n"
-                                 "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\n\n";
+        const QString expected =
+            "[THUMBNAIL]\nGAP=5\nBMP_WIDTH=200\nBMP_HEIGHT=200\nTEXT_COL_WIDTH=100\n"
+            "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=3\nFONT=" +
+            HexOf(QFont()) + "\n\n[KEYWORD_LIST]\nFONT_KEYWORDS=" + HexOf(QFont()) +
+            "\n\n[OPTIONS]\nDEL_CONFIRM=3\nUSE_WIN_TEMP=1\nFOLDER_ROOT_PLACE=\n"
+            "PRESERVE_FILE_DATETIME=1\nWRITE_XMP=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
+            "SHOW_THUMBNAIL_NUMBER=1\nROTATE_IMAGE=1\nSHOW_SIMILAR_KEYWORDS_ON_ADD=1\n"
+            "AUTO_FOCUS_NEXT_CASCADE=1\nSTYLE=Iceberg Classico\n"
+            "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\n\n";
         QCOMPARE(ReadAll(fIni), kBom + expected.toUtf8());
         QVERIFY(Settings().GetMRUList().isEmpty());
     }
@@ -173,6 +176,8 @@ private slots:
         row("ROTATE_IMAGE yes", "MISC", "ROTATE_IMAGE", "yes", false);
         row("ROTATE_IMAGE absent", "MISC", "ROTATE_IMAGE", nullptr, true);
         row("PRESERVE_FILE_DATETIME 0", "OPTIONS", "PRESERVE_FILE_DATETIME", "0", false);
+        row("WRITE_XMP 0", "OPTIONS", "WRITE_XMP", "0", false);
+        row("WRITE_XMP absent", "OPTIONS", "WRITE_XMP", nullptr, true);
         row("STYLE absent", "MISC", "STYLE", nullptr, "Iceberg Classico");
         row("STYLE empty", "MISC", "STYLE", "", "");
         row("USE_WIN_TEMP 0 without folder", "OPTIONS", "USE_WIN_TEMP", "0", true);
@@ -219,6 +224,7 @@ private slots:
             s.SetFolderThumbsRootPlace(cacheRoot);
             s.SetUseSystemCacheFolder(false);
             s.SetPreserveFileDateTime(false);
+            s.SetWriteXmp(false);
             s.SetShowKeywordsOnPreview(false);
             s.SetTransparent(false);
             s.SetShowThumbnailNumber(false);
@@ -247,6 +253,7 @@ private slots:
         QCOMPARE(s.UseSystemCacheFolder(), false);
         QCOMPARE(s.FolderThumbs(), cacheRoot + "/ZP_CACHE/T300_250/");
         QCOMPARE(s.PreserveFileDateTime(), false);
+        QCOMPARE(s.WriteXmp(), false);
         QCOMPARE(s.ShowKeywordsOnPreview(), false);
         QCOMPARE(s.Transparent(), false);
         QCOMPARE(s.ShowThumbnailNumber(), false);

@@ -303,6 +303,14 @@ void TfmThumbnailOptions::BuildLayout() {
     auto* datesLayout = new QVBoxLayout(dates);
     datesLayout->addWidget(rbPreserve);
     datesLayout->addWidget(rbDontPreserve);
+    // Files that already hold XMP always get both; the choice is for those that hold IPTC alone.
+    auto* xmp = new QGroupBox(QStringLiteral(" Other programs "));
+    cbWriteXmp = new QCheckBox(QStringLiteral("Also write keywords as XMP (dc:subject)"));
+    cbWriteXmp->setToolTip(QStringLiteral(
+        "Programs such as Lightroom, digiKam and darktable read XMP first. Photos that already hold XMP\n"
+        "always get their keywords written in both places."));
+    auto* xmpLayout = new QVBoxLayout(xmp);
+    xmpLayout->addWidget(cbWriteXmp);
     auto* integration = new QGroupBox(QStringLiteral(" Integration "));
     cbContextMenu =
         new QCheckBox(QStringLiteral("Add \"Open with Zephlo\" to the file manager's menu for folders."));
@@ -317,7 +325,7 @@ void TfmThumbnailOptions::BuildLayout() {
     recentLayout->addWidget(seRecent);
     recentLayout->addStretch(1);
     auto* programLayout = new QVBoxLayout(tsProgramOptions);
-    for (QGroupBox* group : {confirm, dates, integration, recent})
+    for (QGroupBox* group : {confirm, dates, xmp, integration, recent})
         programLayout->addWidget(group);
     programLayout->addStretch(1);
     PageControl->addTab(tsProgramOptions, QStringLiteral("Program options"));
@@ -438,6 +446,7 @@ void TfmThumbnailOptions::ConnectControls() {
     onChecked(rbSystemCache, [this] { CacheChoiceClick(); });
     onChecked(rbCustomFolder, [this] { CacheChoiceClick(); });
     connect(cbContextMenu, &QCheckBox::toggled, this, &TfmThumbnailOptions::cbContextMenuClick);
+    connect(cbWriteXmp, &QCheckBox::toggled, this, [](bool on) { Settings().SetWriteXmp(on); });
     connect(btSelectFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btSelectFolderClick);
     connect(btOpenCacheFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btOpenCacheFolderClick);
     connect(btDefaultSettings, &QPushButton::clicked, this, &TfmThumbnailOptions::btDefaultSettingsClick);
@@ -463,6 +472,7 @@ void TfmThumbnailOptions::LoadControls() {
     edCustomFolder->setText(settings.FolderThumbsRootPlace());
     CheckChoice(MethodChoices(*this), settings.CreateThumbsMethod());
     (settings.PreserveFileDateTime() ? rbPreserve : rbDontPreserve)->setChecked(true);
+    cbWriteXmp->setChecked(settings.WriteXmp());
     // Turning the box on here writes the entry again, bringing it up to the program's current path.
     cbContextMenu->setChecked(FolderMenuEntryExists());
     cbShowThumbnailNumber->setChecked(settings.ShowThumbnailNumber());

@@ -99,6 +99,7 @@ public:
     QRadioButton* rbMany = nullptr;
     QRadioButton* rbPreserve = nullptr;
     QRadioButton* rbDontPreserve = nullptr;
+    QCheckBox* cbWriteXmp = nullptr;
     QCheckBox* cbContextMenu = nullptr;
     TSettingSpinBox* seRecent = nullptr;
     QRadioButton* rbSystemCache = nullptr;

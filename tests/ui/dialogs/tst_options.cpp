@@ -329,6 +329,34 @@ private slots:
         QCOMPARE(Settings().CreateThumbsMethod(), 2);
     }
 
+    // The XMP choice: on in a new settings file, turned off by a click, kept by OK, back on with Restore
+    // defaults.
+    void writeXmpCheckBox() {
+        QVERIFY(Settings().WriteXmp());
+        QVERIFY(IniBytes().contains("WRITE_XMP=1"));
+        bool changed = false;
+        QVERIFY(RunOptions(changed, [](TfmThumbnailOptions& dialog) {
+            dialog.PageControl->setCurrentWidget(dialog.tsProgramOptions);
+            QVERIFY(dialog.cbWriteXmp->isVisible());
+            QVERIFY(dialog.cbWriteXmp->isChecked());
+            QTest::mouseClick(dialog.cbWriteXmp, Qt::LeftButton, {},
+                              QPoint(8, dialog.cbWriteXmp->height() / 2));
+            QVERIFY(!dialog.cbWriteXmp->isChecked());
+            dialog.btOK->click();
+        }));
+        FreeSettings(); // read back from the file
+        QVERIFY(!Settings().WriteXmp());
+        QVERIFY(IniBytes().contains("WRITE_XMP=0"));
+        QVERIFY(RunOptions(changed, [](TfmThumbnailOptions& dialog) {
+            QVERIFY(!dialog.cbWriteXmp->isChecked());
+            dialog.btDefaultSettings->click();
+            QVERIFY(dialog.cbWriteXmp->isChecked());
+            dialog.btOK->click();
+        }));
+        FreeSettings();
+        QVERIFY(Settings().WriteXmp());
+    }
+
     void sampleCellFollowsTheLayout() {
         TfmThumbnailOptions dialog;
         dialog.DrawGrid->SetSampleFile(QStringLiteral(ZEPHLO_SAMPLE_JPG));
