@@ -9,6 +9,7 @@
 // the file set's service (the change check, the plan, the runs, the write check, the ledger), beside the
 // one plain ExifTool command a user would type for it (exiftool -keywords+=k -overwrite_original with
 // every file name). Goal: ours within 1.2 times its time.
+#include "BenchCost.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -38,31 +39,6 @@ namespace {
 
 constexpr int kFiles = 1000;
 constexpr int kRounds = 5;
-
-struct TCost {
-    double Wall = 1e9; // seconds, best round
-    double Cpu = 1e9;  // processor seconds of this program and its ExifTool children, best round
-};
-
-double CpuSeconds() {
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto s = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
-}
-
-// Runs once and keeps the best wall time and the best processor time seen.
-void Measure(TCost& cost, const std::function<void()>& run) {
-    const double cpu = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    cost.Wall =
-        std::min(cost.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    cost.Cpu = std::min(cost.Cpu, CpuSeconds() - cpu);
-}
 
 // Throughput ratio ours/direct = direct time / our time. On a shared, busy machine wall time swings
 // with the load; processor time (ours with its children against the direct runs with theirs) does not.

@@ -5,6 +5,7 @@
 // Goal: within 1.2 times the plain command.
 //
 // Usage: bench_drop [photos]   (default 2000)
+#include "BenchCost.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
@@ -30,30 +31,6 @@
 namespace {
 
 constexpr int kRounds = 5;
-
-struct TCost {
-    double Wall = 1e9;
-    double Cpu = 1e9;
-};
-
-double CpuSeconds() {
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto s = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
-}
-
-void Measure(TCost& cost, const std::function<void()>& run) {
-    const double cpu = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    cost.Wall =
-        std::min(cost.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    cost.Cpu = std::min(cost.Cpu, CpuSeconds() - cpu);
-}
 
 double Seconds(const std::function<void()>& run) {
     const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // written) beside the same with it off (IPTC alone, the anchor); then a second keyword to the same files.
 // The files are put back before every round; the two sets alternate. Goal: on within 1.15 times the
 // time of off.
+#include "BenchCost.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -28,30 +29,6 @@ namespace {
 
 constexpr int kPhotos = 1000;
 constexpr int kRounds = 3;
-
-struct TCost {
-    double Wall = 1e9; // seconds, best round
-    double Cpu = 1e9;  // processor seconds of this program and its ExifTool children, best round
-};
-
-double CpuSeconds() {
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto s = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
-}
-
-void Measure(TCost& cost, const std::function<void()>& run) {
-    const double cpu = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    cost.Wall =
-        std::min(cost.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    cost.Cpu = std::min(cost.Cpu, CpuSeconds() - cpu);
-}
 
 // A photograph of 1600 x 1200 pixels (the program's sample picture, enlarged) with two IPTC keywords.
 bool MakePhoto(const QString& exifTool, const QString& path) {

@@ -4,6 +4,7 @@
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
 #include "support/EnvVar.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
 
@@ -38,39 +39,6 @@ QByteArray RawIptc(const QString& path, const QString& tag) {
 }
 
 const QStringList kTextFields{"By-line", "Caption-Abstract", "City"};
-
-// Makes a folder take no new files for the life of the object, for root too: root ignores the mode, so
-// it gets the immutable attribute instead. Ok() is false where neither works.
-class TReadOnlyFolder {
-public:
-    explicit TReadOnlyFolder(const QString& folder) : fName(QFile::encodeName(folder)) {
-        fOk = ::geteuid() != 0 ? ::chmod(fName.constData(), 0500) == 0 : SetImmutable(true);
-    }
-    ~TReadOnlyFolder() {
-        if (fOk && ::geteuid() != 0)
-            ::chmod(fName.constData(), 0700);
-        else if (fOk)
-            SetImmutable(false);
-    }
-    bool Ok() const { return fOk; }
-
-private:
-    bool SetImmutable(bool on) {
-        const int fd = ::open(fName.constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-    QByteArray fName;
-    bool fOk = false;
-};
 
 } // namespace
 

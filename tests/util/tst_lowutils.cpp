@@ -1,4 +1,5 @@
 #include "support/FileBytes.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/RecordingUI.h"
 #include "util/ZpLowUtils.h"
 
@@ -54,45 +55,6 @@ int ModeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
-
-// Makes a folder read-only for the life of the object, for root too: root ignores the mode, so
-// it gets the immutable attribute instead. Ok() is false where neither works.
-class TReadOnlyFolder {
-public:
-    explicit TReadOnlyFolder(const QString& folder) : fName(QFile::encodeName(folder)) {
-        if (::geteuid() != 0) {
-            fOk = ::chmod(fName.constData(), 0500) == 0;
-            return;
-        }
-        fOk = SetImmutable(true);
-    }
-    ~TReadOnlyFolder() {
-        if (!fOk)
-            return;
-        if (::geteuid() != 0)
-            ::chmod(fName.constData(), 0700);
-        else
-            SetImmutable(false);
-    }
-    bool Ok() const { return fOk; }
-
-private:
-    bool SetImmutable(bool on) {
-        const int fd = ::open(fName.constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-    QByteArray fName;
-    bool fOk = false;
-};
 
 } // namespace
 
