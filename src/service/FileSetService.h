@@ -83,7 +83,10 @@ public:
     // only of the files the keyword cache of the load does not hold at their present version. Waits for
     // the writes of ours to these files first. The load's keyword cache then holds what was found. A
     // record read or found in the cache gets KeywordsRead. Stops when the user cancels cancellable work.
-    void PopulateKeywords(bool UseCache = false);
+    // The records the cache holds are filled (and LoadObserver told) before the read starts, those read
+    // as ExifTool prints them. Without ReadFiles (a cancelled load) only the cache is used: no ExifTool
+    // run, and no wait for our writes (the files they are busy with stay unread).
+    void PopulateKeywords(bool UseCache = false, bool ReadFiles = true);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
     // the write settings of the settings object.
