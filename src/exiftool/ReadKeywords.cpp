@@ -295,9 +295,9 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
         argumentFile};
 }
 
-std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths,
-                                            const std::function<bool()>& stopWhen,
-                                            const std::function<void(std::vector<TFileKeywords>&&)>& onFiles) {
+std::vector<TFileKeywords>
+ReadFileKeywords(const QString& program, const QStringList& paths, const std::function<bool()>& stopWhen,
+                 const std::function<void(std::vector<TFileKeywords>&&)>& onFiles) {
     QStringList unsafe;
     QStringList safe;
     safe.reserve(paths.size());
@@ -349,15 +349,16 @@ std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStrin
     if (onFiles)
         whileWaiting = takeNew;
     const bool started =
-        RunExifToolCommands(group, static_cast<int>(safe.size()), QStringLiteral("Load keywords from files..."),
-                            {}, stopWhen, whileWaiting);
+        RunExifToolCommands(group, static_cast<int>(safe.size()),
+                            QStringLiteral("Load keywords from files..."), {}, stopWhen, whileWaiting);
     takeNew();
     const bool stopped = std::any_of(group.begin(), group.end(), [](const auto* c) { return c->Stopped; });
 
     std::vector<TFileKeywords> result;
     result.reserve(static_cast<std::size_t>(paths.size()));
     for (std::vector<TFileKeywords>& batch : found)
-        result.insert(result.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        result.insert(result.end(), std::make_move_iterator(batch.begin()),
+                      std::make_move_iterator(batch.end()));
     for (const QString& file : argumentFiles)
         QFile::remove(file);
 

@@ -69,8 +69,8 @@ public:
     std::vector<TFileKeywords> Feed(QByteArrayView more);
 
 private:
-    QByteArray fOpen;      // the bytes of the object not yet closed (empty between objects)
-    int fDepth = 0;        // of braces, outside strings
+    QByteArray fOpen; // the bytes of the object not yet closed (empty between objects)
+    int fDepth = 0;   // of braces, outside strings
     bool fInString = false;
     bool fEscaped = false;
 };
