@@ -72,7 +72,8 @@ public:
     // The grid gets every photo as soon as the folder is listed (LoadObserver), thumbnails as the workers
     // make them, those on screen first, and keywords when they are read. The user may cancel (see
     // IZpUserInterface::BeginCancellableWork): the thumbnail workers stop, a keyword read ends its ExifTool
-    // processes; records whose keywords were not read keep KeywordsRead clear.
+    // processes; the records the cache holds and those already read keep their keywords, the others keep
+    // KeywordsRead clear.
     void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
     // Whether the user cancelled the last load.
     bool LastLoadCancelled() const { return fLoadCancelled; }
