@@ -65,8 +65,9 @@ std::int64_t SteadyNs() {
 }
 
 // Reads fd to its end into bytes, following the progress markers into number and noting the time of
-// every arrival in last.
-void Drain(int fd, QByteArray& bytes, std::atomic<int>& number, std::atomic<std::int64_t>& last) {
+// every arrival in last. Appends under guard, so that others may copy what arrived meanwhile.
+void Drain(int fd, QByteArray& bytes, std::mutex& guard, std::atomic<int>& number,
+           std::atomic<std::int64_t>& last) {
     TProgressFollower follower;
     std::vector<char> buffer(64 * 1024);
     for (;;) {
@@ -76,8 +77,11 @@ void Drain(int fd, QByteArray& bytes, std::atomic<int>& number, std::atomic<std:
         if (got <= 0)
             break;
         last.store(SteadyNs(), std::memory_order_relaxed);
-        bytes.append(buffer.data(), got);
-        follower.Feed(bytes);
+        {
+            std::lock_guard lock(guard);
+            bytes.append(buffer.data(), got);
+        }
+        follower.Feed(bytes); // only this thread changes bytes
         number.store(follower.Count(), std::memory_order_relaxed);
     }
 }
@@ -161,6 +165,14 @@ int TExifToolCommand::Number() const {
                     fErrorNumber.load(std::memory_order_relaxed));
 }
 
+QByteArray TExifToolCommand::OutputSince(qsizetype offset) const {
+    std::lock_guard lock(fOutputMutex);
+    if (offset < 0 || offset >= OutputBytes.size())
+        return {};
+    // A deep copy: a shared one would be detached by the reader's next append on its own thread.
+    return QByteArray(OutputBytes.constData() + offset, OutputBytes.size() - offset);
+}
+
 void TExifToolCommand::Execute() {
     Run();
     if (!fArgumentFile.isEmpty())
@@ -239,7 +251,7 @@ void TExifToolCommand::Run() {
     std::condition_variable changed;
     int open = 2;
     auto drain = [&](int fd, QByteArray& bytes, std::atomic<int>& number) {
-        Drain(fd, bytes, number, fLastOutput);
+        Drain(fd, bytes, fOutputMutex, number, fLastOutput);
         std::lock_guard lock(mutex);
         --open;
         changed.notify_all();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 // The first number n of the last complete progress marker "[n/m]" in bytes, or current when there is
 // none. A marker closes a line: "]" followed by LF or CR LF. A line whose bracket holds something else
@@ -53,6 +54,10 @@ public:
     // everything it started. What it printed before stays in the output. May be called from any thread.
     void RequestStop() { fStopRequested.store(true); }
 
+    // A copy of the standard output printed from offset on (empty when nothing new). Safe from any thread
+    // while Execute runs: a caller that keeps the offset it has taken gets every byte exactly once.
+    QByteArray OutputSince(qsizetype offset) const;
+
     const QStringList ETcmd;
     const QString& ArgumentFile() const { return fArgumentFile; }
 
@@ -70,7 +75,7 @@ public:
     bool TimedOut = false;      // it was ended for giving no sign of life within Timeout
     bool Stopped = false;       // RequestStop ended it or kept it from starting
     QString StartError;         // why it could not start
-    QByteArray OutputBytes;     // standard output, every byte in order
+    QByteArray OutputBytes;     // standard output, every byte in order (during Execute: OutputSince)
     QByteArray ErrorBytes;      // standard error
     QStringList ExifToolOutput; // the same as text lines
     QStringList ExifToolErrOutput;
@@ -83,4 +88,6 @@ private:
     std::atomic<int> fOutputNumber{0};
     std::atomic<int> fErrorNumber{0};
     std::atomic<bool> fStopRequested{false};
+    // Guards OutputBytes and ErrorBytes while the readers append to them.
+    mutable std::mutex fOutputMutex;
 };

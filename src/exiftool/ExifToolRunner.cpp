@@ -126,7 +126,8 @@ void ExecuteAll(const std::vector<TExifToolCommand*>& commands) {
 } // namespace
 
 bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
-                         std::function<void()> afterRun, const std::function<bool()>& stopWhen) {
+                         std::function<void()> afterRun, const std::function<bool()>& stopWhen,
+                         const std::function<void()>& whileWaiting) {
     if (TExifToolQueue::Instance().OnWorker()) { // inside a job already: run in it
         ExecuteAll(commands);
         if (afterRun)
@@ -166,6 +167,8 @@ bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int Tot
                               PercentHalfEven(sum, TotalFiles));
         if (finished)
             break;
+        if (whileWaiting)
+            whileWaiting();
         // Wakes at once when the job ends; events run after every 100 ms of waiting.
         if (!done->WaitFor(100ms))
             ui.ProcessEvents();

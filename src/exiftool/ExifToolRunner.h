@@ -19,8 +19,12 @@
 // process could be started (true for an empty group). The caller keeps the commands.
 // stopWhen, when given, is asked on the calling thread while it waits; once it answers true every command
 // is asked to stop (RequestStop) and the wait goes on until the job has ended.
+// whileWaiting, when given, runs on the calling thread about every 100 ms while the job runs (not after it
+// has ended, nor when the call is made on the worker thread itself), so that the caller can take what the
+// commands have printed so far (TExifToolCommand::OutputSince).
 bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
-                         std::function<void()> afterRun = {}, const std::function<bool()>& stopWhen = {});
+                         std::function<void()> afterRun = {}, const std::function<bool()>& stopWhen = {},
+                         const std::function<void()>& whileWaiting = {});
 
 // Queues one command and returns at once. whenDone, when given, runs on the worker thread after the
 // command has ended (it may run further commands there, inside the same job); then the command is freed.

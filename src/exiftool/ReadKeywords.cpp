@@ -111,38 +111,6 @@ std::vector<TText> MarkedTexts(const QJsonValue& value) {
     return texts;
 }
 
-// The complete top-level objects of the output, each from its "{" to the matching "}", found without
-// regard to anything outside them.
-std::vector<QByteArrayView> TopLevelObjects(QByteArrayView text) {
-    std::vector<QByteArrayView> objects;
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = depth > 0;
-        } else if (c == '{') {
-            if (depth++ == 0)
-                start = i;
-        } else if (c == '}' && depth > 0) {
-            if (--depth == 0)
-                objects.push_back(text.sliced(start, i - start + 1));
-        }
-    }
-    return objects;
-}
-
 const QString kSourceFile = QStringLiteral("SourceFile");
 const QString kOrientation = QStringLiteral("Orientation");
 const QString kKeywords = QStringLiteral("Keywords");
@@ -253,12 +221,53 @@ QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, 
 }
 
 std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output) {
+    TKeywordsJsonStream stream;
+    return stream.Feed(output);
+}
+
+// The complete top-level objects, each from its "{" to the matching "}", are found without regard to
+// anything outside them. The scan keeps its state from piece to piece, so a cut anywhere (inside a
+// string, after a backslash) ends an object exactly where the whole output would.
+std::vector<TFileKeywords> TKeywordsJsonStream::Feed(QByteArrayView more) {
     std::vector<TFileKeywords> files;
-    for (const QByteArrayView object : TopLevelObjects(output)) {
+    qsizetype start = fDepth > 0 ? 0 : -1; // where the open object begins in more; -1: none
+    const auto close = [&](qsizetype end) {
         TFileKeywords file;
-        if (ParseObject(object, file))
+        bool ok = false;
+        if (fOpen.isEmpty()) {
+            ok = ParseObject(more.sliced(start, end - start), file);
+        } else {
+            fOpen.append(more.sliced(start, end - start));
+            ok = ParseObject(fOpen, file);
+            fOpen.clear();
+        }
+        if (ok)
             files.push_back(std::move(file));
+        start = -1;
+    };
+    for (qsizetype i = 0; i < more.size(); ++i) {
+        const char c = more[i];
+        if (fInString) {
+            if (fEscaped)
+                fEscaped = false;
+            else if (c == '\\')
+                fEscaped = true;
+            else if (c == '"')
+                fInString = false;
+            continue;
+        }
+        if (c == '"') {
+            fInString = fDepth > 0;
+        } else if (c == '{') {
+            if (fDepth++ == 0)
+                start = i;
+        } else if (c == '}' && fDepth > 0) {
+            if (--fDepth == 0)
+                close(i + 1);
+        }
     }
+    if (start >= 0)
+        fOpen.append(more.sliced(start));
     return files;
 }
 
@@ -286,8 +295,9 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
         argumentFile};
 }
 
-std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths,
-                                            const std::function<bool()>& stopWhen) {
+std::vector<TFileKeywords>
+ReadFileKeywords(const QString& program, const QStringList& paths, const std::function<bool()>& stopWhen,
+                 const std::function<void(std::vector<TFileKeywords>&&)>& onFiles) {
     QStringList unsafe;
     QStringList safe;
     safe.reserve(paths.size());
@@ -316,15 +326,39 @@ std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStrin
     std::vector<TExifToolCommand*> group;
     for (auto& c : commands)
         group.push_back(c.get());
-    const bool started = RunExifToolCommands(group, static_cast<int>(safe.size()),
-                                             QStringLiteral("Load keywords from files..."), {}, stopWhen);
+    // Each batch's output is parsed as it grows, from where the last look ended; what the processes
+    // printed after the last look is parsed once they have ended.
+    std::vector<TKeywordsJsonStream> streams(group.size());
+    std::vector<qsizetype> taken(group.size(), 0);
+    std::vector<std::vector<TFileKeywords>> found(group.size());
+    const auto takeNew = [&] {
+        std::vector<TFileKeywords> fresh;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const QByteArray more = group[i]->OutputSince(taken[i]);
+            taken[i] += more.size();
+            for (TFileKeywords& f : streams[i].Feed(more)) {
+                if (onFiles)
+                    fresh.push_back(f);
+                found[i].push_back(std::move(f));
+            }
+        }
+        if (!fresh.empty())
+            onFiles(std::move(fresh));
+    };
+    std::function<void()> whileWaiting;
+    if (onFiles)
+        whileWaiting = takeNew;
+    const bool started =
+        RunExifToolCommands(group, static_cast<int>(safe.size()),
+                            QStringLiteral("Load keywords from files..."), {}, stopWhen, whileWaiting);
+    takeNew();
     const bool stopped = std::any_of(group.begin(), group.end(), [](const auto* c) { return c->Stopped; });
 
     std::vector<TFileKeywords> result;
     result.reserve(static_cast<std::size_t>(paths.size()));
-    for (const TExifToolCommand* c : group)
-        for (TFileKeywords& f : ParseKeywordsJson(c->OutputBytes))
-            result.push_back(std::move(f));
+    for (std::vector<TFileKeywords>& batch : found)
+        result.insert(result.end(), std::make_move_iterator(batch.begin()),
+                      std::make_move_iterator(batch.end()));
     for (const QString& file : argumentFiles)
         QFile::remove(file);
 

@@ -61,6 +61,20 @@ bool FitsWindowsLatin1(const QString& text);
 // UTF-8 being decoded from Latin-1 for display.
 std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output);
 
+// ParseKeywordsJson over output that arrives in pieces: each Feed gives the files whose objects the bytes
+// so far complete, and no file twice. Fed every byte of an output in any cut, the files together equal
+// what ParseKeywordsJson of the whole gives; an object still open at the end gives nothing, as there.
+class TKeywordsJsonStream {
+public:
+    std::vector<TFileKeywords> Feed(QByteArrayView more);
+
+private:
+    QByteArray fOpen; // the bytes of the object not yet closed (empty between objects)
+    int fDepth = 0;   // of braces, outside strings
+    bool fInString = false;
+    bool fEscaped = false;
+};
+
 // The read command line for an argument file of paths: program and tokens.
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program);
 
@@ -72,8 +86,12 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
 // returned.
 // stopWhen, when given, is asked while the read waits: once it answers true the ExifTool processes are
 // ended, and only the files they had printed completely are returned (no message about the cut).
-std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths,
-                                            const std::function<bool()>& stopWhen = {});
+// onFiles, when given, gets the files as ExifTool prints them, on the calling thread, about every 100 ms
+// while the read runs and the rest before the call returns: every file returned exactly once, in the
+// order of each batch (the batches interleaved).
+std::vector<TFileKeywords>
+ReadFileKeywords(const QString& program, const QStringList& paths, const std::function<bool()>& stopWhen = {},
+                 const std::function<void(std::vector<TFileKeywords>&&)>& onFiles = {});
 
 // The union of the keywords of all these files.
 TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths);

@@ -235,9 +235,9 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
         if (LoadObserver.OnListed)
             LoadObserver.OnListed();
         CreateThumbs(ForceRecreateThumbs);
-        // A cancel during the thumbnails stops the whole load: no keyword is read.
-        if (!fLoadCancelled)
-            PopulateKeywords(!ForceRecreateThumbs);
+        // A cancel during the thumbnails stops the whole load: no keyword is read, but what the cache
+        // holds is shown, so those photos can be used.
+        PopulateKeywords(!ForceRecreateThumbs, !fLoadCancelled);
     }
     fSet.ClearFilter();
     if (!unrepresentable.isEmpty())
@@ -330,7 +330,7 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     } while (!allFinished);
 }
 
-void TFileSetService::PopulateKeywords(bool UseCache) {
+void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
     QStringList names;
     names.reserve(fSet.CountAll());
     for (const TFileInfo* FI : fSet.FilesAll())
@@ -346,7 +346,7 @@ void TFileSetService::PopulateKeywords(bool UseCache) {
         return pending;
     };
     std::vector<bool> pending = pendingOf();
-    if (std::find(pending.begin(), pending.end(), true) != pending.end()) {
+    if (ReadFiles && std::find(pending.begin(), pending.end(), true) != pending.end()) {
         WaitForExifToolIdle();
         pending = pendingOf();
     }
@@ -361,53 +361,59 @@ void TFileSetService::PopulateKeywords(bool UseCache) {
     for (qsizetype i = 0; i < names.size(); ++i)
         versionOf.insert(names[i], versions[static_cast<std::size_t>(i)]);
 
-    // Files the cache holds at their present version are not read again.
-    std::vector<TFileKeywords> files;
-    QStringList toRead;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        const TFileKeywords* cached =
-            UseCache && !pending[k] ? fKeywordCache.Find(names[i], versions[k]) : nullptr;
-        if (cached)
-            files.push_back(*cached);
-        else
-            toRead << names[i];
-    }
-    // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
-    // fixes those writes left are superseded by it. A cancel of the load ends it: the files it had
-    // finished are applied (and cached), the others keep KeywordsRead clear.
-    std::vector<TFileKeywords> read;
-    if (!toRead.isEmpty())
-        read = ReadFileKeywords(fExifToolPath, toRead, [this] { return StopRequested(); });
-    fKeywordCache.Replace(names, versions, read);
-    files.insert(files.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-    fLedger->NewLoad();
-
     // Files are matched to records by the exact path; the first record with the path wins.
     QHash<QString, TFileInfo*> byPath;
     byPath.reserve(fSet.CountAll());
     for (TFileInfo* FI : fSet.FilesAll())
         if (!byPath.contains(FI->JpgFullName))
             byPath.insert(FI->JpgFullName, FI);
+    const auto apply = [&](const std::vector<TFileKeywords>& files) {
+        std::vector<TFileInfo*> changed;
+        for (const TFileKeywords& file : files) {
+            TFileInfo* FI = byPath.value(file.Path);
+            if (!FI)
+                continue;
+            FI->KeywordList.Clear();
+            FI->KeywordList.AddStrings(file.Keywords);
+            FI->FileKeywords = file.Keywords;
+            FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
+            FI->IptcText = file.IptcText;
+            FI->Sides = file.Sides;
+            FI->RotateAngle = RotateAngleOf(file.Orientation);
+            FI->Version = versionOf.value(file.Path);
+            FI->KeywordsRead = true;
+            changed.push_back(FI);
+        }
+        if (!changed.empty() && LoadObserver.OnRecordsChanged)
+            LoadObserver.OnRecordsChanged(changed);
+    };
 
-    std::vector<TFileInfo*> changed;
-    for (const TFileKeywords& file : files) {
-        TFileInfo* FI = byPath.value(file.Path);
-        if (!FI)
-            continue;
-        FI->KeywordList.Clear();
-        FI->KeywordList.AddStrings(file.Keywords);
-        FI->FileKeywords = file.Keywords;
-        FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
-        FI->IptcText = file.IptcText;
-        FI->Sides = file.Sides;
-        FI->RotateAngle = RotateAngleOf(file.Orientation);
-        FI->Version = versionOf.value(file.Path);
-        FI->KeywordsRead = true;
-        changed.push_back(FI);
+    // Files the cache holds at their present version are not read again; they are shown at once.
+    std::vector<TFileKeywords> cached;
+    QStringList toRead;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const TFileKeywords* entry =
+            UseCache && !pending[k] ? fKeywordCache.Find(names[i], versions[k]) : nullptr;
+        if (entry)
+            cached.push_back(*entry);
+        else
+            toRead << names[i];
     }
-    if (!changed.empty() && LoadObserver.OnRecordsChanged)
-        LoadObserver.OnRecordsChanged(changed);
+    apply(cached);
+    cached.clear();
+
+    // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
+    // fixes those writes left are superseded by it. Its files reach the records as ExifTool prints them.
+    // A cancel of the load ends it: the files it had finished are applied (and cached), the others keep
+    // KeywordsRead clear.
+    std::vector<TFileKeywords> read;
+    if (ReadFiles && !toRead.isEmpty())
+        read = ReadFileKeywords(
+            fExifToolPath, toRead, [this] { return StopRequested(); },
+            [&](std::vector<TFileKeywords>&& files) { apply(files); });
+    fKeywordCache.Replace(names, versions, read);
+    fLedger->NewLoad();
 }
 
 void TFileSetService::LearnWrittenStates() {

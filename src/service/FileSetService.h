@@ -72,7 +72,8 @@ public:
     // The grid gets every photo as soon as the folder is listed (LoadObserver), thumbnails as the workers
     // make them, those on screen first, and keywords when they are read. The user may cancel (see
     // IZpUserInterface::BeginCancellableWork): the thumbnail workers stop, a keyword read ends its ExifTool
-    // processes; records whose keywords were not read keep KeywordsRead clear.
+    // processes; the records the cache holds and those already read keep their keywords, the others keep
+    // KeywordsRead clear.
     void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
     // Whether the user cancelled the last load.
     bool LastLoadCancelled() const { return fLoadCancelled; }
@@ -83,7 +84,10 @@ public:
     // only of the files the keyword cache of the load does not hold at their present version. Waits for
     // the writes of ours to these files first. The load's keyword cache then holds what was found. A
     // record read or found in the cache gets KeywordsRead. Stops when the user cancels cancellable work.
-    void PopulateKeywords(bool UseCache = false);
+    // The records the cache holds are filled (and LoadObserver told) before the read starts, those read
+    // as ExifTool prints them. Without ReadFiles (a cancelled load) only the cache is used: no ExifTool
+    // run, and no wait for our writes (the files they are busy with stay unread).
+    void PopulateKeywords(bool UseCache = false, bool ReadFiles = true);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
     // the write settings of the settings object.

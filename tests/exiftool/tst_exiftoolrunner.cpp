@@ -169,6 +169,41 @@ private slots:
         QVERIFY(later.ExifToolOutput.isEmpty());
     }
 
+    // While the group runs, the waiting thread takes what each process has printed so far, piece by
+    // piece from where it left off (the readers append at the same time): the pieces and what was printed
+    // after the last look make up the whole output, every byte once.
+    void outputTakenWhileRunning() {
+        TRecordingUI ui;
+        TExifToolCommand a(Sh(QStringLiteral("echo first; sleep 0.3; i=0; while [ $i -lt 3000 ]; do "
+                                             "echo line $i; i=$((i+1)); done; echo last; exec sleep 30")),
+                           QString());
+        TExifToolCommand b(Sh(QStringLiteral("echo other; exec sleep 30")), QString());
+        std::vector<TExifToolCommand*> group{&a, &b};
+        QByteArray seen[2];
+        int looks = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const auto take = [&] {
+            for (int i = 0; i < 2; ++i)
+                seen[i] += group[static_cast<std::size_t>(i)]->OutputSince(seen[i].size());
+        };
+        const bool started = RunExifToolCommands(
+            group, 2, QStringLiteral("t"), {},
+            [&] { return seen[0].endsWith("last\n") && seen[1] == "other\n"; },
+            [&] {
+                ++looks;
+                take();
+            });
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(started && a.Stopped && b.Stopped); // the stop came from what was taken
+        QVERIFY(looks >= 2);
+        take();
+        QCOMPARE(seen[0], a.OutputBytes);
+        QCOMPARE(seen[1], b.OutputBytes);
+        QCOMPARE(a.ExifToolOutput.size(), 3002);
+        QVERIFY(a.OutputSince(a.OutputBytes.size()).isEmpty());
+    }
+
     // Without an exiftool beside the program, the one on PATH; none at all gives an empty path.
     void findExifToolOnPath() {
         QTemporaryDir dir;

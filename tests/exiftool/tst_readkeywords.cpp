@@ -1,5 +1,6 @@
 #include "ExifToolTestEnv.h"
 #include "catalogue/CatalogueTypes.h"
+#include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
@@ -323,8 +324,67 @@ private slots:
         QCOMPARE(env.KeywordsOf(evil), (QStringList{"Alpha", "Beta"}));
     }
 
+    // The read's output taken in pieces, as a load takes it while ExifTool prints: cut at every byte, or
+    // fed a byte at a time, it gives exactly the files of the whole, each once. Keywords that hold the
+    // characters the scan watches ("}" after a line break, a quote, a backslash, a brace) are printed
+    // escaped or inside strings and end nothing.
+    void parseInPieces() {
+        TExifToolTestEnv env;
+        QVERIFY(env.HasExifTool());
+        const QStringList paths{env.Copy("plain.jpg", "a.jpg"), env.Copy("orient6.jpg", "b.jpg"),
+                                env.Copy("latin1.jpg", "c.jpg")};
+        QProcess tag;
+        tag.start(FindExifTool(), {"-q", "-overwrite_original", "-charset", "IPTC=utf8",
+                                   "-IPTC:CodedCharacterSet=UTF8", "-Keywords=x\n}", "-Keywords=q\"}",
+                                   "-Keywords=back\\", "-Keywords={", "-XMP-dc:Subject=y\n}\n{", paths[0]});
+        QVERIFY(tag.waitForFinished(30000));
+        QCOMPARE(tag.exitCode(), 0);
+        const QString argumentFile = WriteNewArgumentFile(env.Args(), paths);
+        QVERIFY(!argumentFile.isEmpty());
+        TExifToolCommand command(ReadCommandLine(argumentFile, FindExifTool()), argumentFile);
+        command.Execute();
+        const QByteArray output = command.OutputBytes;
+        // Each file's object closes with a "}" at the start of a line, and nothing else does.
+        QCOMPARE(output.count("\n}"), 3);
+
+        const auto text = [](const std::vector<TFileKeywords>& files) {
+            QStringList rows;
+            for (const TFileKeywords& f : files)
+                rows << QStringLiteral("%1 [%2] %3 %4 %5 [%6] [%7] %8")
+                            .arg(f.Path, f.Keywords.join(QChar(0x1F)))
+                            .arg(f.Orientation)
+                            .arg(f.EncodeFlagMissing)
+                            .arg(int(f.IptcText))
+                            .arg(f.Sides.Iptc.join(QChar(0x1F)), f.Sides.Xmp.join(QChar(0x1F)))
+                            .arg(f.Sides.HasXmp);
+            return rows;
+        };
+        const QStringList whole = text(ParseKeywordsJson(output));
+        QCOMPARE(whole.size(), 3);
+        QVERIFY2(whole[0].startsWith(paths[0] + " [y\n}\n{]"), qPrintable(whole[0]));
+        const QString iptc = QStringList{"x\n}", "q\"}", "back\\", "{"}.join(QChar(0x1F));
+        QVERIFY2(whole[0].contains("[" + iptc + "]"), qPrintable(whole[0]));
+
+        for (qsizetype cut = 0; cut <= output.size(); ++cut) {
+            TKeywordsJsonStream stream;
+            std::vector<TFileKeywords> files = stream.Feed(QByteArrayView(output).first(cut));
+            const qsizetype early = static_cast<qsizetype>(files.size());
+            // Only objects printed in full come before the cut.
+            QCOMPARE(early, output.first(cut).count("\n}"));
+            for (TFileKeywords& f : stream.Feed(QByteArrayView(output).sliced(cut)))
+                files.push_back(std::move(f));
+            QVERIFY2(text(files) == whole, qPrintable(QString::number(cut)));
+        }
+        TKeywordsJsonStream stream;
+        std::vector<TFileKeywords> files;
+        for (qsizetype i = 0; i < output.size(); ++i)
+            for (TFileKeywords& f : stream.Feed(QByteArrayView(output).sliced(i, 1)))
+                files.push_back(std::move(f));
+        QCOMPARE(text(files), whole);
+    }
+
     // Up to 16 files go to one run; more to one run per logical processor, dealt round-robin, and the
-    // files come back batch after batch.
+    // files come back batch after batch; the caller that asks gets each of them once as it is printed.
     void batches_data() {
         QTest::addColumn<int>("files");
         QTest::newRow("16") << 16;
@@ -337,7 +397,12 @@ private slots:
         QStringList paths;
         for (int i = 0; i < files; ++i)
             paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), paths);
+        QStringList given; // to the caller as they were printed
+        const std::vector<TFileKeywords> read =
+            ReadFileKeywords(env.Program(), paths, {}, [&](std::vector<TFileKeywords>&& files) {
+                for (const TFileKeywords& f : files)
+                    given << f.Path;
+            });
 
         const int batches =
             files <= 16 ? 1 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -350,6 +415,9 @@ private slots:
         for (const TFileKeywords& f : read)
             order << f.Path;
         QCOMPARE(order, expectedOrder);
+        given.sort();
+        order.sort();
+        QCOMPARE(given, order); // each once
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 

@@ -13,12 +13,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -118,27 +120,59 @@ private slots:
     void cancelStopsTheLoad_data() {
         QTest::addColumn<QString>("phase");
         QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("cached"); // opened before, half the photos changed since
         QTest::newRow("thumbnails, Esc") << "thumbnails"
-                                         << "esc";
+                                         << "esc" << false;
         QTest::newRow("thumbnails, Cancel button") << "thumbnails"
-                                                   << "button";
+                                                   << "button" << false;
+        QTest::newRow("thumbnails, Esc, cached") << "thumbnails"
+                                                 << "esc" << true;
         QTest::newRow("keywords, Esc") << "keywords"
-                                       << "esc";
+                                       << "esc" << false;
         QTest::newRow("keywords, Cancel button") << "keywords"
-                                                 << "button";
+                                                 << "button" << false;
     }
     void cancelStopsTheLoad() {
         QFETCH(QString, phase);
         QFETCH(QString, how);
+        QFETCH(bool, cached);
         const bool duringThumbs = phase == "thumbnails";
         // The read is split in one ExifTool run per processor; the stand-in hangs all but the first.
         if (!duringThumbs && std::thread::hardware_concurrency() < 2)
             QSKIP("needs two ExifTool runs, one per processor");
         TFileSet& files = fWindow->FileSet();
         TThumbGrid* grid = fWindow->DrawGrid;
+        // The photos whose cache entries still fit: their keywords show even when the load stops
+        // before any is read.
+        QStringList unchanged;
+        if (cached) {
+            fWindow->OpenFolder(fFolder, false);
+            QVERIFY(!fWindow->Service().LastLoadCancelled());
+            QStringList changed;
+            for (const TFileInfo* fi : files.FilesAll())
+                (changed.size() < unchanged.size() ? changed : unchanged) << fi->JpgFullName;
+            QProcess retag;
+            retag.start(FindExifTool(),
+                        QStringList{"-q", "-overwrite_original", "-Keywords=orig", "-Caption-Abstract=new"} +
+                            changed);
+            QVERIFY(retag.waitForFinished(60000));
+            QCOMPARE(KeywordsInFile(changed.first()), QStringList{"orig"});
+        }
         if (duringThumbs)
             fWindow->Service().SetThumbPause(std::chrono::milliseconds(250));
-        else
+
+        // Keywords reach the grid as ExifTool prints them: the records of the read that printed are
+        // filled, and the grid told, while the other read still runs.
+        QSet<const TFileInfo*> toldWhileRunning;
+        const auto repaint = fWindow->Service().LoadObserver.OnRecordsChanged;
+        fWindow->Service().LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& records) {
+            for (const TFileInfo* fi : records)
+                if (fi->KeywordsRead && ExifToolBusy())
+                    toldWhileRunning.insert(fi);
+            repaint(records);
+        };
+        QElapsedTimer sincePrinted;
+        if (!duringThumbs)
             QVERIFY(QFile(fControl + "hold").open(QIODevice::WriteOnly));
 
         int listedCells = -1;
@@ -153,8 +187,11 @@ private slots:
                 for (const TFileInfo* fi : files.FilesAll())
                     ready += fi->ThumbReady.load() ? 1 : 0;
                 time = ready >= 2;
-            } else {
-                time = QFile::exists(fControl + "printed");
+            } else if (QFile::exists(fControl + "printed")) {
+                if (!sincePrinted.isValid())
+                    sincePrinted.start();
+                // Without what was printed applied the cancel comes late, and the test fails below.
+                time = !toldWhileRunning.isEmpty() || sincePrinted.elapsed() > 5000;
             }
             if (!time)
                 return false;
@@ -199,13 +236,19 @@ private slots:
         for (const TFileInfo* fi : files.FilesAll())
             withPicture += fi->BmpThumbFullName.isEmpty() ? 0 : 1;
         if (duringThumbs) {
-            QCOMPARE(read.size(), 0); // the load stopped before the keywords
+            // The load stopped before the keywords were read: only the cache's are shown.
+            QStringList readPaths;
+            for (int p : read)
+                readPaths << files.GetFilesFiltered(p)->JpgFullName;
+            QCOMPARE(readPaths, unchanged);
             QVERIFY2(withPicture >= 2 && withPicture < kPhotos, qPrintable(QString::number(withPicture)));
         } else {
             QCOMPARE(withPicture, kPhotos);
             // One read printed all its photos, the other none: both kinds are there.
             QVERIFY2(!read.isEmpty() && !unread.isEmpty(), qPrintable(QString::number(read.size())));
+            QCOMPARE(toldWhileRunning.size(), read.size());
         }
+        fWindow->Service().LoadObserver.OnRecordsChanged = repaint;
 
         // No keyword filter shows an unread photo, not even the one for photos without keywords.
         fWindow->KeywordFilter().ClearFilter();
