@@ -46,12 +46,27 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     fService->LoadObserver.OnListed = [this] {
         DrawGrid->ArrangeGrid();
         DrawGrid->SetTopRow(0);
-        UpdateStatusBar();
+        // The keyword list becomes this folder's: it fills as the keywords are read.
+        fGlobalKeywordList.Clear();
+        FillKeywordListBox();
+        fKeywordListFilled.invalidate();
         DrawGrid->viewport()->repaint();
     };
     fService->LoadObserver.VisibleRange = [this] { return DrawGrid->VisiblePositions(); };
     fService->LoadObserver.OnRecordsChanged = [this](const std::vector<TFileInfo*>& records) {
         DrawGrid->InvalidateRecords(records);
+        // Keywords read join the keyword list as they come; the list is drawn again a few times a second
+        // at most, and once more when the load ends.
+        bool added = false;
+        for (const TFileInfo* FI : records)
+            if (FI->KeywordsRead && FI->KeywordList.Count() > 0) {
+                fGlobalKeywordList.AddStrings(FI->KeywordList);
+                added = true;
+            }
+        if (added && (!fKeywordListFilled.isValid() || fKeywordListFilled.elapsed() >= 250)) {
+            FillKeywordListBox();
+            fKeywordListFilled.start();
+        }
     };
 
     if (fService->ExifToolPath().isEmpty())

@@ -5,6 +5,7 @@
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/ZpStringList.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <memory>
@@ -191,6 +192,7 @@ private:
     TFileSet* fFileSet; // the service's
     std::unique_ptr<TKeywordFilter> fKeywordFilter;
     TZpStringList fGlobalKeywordList;
+    QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
     QFont ListBoxKeywordsDefaultFont;
     // The file to scroll back to after a filter change; compared by address only.
     const TFileInfo* FirstSelected = nullptr;

@@ -6,6 +6,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressForm.h"
 #include "ui/ThumbGrid.h"
@@ -176,6 +177,7 @@ private slots:
             QVERIFY(QFile(fControl + "hold").open(QIODevice::WriteOnly));
 
         int listedCells = -1;
+        int keywordsListedAtCancel = -1;
         bool cancelled = false;
         TPoller poller([&] {
             if (listedCells < 0 && files.CountFiltered() == kPhotos)
@@ -195,6 +197,7 @@ private slots:
             }
             if (!time)
                 return false;
+            keywordsListedAtCancel = fWindow->ListBoxKeywords->count();
             if (how == "esc") {
                 QTest::keyClick(grid, Qt::Key_Escape);
             } else {
@@ -247,6 +250,8 @@ private slots:
             // One read printed all its photos, the other none: both kinds are there.
             QVERIFY2(!read.isEmpty() && !unread.isEmpty(), qPrintable(QString::number(read.size())));
             QCOMPARE(toldWhileRunning.size(), read.size());
+            // The keyword list took the keywords read while the other read still ran.
+            QCOMPARE(keywordsListedAtCancel, 1);
         }
         fWindow->Service().LoadObserver.OnRecordsChanged = repaint;
 
