@@ -60,6 +60,8 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/cache")));
     QDir().mkpath(tmp.path() + QStringLiteral("/settings"));
     OpenSettings(tmp.path() + QStringLiteral("/settings"));
+    // The same edit on both sides: the plain command writes IPTC alone (bench_xmp times the XMP side).
+    Settings().SetWriteXmp(false);
     QApplication app(argc, argv);
     const QString exiftool = FindExifTool();
     if (exiftool.isEmpty()) {
