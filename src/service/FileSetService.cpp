@@ -331,10 +331,14 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
 }
 
 void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
+    std::vector<TFileInfo*> records;
     QStringList names;
+    records.reserve(static_cast<std::size_t>(fSet.CountAll()));
     names.reserve(fSet.CountAll());
-    for (const TFileInfo* FI : fSet.FilesAll())
+    for (TFileInfo* FI : fSet.FilesAll()) {
+        records.push_back(FI);
         names << FI->JpgFullName;
+    }
     // Writes of ours still queued or running end first: a file's version is its final one only then,
     // and what they left the files holding goes into the cache. A file whose write is still pending after
     // that (queued elsewhere) is read after it, through the queue. Asked before the versions are taken:
@@ -357,22 +361,20 @@ void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
     versions.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names)
         versions.push_back(FileVersionOf(name));
-    QHash<QString, TFileVersion> versionOf;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        versionOf.insert(names[i], versions[static_cast<std::size_t>(i)]);
 
     // Files are matched to records by the exact path; the first record with the path wins.
-    QHash<QString, TFileInfo*> byPath;
-    byPath.reserve(fSet.CountAll());
-    for (TFileInfo* FI : fSet.FilesAll())
-        if (!byPath.contains(FI->JpgFullName))
-            byPath.insert(FI->JpgFullName, FI);
+    QHash<QString, std::size_t> indexOf;
+    indexOf.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (!indexOf.contains(names[i]))
+            indexOf.insert(names[i], static_cast<std::size_t>(i));
     const auto apply = [&](const std::vector<TFileKeywords>& files) {
         std::vector<TFileInfo*> changed;
         for (const TFileKeywords& file : files) {
-            TFileInfo* FI = byPath.value(file.Path);
-            if (!FI)
+            const auto at = indexOf.constFind(file.Path);
+            if (at == indexOf.cend())
                 continue;
+            TFileInfo* FI = records[*at];
             FI->KeywordList.Clear();
             FI->KeywordList.AddStrings(file.Keywords);
             FI->FileKeywords = file.Keywords;
@@ -380,7 +382,7 @@ void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
             FI->IptcText = file.IptcText;
             FI->Sides = file.Sides;
             FI->RotateAngle = RotateAngleOf(file.Orientation);
-            FI->Version = versionOf.value(file.Path);
+            FI->Version = versions[*at];
             FI->KeywordsRead = true;
             changed.push_back(FI);
         }

@@ -57,12 +57,12 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         DrawGrid->InvalidateRecords(records);
         // Keywords read join the keyword list as they come; the list is drawn again a few times a second
         // at most, and once more when the load ends.
-        bool added = false;
+        // Records whose thumbnails came bring nothing new, and the list is not drawn again for them.
+        const int before = fGlobalKeywordList.Count();
         for (const TFileInfo* FI : records)
-            if (FI->KeywordsRead && FI->KeywordList.Count() > 0) {
+            if (FI->KeywordsRead)
                 fGlobalKeywordList.AddStrings(FI->KeywordList);
-                added = true;
-            }
+        const bool added = fGlobalKeywordList.Count() != before;
         if (added && (!fKeywordListFilled.isValid() || fKeywordListFilled.elapsed() >= 250)) {
             FillKeywordListBox();
             fKeywordListFilled.start();
