@@ -10,6 +10,7 @@
 // one plain ExifTool command a user would type for it (exiftool -keywords+=k -overwrite_original with
 // every file name). Goal: ours within 1.2 times its time.
 #include "BenchCost.h"
+#include "BenchPhoto.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -125,21 +126,9 @@ std::vector<QStringList> WriteCommandLines(const QStringList& paths, const QStri
 constexpr int kPhotos = 2000;
 constexpr int kPhotoRounds = 3;
 
-// A photograph of 1600 x 1200 pixels (the program's sample picture, enlarged) with two keywords.
-bool MakePhoto(const QString& path) {
-    QImage image(QStringLiteral(ZEPHLO_BENCH_SAMPLE));
-    if (image.isNull())
-        return false;
-    if (!image.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
-        return false;
-    QProcess p;
-    p.start(gExifTool, {"-q", "-overwrite_original", "-keywords=Alpha", "-keywords=Beta", path});
-    return p.waitForFinished(-1) && p.exitCode() == 0;
-}
-
 void BenchAddToPhotos(const QString& root) {
     const QString master = root + QStringLiteral("/master.jpg");
-    if (!MakePhoto(master)) {
+    if (!MakeBenchPhoto(QStringLiteral(ZEPHLO_BENCH_SAMPLE), gExifTool, master)) {
         std::fprintf(stderr, "could not make the photograph\n");
         return;
     }

@@ -6,6 +6,7 @@
 //
 // Usage: bench_drop [photos]   (default 2000)
 #include "BenchCost.h"
+#include "BenchPhoto.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
@@ -71,13 +72,10 @@ int main(int argc, char* argv[]) {
 
     // The photographs: the program's sample picture enlarged, with two keywords, copied.
     const QString master = tmp.path() + QStringLiteral("/master.jpg");
-    QImage sample(QStringLiteral(ZEPHLO_BENCH_SAMPLE));
-    if (sample.isNull() || !sample.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .save(master, "JPEG", 90)) {
+    if (!MakeBenchPhoto(QStringLiteral(ZEPHLO_BENCH_SAMPLE), exiftool, master)) {
         std::fprintf(stderr, "could not make the photograph\n");
         return 1;
     }
-    QProcess::execute(exiftool, {"-q", "-overwrite_original", "-keywords=Alpha", "-keywords=Beta", master});
     const QString folder = tmp.path() + QStringLiteral("/Photos/");
     QDir().mkpath(folder);
     QStringList paths;

@@ -4,6 +4,7 @@
 // The files are put back before every round; the two sets alternate. Goal: on within 1.15 times the
 // time of off.
 #include "BenchCost.h"
+#include "BenchPhoto.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -29,19 +30,6 @@ namespace {
 
 constexpr int kPhotos = 1000;
 constexpr int kRounds = 3;
-
-// A photograph of 1600 x 1200 pixels (the program's sample picture, enlarged) with two IPTC keywords.
-bool MakePhoto(const QString& exifTool, const QString& path) {
-    QImage image(QStringLiteral(ZEPHLO_BENCH_SAMPLE));
-    if (image.isNull())
-        return false;
-    if (!image.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
-        return false;
-    QProcess p;
-    p.start(exifTool, {"-q", "-overwrite_original", "-IPTC:CodedCharacterSet=UTF8", "-keywords=Alpha",
-                       "-keywords=Beta", path});
-    return p.waitForFinished(-1) && p.exitCode() == 0;
-}
 
 // One folder of copies of the master and a service that has read them, as after a folder load.
 struct TPhotoSet {
@@ -89,7 +77,8 @@ int main(int argc, char* argv[]) {
     Settings().SetUseSystemCacheFolder(false);
     Settings().SetFolderThumbsRootPlace(tmp.path() + QStringLiteral("/cache"));
     const QString master = tmp.path() + QStringLiteral("/master.jpg");
-    if (!MakePhoto(exifTool, master)) {
+    if (!MakeBenchPhoto(QStringLiteral(ZEPHLO_BENCH_SAMPLE), exifTool, master,
+                        {"-IPTC:CodedCharacterSet=UTF8"})) {
         std::fprintf(stderr, "could not make the photograph\n");
         return 1;
     }
