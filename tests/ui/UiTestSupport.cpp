@@ -2,7 +2,13 @@
 
 #include "catalogue/ZpStringList.h"
 #include "settings/Settings.h"
+#include "ui/MainWindow.h"
+#include "ui/ThumbGrid.h"
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QProcess>
 
 QStringList KeywordsInFile(const QString& path) {
@@ -14,6 +20,20 @@ QStringList KeywordsInFile(const QString& path) {
     exiftool.waitForFinished(30000);
     const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
     return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
+}
+
+void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {
+    TThumbGrid* grid = window.DrawGrid;
+    // Without a position, a point below the last row, where there is no cell.
+    const QPoint at =
+        position < 0 ? grid->viewport()->rect().bottomLeft() + QPoint(10, -10)
+                     : grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &drop);
 }
 
 TUiTestEnvironment::TUiTestEnvironment() {

@@ -10,8 +10,14 @@
 #include <QImage>
 #include <QStringList>
 
+class TfmMain;
+
 // The keywords ExifTool reads from a file, sorted as the program sorts them.
 QStringList KeywordsInFile(const QString& path);
+
+// Drops keywords onto the window's grid at a position of the filtered view (-1: an empty cell), as a
+// drag from the keyword list ends.
+void DropOnGrid(TfmMain& window, const QStringList& keywords, int position);
 
 // Points the settings and the thumbnail cache at a scratch folder for the life of the object.
 class TUiTestEnvironment {

@@ -57,16 +57,6 @@ private:
     QTimer fTimer;
 };
 
-void DropOnCell(TThumbGrid* grid, const QStringList& keywords, int position) {
-    const QPoint at = grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
-    QMimeData data;
-    data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &drop);
-}
-
 } // namespace
 
 // A folder load as the user sees it: the grid fills in, Cancel (the button or Esc) stops it, the photos
@@ -277,7 +267,7 @@ private slots:
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(files.SelectedCount(), kPhotos);
         fUi->Messages.clear();
-        DropOnCell(grid, {"dropped"}, 0);
+        DropOnGrid(*fWindow, {"dropped"}, 0);
         WaitForExifToolIdle();
         QCoreApplication::processEvents();
         for (int p = 0; p < kPhotos; ++p) {

@@ -50,21 +50,6 @@ QStringList ListTexts(const QListWidget* list) {
     return out;
 }
 
-// Drops keywords onto the grid at a position of the filtered view (-1: an empty cell).
-void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {
-    TThumbGrid* grid = window.DrawGrid;
-    // Without a position, a point below the last row, where there is no cell.
-    const QPoint at =
-        position < 0 ? grid->viewport()->rect().bottomLeft() + QPoint(10, -10)
-                     : grid->CellRect(grid->ColOfPosition(position), grid->RowOfPosition(position)).center();
-    QMimeData data;
-    data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(grid->viewport(), &drop);
-}
-
 // Gives the selected files keywords the way a user does: paste with the grid focused.
 void PasteIntoSelected(TfmMain& window, const QStringList& keywords) {
     QApplication::clipboard()->setText(keywords.join(QStringLiteral("\r\n")));
