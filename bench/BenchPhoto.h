@@ -16,7 +16,7 @@ inline bool MakeBenchPhoto(const QString& sample, const QString& exifTool, const
     if (!image.scaled(1600, 1200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
         return false;
     QProcess p;
-    p.start(exifTool,
-            QStringList{"-q", "-overwrite_original"} + extraTags + QStringList{"-keywords=Alpha", "-keywords=Beta", path});
+    p.start(exifTool, QStringList{"-q", "-overwrite_original"} + extraTags +
+                          QStringList{"-keywords=Alpha", "-keywords=Beta", path});
     return p.waitForFinished(-1) && p.exitCode() == 0;
 }
