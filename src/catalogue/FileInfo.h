@@ -46,6 +46,7 @@ struct TKeywordSides {
     QStringList Xmp;          // XMP dc:subject, likewise
     QStringList Hierarchical; // XMP lr:HierarchicalSubject entries, levels joined by "|"
     bool HasXmp = false;      // the file holds XMP data of any kind
+    bool IptcSplit = false;   // the file holds more than one IPTC record (Iptc lists them all)
 
     bool operator==(const TKeywordSides&) const = default;
 };

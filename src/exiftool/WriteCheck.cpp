@@ -3,6 +3,7 @@
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
+#include "exiftool/WriteBackup.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -140,6 +141,47 @@ bool HoldsAsked(const TKeywordState& holds, const TWriteItem& item) {
                                SameKeywords(holds.Sides.Hierarchical, asked.Sides.Hierarchical)));
 }
 
+namespace {
+
+// Whether a list holds an edit: a set list exactly, else no deleted spelling and every added keyword (a
+// spelling of it the list held already counts).
+bool SideHolds(const QStringList& side, const TKeywordEdit& edit) {
+    if (edit.Absolute)
+        return SameKeywords(side, edit.Set);
+    for (const QString& k : edit.Delete)
+        if (side.contains(k))
+            return false;
+    for (const QString& k : edit.Add)
+        if (!IsTextInList(side, k))
+            return false;
+    return true;
+}
+
+// The same keywords, letter case ignored.
+bool SameKeywordsIgnoringCase(const QStringList& a, const QStringList& b) {
+    for (const QString& k : a)
+        if (!IsTextInList(b, k))
+            return false;
+    for (const QString& k : b)
+        if (!IsTextInList(a, k))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool HoldsChange(const TKeywordState& holds, const TWriteItem& item) {
+    if (!holds.Sides.Known)
+        return SideHolds(holds.Keywords, item.Edit);
+    if (!SideHolds(holds.Sides.Iptc, item.Edit))
+        return false;
+    if (!item.WriteXmp)
+        return true;
+    return SideHolds(holds.Sides.Xmp, item.XmpEdit) &&
+           SameKeywordsIgnoringCase(holds.Sides.Iptc, holds.Sides.Xmp) &&
+           SideHolds(holds.Sides.Hierarchical, item.HierarchicalEdit);
+}
+
 bool SameKeywords(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size())
         return false;
@@ -154,40 +196,94 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
     QStringList toRead;
     QString program;
     std::chrono::milliseconds timeout{60'000};
+    // Whether item i of run r was changed by someone else while the write waited; such a file is read
+    // back and judged on whether it holds the change, not on what the plan expected.
+    const auto changedBefore = [&runs](std::size_t r, std::size_t i) {
+        const TRunBackups* b = runs[r].Backups;
+        return b && b->Begun() && b->Files()[i].ChangedBefore;
+    };
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto& [command, items] = runs[r];
-        JudgeRun(*command, *items, states[r]);
-        if (!command->ExecuteResult)
+        const TWriteRun& run = runs[r];
+        JudgeRun(*run.Command, *run.Items, states[r]);
+        if (!run.Command->ExecuteResult)
             continue;
-        program = command->ETcmd.first();
-        timeout = command->Timeout;
-        for (std::size_t i = 0; i < items->size(); ++i)
-            if (states[r][i].Verdict != TVerdict::Written)
-                toRead << (*items)[i].Path;
+        program = run.Command->ETcmd.first();
+        timeout = run.Command->Timeout;
+        for (std::size_t i = 0; i < run.Items->size(); ++i) {
+            TState& s = states[r][i];
+            if (s.Verdict == TVerdict::Written && changedBefore(r, i))
+                s = {TVerdict::Suspect, QStringLiteral("it was changed by another program while the write waited")};
+            if (s.Verdict != TVerdict::Written)
+                toRead << (*run.Items)[i].Path;
+        }
     }
 
     QHash<QString, TKeywordState> read;
     const bool readOk = !toRead.isEmpty() && ReadBack(toRead, program, folder, timeout, read);
 
     std::vector<TWriteFailure> failures;
+    QStringList readAgain; // files put back that were changed by another program before: unknown now
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const std::vector<TWriteItem>& items = *runs[r].second;
-        const bool started = runs[r].first->ExecuteResult;
+        const std::vector<TWriteItem>& items = *runs[r].Items;
+        TRunBackups* backups = runs[r].Backups;
+        const bool kept = backups && backups->Begun();
+        const bool started = runs[r].Command->ExecuteResult;
         for (std::size_t i = 0; i < items.size(); ++i) {
+            const TWriteItem& item = items[i];
             const TState& s = states[r][i];
-            if (s.Verdict == TVerdict::Written)
+            if (s.Verdict == TVerdict::Written) {
+                if (kept)
+                    backups->Drop(i);
                 continue;
-            TWriteFailure f{items[i].Path, s.Reason, std::nullopt};
+            }
+            TWriteFailure f{item.Path, s.Reason, std::nullopt};
             if (started && readOk) {
-                const auto it = read.constFind(items[i].Path);
+                const auto it = read.constFind(item.Path);
                 f.Holds = it != read.constEnd() ? it.value() : TKeywordState{};
             }
+            const bool changed = changedBefore(r, i);
             // A warning alone is no failure when the file holds what was asked.
-            if (s.Verdict == TVerdict::Suspect && f.Holds && HoldsAsked(*f.Holds, items[i]))
+            if (s.Verdict == TVerdict::Suspect && f.Holds &&
+                (changed ? HoldsChange(*f.Holds, item) : HoldsAsked(*f.Holds, item))) {
+                if (kept)
+                    backups->Drop(i);
+                if (changed) {
+                    f.Whole = true;
+                    failures.push_back(std::move(f));
+                }
                 continue;
+            }
+            if (kept) {
+                if (backups->Untouched(i)) {
+                    backups->Drop(i);
+                } else if (backups->Restore(i)) {
+                    f.Reason += QStringLiteral("; the file was left as it was");
+                    if (changed) {
+                        f.Holds.reset();
+                        readAgain << item.Path;
+                    } else {
+                        f.Holds = item.Before;
+                        f.Holds->Version = FileVersionOf(item.Path);
+                    }
+                } else {
+                    const QString why = backups->Files()[i].BackupError;
+                    f.Reason += why.isEmpty() ? QStringLiteral("; it could not be put back as it was")
+                                              : QStringLiteral("; it could not be put back as it was (%1)").arg(why);
+                    f.Altered = true;
+                }
+            } else if (f.Holds && !(f.Holds->Version == item.Before.Version)) {
+                f.Altered = true;
+            }
             failures.push_back(std::move(f));
         }
     }
+    QHash<QString, TKeywordState> again;
+    if (!readAgain.isEmpty() && ReadBack(readAgain, program, folder, timeout, again))
+        for (TWriteFailure& f : failures) {
+            const auto it = again.constFind(f.Path);
+            if (readAgain.contains(f.Path) && it != again.constEnd())
+                f.Holds = it.value();
+        }
     return failures;
 }
 

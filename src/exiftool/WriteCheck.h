@@ -5,6 +5,9 @@
 // FILE" line. Those files, and all files of a run that ended without explaining itself, are read back
 // with one more ExifTool run; a file whose keywords differ from what was asked did not get them.
 // Successful files cost nothing beyond scanning the messages.
+//
+// A write is whole or nothing: a file that did not get everything asked (IPTC, XMP, the digest) is put
+// back byte for byte as it was when the run started, from the run's backups, and named with the reason.
 #pragma once
 
 #include "catalogue/FileInfo.h"
@@ -73,19 +76,40 @@ struct TWriteItem {
     // The paths of every record of the same file (links, hard links), Path first: all of them show
     // what the file holds once the write has ended.
     QStringList Paths;
+    bool InPlace = false;  // ExifTool writes into the file itself (it has several names)
+    TFileVersion Planned;  // the version of WritePath the write was planned on
 };
 
 struct TWriteFailure {
     QString Path;
     QString Reason;
     std::optional<TKeywordState> Holds; // what the file holds now, when it could be read
+    // The run changed the file and it could not be put back as it was: it holds Holds (or, unread,
+    // something between what it held and what was asked).
+    bool Altered = false;
+    // No failure after all: the file got the change whole, on top of another program's change made
+    // while the write waited; it holds Holds, which differs from what was asked.
+    bool Whole = false;
 };
 
-using TWriteRun = std::pair<const TExifToolCommand*, const std::vector<TWriteItem>*>;
+class TRunBackups;
 
-// The files of the finished runs that did not get what was asked, in run and item order. Reads files
-// back on the calling thread with the program of the runs, the argument file going into folder.
+// One finished run: its command, its files in block order, and what was kept of them (none: the files
+// cannot be put back).
+struct TWriteRun {
+    const TExifToolCommand* Command = nullptr;
+    const std::vector<TWriteItem>* Items = nullptr;
+    TRunBackups* Backups = nullptr;
+};
+
+// The files of the finished runs that did not get what was asked, in run and item order; each is put
+// back as it was when its run started, when it can be. Reads files back on the calling thread with the
+// program of the runs, the argument file going into folder. Drops every backup.
 std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, const QString& folder);
+
+// Whether a file read back holds the item's change whole, whatever else it holds: on IPTC, and on XMP
+// when it was written (both then holding the same keywords), and on the hierarchical entries.
+bool HoldsChange(const TKeywordState& holds, const TWriteItem& item);
 
 // The same keywords, ignoring order (letter case counts).
 bool SameKeywords(const QStringList& a, const QStringList& b);

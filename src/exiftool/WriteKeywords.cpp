@@ -105,24 +105,57 @@ TKeywordEdit WholeList(const QStringList& held) {
     return edit;
 }
 
-// The lines before the file names of a block.
-// Without iptc, the block leaves IPTC alone: no character-set record is added to a file without IPTC.
-QStringList BlockHead(TFileInfo& FI, const QStringList& editLines, bool preserve, bool inPlace,
-                      bool iptc = true) {
+// The lines before the file names of a block: charset, the lines that say how IPTC text is encoded
+// (or, for a block that leaves IPTC alone, how file names are); only the last block of a file gives
+// progress.
+QStringList BlockHead(const QStringList& charset, const QStringList& editLines, bool preserve, bool inPlace,
+                      bool progress) {
     QStringList head;
+    if (progress)
+        head << QStringLiteral("-progress");
     // A file with several names keeps them all only when ExifTool writes into the file itself instead
     // of replacing it by a new one.
-    head << QStringLiteral("-progress")
-         << (inPlace ? QStringLiteral("-overwrite_original_in_place")
-                     : QStringLiteral("-overwrite_original"));
+    head << (inPlace ? QStringLiteral("-overwrite_original_in_place") : QStringLiteral("-overwrite_original"));
     if (preserve)
         head << QStringLiteral("-preserve");
-    if (iptc)
-        head << IptcCharsetArguments(FI);
-    else
-        head << QStringLiteral("-charset") << QStringLiteral("filename=utf8");
-    head << editLines;
+    head << charset << editLines;
     return head;
+}
+
+// How a write brings a file's two lists in step before its change, from what the file then holds.
+enum class TSync {
+    None,        // they are in step, or XMP is not written
+    XmpFromIptc, // XMP gets the IPTC list (the file has no XMP keywords, or IPTC is the one shown)
+    IptcFromXmp, // IPTC gets the XMP list (XMP is the one shown)
+    Union,       // both get both (no digest tells which is stale)
+};
+
+const QString kIptcKeywords = QStringLiteral("IPTC:Keywords");
+
+// The sync's own lines: one list per block.
+std::vector<QStringList> SyncLines(TSync sync) {
+    const QString sep = QLatin1String(KeywordSeparator);
+    switch (sync) {
+    case TSync::None:
+        return {};
+    case TSync::XmpFromIptc:
+        // A file without IPTC keywords then has none in XMP either: the deletion stands when there is
+        // nothing to copy.
+        return {{QLatin1Char('-') + kXmpSubject + QLatin1Char('='),
+                 QLatin1Char('-') + kXmpSubject + QLatin1Char('<') + kIptcKeywords}};
+    case TSync::IptcFromXmp:
+        return {{QLatin1Char('-') + kIptcKeywords + QLatin1Char('='),
+                 QLatin1Char('-') + kIptcKeywords + QLatin1Char('<') + kXmpSubject}};
+    case TSync::Union:
+        // ExifTool joins list items with the separator and splits them there again; NoDups then drops
+        // the keywords both lists held. No value of the photo ever reaches the expression as code.
+        return {{QStringLiteral("-sep"), sep,
+                 QStringLiteral("-%1<$%1%2$%3").arg(kIptcKeywords, sep, kXmpSubject),
+                 QStringLiteral("-%1<$%1%2$%3").arg(kXmpSubject, sep, kIptcKeywords)},
+                {QStringLiteral("-sep"), sep, QStringLiteral("-%1<${%1;NoDups(1)}").arg(kIptcKeywords),
+                 QStringLiteral("-%1<${%1;NoDups(1)}").arg(kXmpSubject)}};
+    }
+    return {};
 }
 
 } // namespace
@@ -263,19 +296,42 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
                   const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
                   const TKeywordEdit& hierarchicalEdit, const TKeywordWriteSettings& s,
                   const TRecordIndex& records) {
-    // A list that holds what the file shows only needs the change; one that does not (the other
-    // program's list differs, or the file has none yet) is written whole, so that both end in step.
-    // A record nobody read is taken to hold what it shows in IPTC, and no XMP.
+    // Both lists get only the change. One that does not hold what the file shows is first brought in
+    // step, in the same run, from what the file holds then. A record nobody read is taken to hold what
+    // it shows in IPTC, and XMP is made from that.
     const TKeywordSides& sides = before.Sides;
     const bool writeXmp = s.WriteXmp || sides.HasXmp;
-    const TKeywordEdit iptcEdit =
-        !sides.Known || SameKeywords(sides.Iptc, before.Keywords) ? edit : WholeList(held);
+    // A file with no IPTC keywords that is to hold none (XMP keywords all deleted) gets no IPTC.
+    const bool writeIptc = !(sides.Known && sides.Iptc.isEmpty() && held.isEmpty());
+    TSync sync = TSync::None;
+    bool fuse = false; // the sync fills an empty list, so the change can be made in the same block
+    TKeywordEdit iptcEdit = edit;
     TKeywordEdit xmpEdit;
-    if (writeXmp)
-        xmpEdit = sides.Known && SameKeywords(sides.Xmp, before.Keywords) ? edit : WholeList(held);
+    if (sides.IptcSplit) {
+        // Records that differ cannot be changed alike: every record gets the whole list.
+        iptcEdit = WholeList(held);
+        if (writeXmp)
+            xmpEdit = SameKeywords(sides.Xmp, before.Keywords) ? edit : WholeList(held);
+    } else if (writeXmp) {
+        xmpEdit = edit;
+        const bool iptcOk = sides.Known && SameKeywords(sides.Iptc, before.Keywords);
+        const bool xmpOk = sides.Known && SameKeywords(sides.Xmp, before.Keywords);
+        if (!sides.Known || (iptcOk && !xmpOk) || (!iptcOk && !xmpOk && sides.Xmp.isEmpty()))
+            sync = TSync::XmpFromIptc;
+        else if ((xmpOk && !iptcOk) || (!iptcOk && !xmpOk && sides.Iptc.isEmpty()))
+            sync = writeIptc ? TSync::IptcFromXmp : TSync::None;
+        else if (!iptcOk && !xmpOk)
+            sync = TSync::Union;
+        const bool addsOnly = !edit.Absolute && edit.Delete.isEmpty();
+        fuse = addsOnly && ((sync == TSync::XmpFromIptc && (!sides.Known || sides.Xmp.isEmpty())) ||
+                            (sync == TSync::IptcFromXmp && sides.Iptc.isEmpty()));
+    }
     if (FI.IptcText == TIptcText::Latin1) {
         // ExifTool would write a character the file's Latin-1 text cannot hold as "?".
-        const QString misfit = FirstNotLatin1(iptcEdit.Absolute ? iptcEdit.Set : iptcEdit.Add);
+        QStringList written = iptcEdit.Absolute ? iptcEdit.Set : iptcEdit.Add;
+        if (sync == TSync::IptcFromXmp || sync == TSync::Union)
+            written += sides.Xmp;
+        const QString misfit = FirstNotLatin1(written);
         if (!misfit.isNull()) {
             plan.LeftOut
                 << FI.JpgFullName +
@@ -283,8 +339,6 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             return false;
         }
     }
-    // A file with no IPTC keywords that is to hold none (XMP keywords all deleted) gets no IPTC.
-    const bool writeIptc = !(sides.Known && sides.Iptc.isEmpty() && held.isEmpty());
     QStringList editLines;
     if ((writeIptc && !AddKeywordEditArguments(editLines, iptcEdit)) ||
         (writeXmp && (!AddKeywordEditArguments(editLines, xmpEdit, kXmpSubject) ||
@@ -296,9 +350,23 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     // ExifTool leaves it out when no IPTC is left.
     if (writeXmp)
         editLines << QStringLiteral("-Photoshop:IPTCDigest=new");
+    // A block that leaves IPTC alone adds no character-set record to a file without IPTC.
+    const QStringList charset = writeIptc ? IptcCharsetArguments(FI)
+                                          : QStringList{QStringLiteral("-charset"), QStringLiteral("filename=utf8")};
+    const bool inPlace = now.Links > 1;
     TWriteEntry entry;
-    entry.Head = BlockHead(FI, editLines, s.PreserveFileDateTime, now.Links > 1, writeIptc);
-    entry.Group = entry.Head.join(QLatin1Char('\n'));
+    std::vector<QStringList> syncBlocks = SyncLines(sync);
+    if (fuse) {
+        editLines = syncBlocks.back() + editLines;
+        syncBlocks.pop_back();
+    }
+    for (const QStringList& lines : syncBlocks)
+        entry.Heads.push_back(BlockHead(charset, lines, s.PreserveFileDateTime, inPlace, false));
+    entry.Heads.push_back(BlockHead(charset, editLines, s.PreserveFileDateTime, inPlace, true));
+    for (const QStringList& head : entry.Heads)
+        entry.Group += head.join(QLatin1Char('\n')) + QStringLiteral("\n-execute\n");
+    entry.Item.InPlace = inPlace;
+    entry.Item.Planned = now;
     entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;
     entry.Item.WritePath = writePath;
@@ -471,13 +539,17 @@ std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
         }
         for (const QString& group : order) {
             const std::vector<const TWriteEntry*>& members = groups[group];
-            run.Lines << members.front()->Head;
+            // Block after block, each over every file of the group: a file's blocks run in order.
+            for (const QStringList& head : members.front()->Heads) {
+                run.Lines << head;
+                for (const TWriteEntry* e : members)
+                    run.Lines << e->Item.WritePath;
+                run.Lines << QStringLiteral("-execute") << QString();
+            }
             for (const TWriteEntry* e : members) {
-                run.Lines << e->Item.WritePath;
                 run.Items.push_back(e->Item);
                 run.TempFiles << e->TempFile;
             }
-            run.Lines << QStringLiteral("-execute") << QString();
         }
         result.push_back(std::move(run));
     }
@@ -504,7 +576,8 @@ QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>
                     const QString& extra) {
     QStringList items = leftOut;
     for (const TWriteFailure& f : failures)
-        items << f.Path + QStringLiteral(": ") + f.Reason;
+        if (!f.Whole)
+            items << f.Path + QStringLiteral(": ") + f.Reason;
     if (items.isEmpty() && started && extra.isEmpty())
         return QString();
     QStringList head;
@@ -519,6 +592,51 @@ QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>
     return FileListMessage(head.join(QLatin1Char('\n')), items);
 }
 
+namespace {
+
+QString CodeText(char32_t code) {
+    return QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// The first character of a keyword that IPTC text and XML cannot both carry, named ("U+0000"), or empty:
+// C0 control characters but tab (XML 1.0 has none of them, and a NUL ends the text for many IPTC readers),
+// a surrogate not in a pair (no UTF-8 for it), and the non-characters.
+QString CharacterNotCarried(const QString& k) {
+    for (qsizetype i = 0; i < k.size(); ++i) {
+        const char16_t c = k[i].unicode();
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < k.size() && QChar::isLowSurrogate(k[i + 1].unicode())) {
+            code = QChar::surrogateToUcs4(c, k[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return QStringLiteral("a lone surrogate U+%1").arg(CodeText(c));
+        }
+        const bool control = code < 0x20 && code != '\t';
+        const bool nonCharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+        if (control || nonCharacter)
+            return QStringLiteral("the character U+%1").arg(CodeText(code));
+    }
+    return QString();
+}
+
+// A keyword as a message can show it: characters that cannot be shown as their code.
+QString ShownKeyword(const QString& k) {
+    QString shown;
+    for (qsizetype i = 0; i < k.size(); ++i) {
+        const char16_t u = k[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < k.size() && QChar::isLowSurrogate(k[i + 1].unicode())) {
+            shown += k.mid(i++, 2);
+        } else if ((u < 0x20 && u != '\t') || QChar::isSurrogate(u) || QChar::isNonCharacter(u)) {
+            shown += QStringLiteral("\\u") + CodeText(u);
+        } else {
+            shown += k[i];
+        }
+    }
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+} // namespace
+
 QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
     QStringList written;
     if (KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride)
@@ -529,6 +647,11 @@ QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
     for (const QString& k : written) {
         if (HasLineBreak(k)) {
             refused << k + QStringLiteral(": holds a line break");
+            continue;
+        }
+        const QString misfit = CharacterNotCarried(k);
+        if (!misfit.isEmpty()) {
+            refused << ShownKeyword(k) + QStringLiteral(": holds %1, which IPTC text and XMP cannot carry").arg(misfit);
             continue;
         }
         const qsizetype bytes = k.toUtf8().size();
@@ -573,7 +696,9 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
     if (edit.IsEmpty() || !AddKeywordEditArguments(editLines, edit))
         return;
     const QString path = WritePath.isEmpty() ? FI.JpgFullName : WritePath;
-    Arguments << BlockHead(FI, editLines, PreserveFileDateTime, FileVersionOf(path).Links > 1) << path
+    Arguments << BlockHead(IptcCharsetArguments(FI), editLines, PreserveFileDateTime,
+                           FileVersionOf(path).Links > 1, true)
+              << path
               << QStringLiteral("-execute") << QString();
     SetRecord(FI, held);
 }

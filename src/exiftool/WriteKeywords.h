@@ -7,9 +7,12 @@
 //
 // Every change goes to IPTC Keywords and, for files that hold XMP (or all files, when the settings ask
 // for it), to XMP dc:subject as well, with the IPTC digest renewed so that programs reading XMP first
-// trust it. A list that holds what the record shows gets only the change; one that differs (another
-// program let the two drift apart) is written whole, so that both end in step. Hierarchical entries
-// (XMP lr:HierarchicalSubject) whose last level is a keyword deleted or replaced follow it.
+// trust it. Both lists get only the change. When they differ (another program let them drift apart, or
+// the file has no XMP yet), the same ExifTool run first brings them in step from what the file holds at
+// that moment, by the rule the file was read by: the list shown wins (IPTC when the digest says a
+// program that knows no XMP changed it, XMP when the digest is current), and with no digest to tell,
+// both get the union. So nothing another program wrote while the write waited is lost. Hierarchical
+// entries (XMP lr:HierarchicalSubject) whose last level is a keyword deleted or replaced follow it.
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
@@ -79,8 +82,11 @@ QString WriteProgressTitle(TKeywordOperation KO);
 // One file a write changes, before it is dealt to a run.
 struct TWriteEntry {
     TWriteItem Item;
-    QString Group;    // files with equal groups receive the same lines and share one block
-    QStringList Head; // the block's lines before the file names
+    QString Group; // files with equal groups receive the same lines and share their blocks
+    // The lines before the file names of each block the file goes through, in order: the last makes the
+    // change; those before it, when any, first bring the file's IPTC and XMP lists in step, from what
+    // the file holds when it is written.
+    std::vector<QStringList> Heads;
     QString TempFile; // ExifTool's leftover temporary file of the file, removed before the run
 };
 
@@ -140,6 +146,7 @@ QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>
 // The longest keyword IPTC holds, in bytes of UTF-8.
 constexpr int kMaxKeywordBytes = 64;
 
-// Keywords the operation would write that cannot be written, each as "keyword: why" (a line break, more
-// than kMaxKeywordBytes bytes).
+// Keywords the operation would write that cannot be written, each as "keyword: why": a line break, more
+// than kMaxKeywordBytes bytes, or a character IPTC text or XML cannot carry (a control character other
+// than tab, a lone surrogate, a non-character).
 QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO);

@@ -11,6 +11,7 @@
 #include "exiftool/ExifToolReport.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/FileAccess.h"
+#include "exiftool/WriteBackup.h"
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/WriteLedger.h"
@@ -197,6 +198,29 @@ int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
     return updated;
 }
 
+namespace {
+
+// The backups of a run's files, taken when its command starts: what does not land whole is put back.
+std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, TExifToolCommand& command,
+                                         const std::shared_ptr<TWriteLedger>& ledger) {
+    std::vector<TRunFile> files;
+    files.reserve(items.size());
+    for (const TWriteItem& item : items) {
+        TRunFile f;
+        f.Path = item.Path;
+        f.WritePath = item.WritePath;
+        f.InPlace = item.InPlace;
+        f.Planned = item.Planned;
+        files.push_back(std::move(f));
+    }
+    auto backups = std::make_shared<TRunBackups>(std::move(files));
+    backups->OursAfter = [ledger](const QString& path) { return ledger->VersionAfterWrite(path); };
+    command.BeforeRun = [backups] { backups->Begin(); };
+    return backups;
+}
+
+} // namespace
+
 std::unique_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunPlan& run,
                                                                 const QString& ArgumentFolder) const {
     const QString file = NewArgumentFileName(ArgumentFolder);
@@ -221,10 +245,11 @@ void TFileSetService::WriteKeywordsInBackground(const TWritePlan& plan,
         return;
     }
     auto items = std::make_shared<const std::vector<TWriteItem>>(std::move(runs[0].Items));
+    std::shared_ptr<TRunBackups> backups = KeepFilesOf(*items, *command, fLedger);
     const std::uint64_t load = fLedger->Begin(*items);
-    fQueue.RunInBackground(std::move(command), [ledger = fLedger, load, items, leftOut,
+    fQueue.RunInBackground(std::move(command), [ledger = fLedger, load, items, leftOut, backups,
                                                 folder = Settings.ArgumentFolder](TExifToolCommand& c) {
-        const std::vector<TWriteFailure> failures = CheckWriteRuns({{&c, items.get()}}, folder);
+        const std::vector<TWriteFailure> failures = CheckWriteRuns({{&c, items.get(), backups.get()}}, folder);
         ledger->End(load, *items, failures);
         ledger->Deliver(WriteReport(leftOut, failures, c.ExecuteResult));
     });
@@ -237,6 +262,7 @@ void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, const QStrin
     QStringList leftOut = plan.LeftOut;
 
     std::vector<std::unique_ptr<TExifToolCommand>> commands;
+    std::vector<std::shared_ptr<TRunBackups>> backups;
     std::vector<TWriteRun> runs;
     std::vector<TWriteItem> all;
     for (TWriteRunPlan& run : dealt) {
@@ -247,8 +273,9 @@ void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, const QStrin
                 leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
             continue;
         }
+        backups.push_back(KeepFilesOf(run.Items, *command, fLedger));
         commands.push_back(std::move(command));
-        runs.emplace_back(commands.back().get(), &run.Items);
+        runs.push_back({commands.back().get(), &run.Items, backups.back().get()});
         all.insert(all.end(), run.Items.begin(), run.Items.end());
     }
 

@@ -56,9 +56,13 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
         const TWriteItem& item = items[i];
         const QStringList paths = PathsOf(item);
         TPathEntry& entry = fPaths[item.Path];
-        const TWriteFailure* f = failed.value(item.Path);
+        const TWriteFailure* whole = failed.value(item.Path);
+        // A file that got the change on top of another program's holds what it was read back holding.
+        const TWriteFailure* f = whole && whole->Whole ? nullptr : whole;
         TKeywordState holds = item.Asked;
-        if (f)
+        if (whole && whole->Whole && whole->Holds)
+            holds = *whole->Holds;
+        else if (f)
             holds = f->Holds ? *f->Holds : entry.Known ? *entry.Known : item.Before;
         else if (!item.Edit.IsEmpty()) { // the change, made to the best we know the file held
             const TKeywordState& base = entry.Known ? *entry.Known : item.Before;
@@ -76,7 +80,8 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
                 fStates.insert(path, holds);
             else
                 fStates.remove(path);
-            if (f)
+            // Undo and redo reach every file whose bytes the write changed, whatever the check said.
+            if (f && !f->Altered)
                 fAfterWrite.remove(path);
             else
                 fAfterWrite.insert(path, versions[i]);
