@@ -148,6 +148,12 @@ void TRunBackups::Begin() {
         // Taken after the link, which changes the file's change time.
         f.AtStart = FileVersionOf(f.WritePath);
     }
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < fFiles.size(); ++i)
+        if (fFiles[i].ChangedBefore && !fFiles[i].Backup.isEmpty())
+            changed.push_back(i);
+    if (!changed.empty() && Prelude)
+        Prelude(changed);
 }
 
 bool TRunBackups::Untouched(std::size_t i) const {

@@ -45,7 +45,11 @@ public:
     // so when the run starts was changed by us, as the plan expected.
     std::function<std::optional<TFileVersion>(const QString& path)> OursAfter;
 
-    // Takes the version and a backup of every file.
+    // Runs, when given, on the files found changed by someone else (indices into Files), once their
+    // backups are taken and before the write starts.
+    std::function<void(const std::vector<std::size_t>& changed)> Prelude;
+
+    // Takes the version and a backup of every file, then runs the prelude.
     void Begin();
     bool Begun() const { return fBegun; }
     const std::vector<TRunFile>& Files() const { return fFiles; }

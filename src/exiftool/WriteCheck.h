@@ -78,6 +78,7 @@ struct TWriteItem {
     QStringList Paths;
     bool InPlace = false;  // ExifTool writes into the file itself (it has several names)
     TFileVersion Planned;  // the version of WritePath the write was planned on
+    QStringList Charset;   // the lines of its blocks that say how text is encoded
 };
 
 struct TWriteFailure {

@@ -366,6 +366,7 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     for (const QStringList& head : entry.Heads)
         entry.Group += head.join(QLatin1Char('\n')) + QStringLiteral("\n-execute\n");
     entry.Item.InPlace = inPlace;
+    entry.Item.Charset = charset;
     entry.Item.Planned = now;
     entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;
@@ -701,6 +702,35 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
               << path
               << QStringLiteral("-execute") << QString();
     SetRecord(FI, held);
+}
+
+QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& charset, bool inPlace,
+                             bool preserve) {
+    const QString digest = QStringLiteral("$Photoshop:IPTCDigest");
+    const QString current = QStringLiteral("$File:CurrentIPTCDigest");
+    const QString iptc = QLatin1Char('$') + kIptcKeywords;
+    const QString xmp = QLatin1Char('$') + kXmpSubject;
+    const QString differ = QStringLiteral("(not defined %1 or %1 ne %2)").arg(iptc, xmp);
+    // Each block with its condition; the conditions exclude one another, and a block that ran leaves
+    // the lists in step, so that no later one runs.
+    const std::vector<std::pair<QString, std::vector<QStringList>>> blocks{
+        // A program that knows no XMP changed IPTC: IPTC is what the file shows.
+        {QStringLiteral("%1 and %2 and %1 ne %2 and defined %3 and %4").arg(digest, current, xmp, differ),
+         SyncLines(TSync::XmpFromIptc)},
+        // The IPTC is as the digest says, XMP was changed: XMP is what the file shows.
+        {QStringLiteral("%1 and %2 and %1 eq %2 and defined %3 and %4").arg(digest, current, xmp, differ),
+         SyncLines(TSync::IptcFromXmp)},
+        // Nothing tells which is newer: both get both.
+        {QStringLiteral("not defined %1 and defined %2 and defined %3 and %2 ne %3").arg(digest, iptc, xmp),
+         SyncLines(TSync::Union)},
+    };
+    QStringList lines;
+    for (const auto& [condition, sync] : blocks)
+        for (const QStringList& block : sync) {
+            lines << BlockHead(charset, block, preserve, inPlace, false) << QStringLiteral("-if") << condition
+                  << writePaths << QStringLiteral("-execute") << QString();
+        }
+    return lines;
 }
 
 QStringList WriteCommandLine(const QString& program, const QString& argumentFile) {

@@ -201,8 +201,11 @@ int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
 namespace {
 
 // The backups of a run's files, taken when its command starts: what does not land whole is put back.
+// Files another program changed while the write waited get their lists brought in step first, by a run
+// of program of its own.
 std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, TExifToolCommand& command,
-                                         const std::shared_ptr<TWriteLedger>& ledger) {
+                                         const std::shared_ptr<TWriteLedger>& ledger, const QString& program,
+                                         const TKeywordWriteSettings& settings) {
     std::vector<TRunFile> files;
     files.reserve(items.size());
     for (const TWriteItem& item : items) {
@@ -215,6 +218,28 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, T
     }
     auto backups = std::make_shared<TRunBackups>(std::move(files));
     backups->OursAfter = [ledger](const QString& path) { return ledger->VersionAfterWrite(path); };
+    // The prelude sees the items by index; they live as long as the command.
+    backups->Prelude = [&items, program, folder = settings.ArgumentFolder, preserve = settings.PreserveFileDateTime,
+                        timeout = command.Timeout](const std::vector<std::size_t>& changed) {
+        // Files that share how their text is encoded and how they are written share one block.
+        QHash<QString, QStringList> paths;
+        QHash<QString, const TWriteItem*> first;
+        for (const std::size_t i : changed) {
+            const TWriteItem& item = items[i];
+            const QString key = item.Charset.join(QLatin1Char('\n')) + (item.InPlace ? QStringLiteral("+") : QString());
+            paths[key] << item.WritePath;
+            first.insert(key, &item);
+        }
+        QStringList lines;
+        for (auto it = paths.cbegin(); it != paths.cend(); ++it)
+            lines << SyncPreludeLines(it.value(), first[it.key()]->Charset, first[it.key()]->InPlace, preserve);
+        const QString file = NewArgumentFileName(folder);
+        if (!WriteArgumentFile(file, lines))
+            return; // the write goes on; its check reads these files back
+        TExifToolCommand prelude(WriteCommandLine(program, file), file);
+        prelude.Timeout = timeout;
+        prelude.Execute();
+    };
     command.BeforeRun = [backups] { backups->Begin(); };
     return backups;
 }
@@ -245,7 +270,7 @@ void TFileSetService::WriteKeywordsInBackground(const TWritePlan& plan,
         return;
     }
     auto items = std::make_shared<const std::vector<TWriteItem>>(std::move(runs[0].Items));
-    std::shared_ptr<TRunBackups> backups = KeepFilesOf(*items, *command, fLedger);
+    std::shared_ptr<TRunBackups> backups = KeepFilesOf(*items, *command, fLedger, fExifToolPath, Settings);
     const std::uint64_t load = fLedger->Begin(*items);
     fQueue.RunInBackground(std::move(command), [ledger = fLedger, load, items, leftOut, backups,
                                                 folder = Settings.ArgumentFolder](TExifToolCommand& c) {
@@ -273,7 +298,7 @@ void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, const QStrin
                 leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
             continue;
         }
-        backups.push_back(KeepFilesOf(run.Items, *command, fLedger));
+        backups.push_back(KeepFilesOf(run.Items, *command, fLedger, fExifToolPath, Settings));
         commands.push_back(std::move(command));
         runs.push_back({commands.back().get(), &run.Items, backups.back().get()});
         all.insert(all.end(), run.Items.begin(), run.Items.end());
