@@ -67,4 +67,60 @@ et -charset IPTC=latin1 '-CodedCharacterSet=ESC - A' -keywords=cafÃ© -keywords=Ã
 # into the image data, so a file cut there would still be written).
 head -c 120 "$out/plain.jpg" > "$out/damaged.jpg"
 
+# Files other programs leave: IPTC and XMP with the same keywords and a current digest, plus other fields,
+# and an XMP packet with one small flaw, put in by hand (ExifTool would write it correctly).
+#   xmp-flaw-uri        a namespace URI written without its last slash (repaired while writing)
+#   xmp-flaw-emptylist  an empty dc:creator list (dropped while writing)
+#   xmp-flaw-boolean    a Boolean in lower case (kept)
+#   xmp-flaw-duplicate  a property given twice (ExifTool leaves XMP alone but writes IPTC)
+#   xmp-flaw-unclosed   an element never closed (ExifTool writes XMP without it)
+xmp_packet() {
+    printf '%s' "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+    printf '%s' "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    printf '%s' "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+    printf '%s' " xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+    printf '%s' " xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/' $1>"
+    printf '%s' "<dc:subject><rdf:Bag><rdf:li>alpha</rdf:li><rdf:li>beta</rdf:li></rdf:Bag></dc:subject>"
+    printf '%s' "<photoshop:City>Oslo</photoshop:City>$2</rdf:Description></rdf:RDF></x:xmpmeta>"
+    printf '%s' "<?xpacket end='w'?>"
+}
+# Puts the packet (standard input) into a JPEG's first XMP segment, after its APP0.
+inject_xmp() {
+    python3 -c '
+import struct, sys
+src, dst = sys.argv[1], sys.argv[2]
+data = open(src, "rb").read()
+payload = b"http://ns.adobe.com/xap/1.0/\x00" + sys.stdin.buffer.read()
+segment = b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+app0 = 2 + 2 + struct.unpack(">H", data[4:6])[0] if data[2:4] == b"\xff\xe0" else 2
+open(dst, "wb").write(data[:app0] + segment + data[app0:])
+' "$1" "$2"
+}
+# The packet goes in last: ExifTool would repair it.
+flawed() {
+    cp "$out/plain.jpg" "$tmp/iptc.jpg"
+    et -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=alpha -keywords=beta -IPTC:City=Oslo -Artist=Ann \
+        -Photoshop:IPTCDigest=new "$tmp/iptc.jpg"
+    xmp_packet "$2" "$3" | inject_xmp "$tmp/iptc.jpg" "$out/$1.jpg"
+}
+flawed xmp-flaw-uri "xmlns:MicrosoftPhoto='http://ns.microsoft.com/photo/1.0'" \
+    "<MicrosoftPhoto:Rating>50</MicrosoftPhoto:Rating>"
+flawed xmp-flaw-emptylist "" "<dc:creator><rdf:Seq/></dc:creator><xmp:Rating>3</xmp:Rating>"
+flawed xmp-flaw-boolean "" "<xmpRights:Marked>true</xmpRights:Marked>"
+flawed xmp-flaw-duplicate "" "<xmp:Rating>3</xmp:Rating><xmp:Rating>4</xmp:Rating>"
+flawed xmp-flaw-unclosed "" "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Sea</rdf:Alt></dc:title>"
+
+# IPTC and XMP that disagree: no digest (nothing tells which is newer), a stale digest (a program that
+# knows no XMP changed IPTC since), a current one (XMP was changed since).
+cp "$out/plain.jpg" "$out/disagree-nodigest.jpg"
+et -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=cups -XMP-dc:Subject=Close-up -XMP-dc:Subject=Colors \
+    -IPTC:City=Oslo "$out/disagree-nodigest.jpg"
+cp "$out/plain.jpg" "$out/disagree-stale.jpg"
+et -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=cups -keywords=plates -XMP-dc:Subject=cups \
+    -XMP-dc:Subject=Colors -Photoshop:IPTCDigest=0123456789abcdef0123456789abcdef "$out/disagree-stale.jpg"
+cp "$out/plain.jpg" "$out/disagree-current.jpg"
+et -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=cups -XMP-dc:Subject=cups -Photoshop:IPTCDigest=new \
+    "$out/disagree-current.jpg"
+et -XMP-dc:Subject=Colors "$out/disagree-current.jpg"
+
 ls -l "$out"

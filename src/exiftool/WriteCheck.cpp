@@ -43,6 +43,19 @@ qsizetype NamedItem(const QString& line, const QHash<QString, qsizetype>& byWrit
     return -1;
 }
 
+// Whether a warning says ExifTool rewrote (or skipped) the file's XMP without some of what it held: it
+// writes on past these, dropping the flawed part, or leaves XMP alone while IPTC changes. The file is
+// then put back as it was. Warnings about flaws it repairs without loss (an empty list dropped, a
+// namespace URI or a list type corrected, a Boolean's letter case) are not among them: such files are
+// read back and kept when they hold what was asked.
+bool LosesXmp(const QString& message) {
+    static const QRegularExpression loss(QStringLiteral(
+        "^(XMP format error|Improperly enclosed XMP property|Duplicate XMP property|Error parsing XMP|"
+        "Improperly structured XMP|XMP namespace .* is used out of scope|Malformed UTF-8 character)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return loss.match(message).hasMatch();
+}
+
 // Judges one run from its messages; fills states (one per item).
 void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& items,
               std::vector<TState>& states) {
@@ -79,6 +92,9 @@ void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& it
         if (error) {
             namedError = true;
             s = {TVerdict::Failed, message};
+        } else if (LosesXmp(message)) {
+            s = {TVerdict::Failed,
+                 message + QStringLiteral(" (ExifTool cannot rewrite this file's XMP without losing part of it)")};
         } else if (s.Verdict == TVerdict::Written) {
             s = {TVerdict::Suspect, message};
         }

@@ -79,6 +79,9 @@ struct TWriteItem {
     bool InPlace = false;  // ExifTool writes into the file itself (it has several names)
     TFileVersion Planned;  // the version of WritePath the write was planned on
     QStringList Charset;   // the lines of its blocks that say how text is encoded
+    // The list the write fills from the other in its change's own block, taken to be empty as planned
+    // ("XMP-dc:Subject" or "IPTC:Keywords"); empty when none.
+    QString FusedTarget;
 };
 
 struct TWriteFailure {

@@ -367,6 +367,8 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
         entry.Group += head.join(QLatin1Char('\n')) + QStringLiteral("\n-execute\n");
     entry.Item.InPlace = inPlace;
     entry.Item.Charset = charset;
+    if (fuse)
+        entry.Item.FusedTarget = sync == TSync::XmpFromIptc ? kXmpSubject : kIptcKeywords;
     entry.Item.Planned = now;
     entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;
@@ -705,7 +707,7 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
 }
 
 QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& charset, bool inPlace,
-                             bool preserve) {
+                             bool preserve, const QString& fusedTarget) {
     const QString digest = QStringLiteral("$Photoshop:IPTCDigest");
     const QString current = QStringLiteral("$File:CurrentIPTCDigest");
     const QString iptc = QLatin1Char('$') + kIptcKeywords;
@@ -730,6 +732,12 @@ QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& c
             lines << BlockHead(charset, block, preserve, inPlace, false) << QStringLiteral("-if") << condition
                   << writePaths << QStringLiteral("-execute") << QString();
         }
+    // The write fills that list from the other, which now holds all it held: it must be empty, or the
+    // fill would add to it.
+    if (!fusedTarget.isEmpty())
+        lines << BlockHead(charset, {QLatin1Char('-') + fusedTarget + QLatin1Char('=')}, preserve, inPlace, false)
+              << QStringLiteral("-if") << QStringLiteral("defined $") + fusedTarget << writePaths
+              << QStringLiteral("-execute") << QString();
     return lines;
 }
 

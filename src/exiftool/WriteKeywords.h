@@ -76,9 +76,10 @@ QStringList IptcCharsetArguments(TFileInfo& FI);
 // The argument lines that bring the IPTC and XMP lists of these files in step by the rule a reader of
 // each file would follow as ExifTool then finds it (IPTC when the digest is stale, XMP when it is
 // current, both when there is none); each block runs only on the files its condition holds for. For
-// files another program changed while a write waited: the change then goes to lists in step.
+// files another program changed while a write waited: the change then goes to lists in step. With
+// fusedTarget (see TWriteItem), that list is then emptied where it is not, as the write expects.
 QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& charset, bool inPlace,
-                             bool preserve);
+                             bool preserve, const QString& fusedTarget = QString());
 
 // The write command line for an argument file of blocks: program and tokens, in order.
 QStringList WriteCommandLine(const QString& program, const QString& argumentFile);

@@ -226,13 +226,15 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, T
         QHash<QString, const TWriteItem*> first;
         for (const std::size_t i : changed) {
             const TWriteItem& item = items[i];
-            const QString key = item.Charset.join(QLatin1Char('\n')) + (item.InPlace ? QStringLiteral("+") : QString());
+            const QString key = item.Charset.join(QLatin1Char('\n')) + QLatin1Char('\n') + item.FusedTarget +
+                                (item.InPlace ? QStringLiteral("+") : QString());
             paths[key] << item.WritePath;
             first.insert(key, &item);
         }
         QStringList lines;
         for (auto it = paths.cbegin(); it != paths.cend(); ++it)
-            lines << SyncPreludeLines(it.value(), first[it.key()]->Charset, first[it.key()]->InPlace, preserve);
+            lines << SyncPreludeLines(it.value(), first[it.key()]->Charset, first[it.key()]->InPlace, preserve,
+                                      first[it.key()]->FusedTarget);
         const QString file = NewArgumentFileName(folder);
         if (!WriteArgumentFile(file, lines))
             return; // the write goes on; its check reads these files back

@@ -41,6 +41,10 @@ public:
                         "printf '%s\\n' \"$@\" > \"$f\"\n"
                         "prev=\n"
                         "for a in \"$@\"; do [ \"$prev\" = -@ ] && cp \"$a\" \"$f.args\"; prev=$a; done\n"
+                        // Cut: the run carries out its first command only and is then killed.
+                        "if [ -e \"$log/cut\" ] && [ \"$1\" = -@ ]; then rm -f \"$log/cut\";\n"
+                        "  awk '{print} /^-execute\\r?$/{exit}' \"$2\" > \"$f.cut\"; '%2' -@ \"$f.cut\";\n"
+                        "  kill -9 $$; fi\n"
                         "exec '%2' \"$@\"\n")
                         .arg(Log(), fReal)
                         .toUtf8());
@@ -68,6 +72,12 @@ public:
         QFile::copy(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/") + fixture, to);
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         return to;
+    }
+
+    // The next writing run carries out the first command of its argument file and is killed.
+    void CutNextRun() const {
+        QFile f(Log() + QStringLiteral("/cut"));
+        f.open(QIODevice::WriteOnly);
     }
 
     // The next ExifTool run sleeps a moment before it starts.

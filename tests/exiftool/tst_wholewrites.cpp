@@ -1,0 +1,280 @@
+// Keyword writes on files as other programs leave them: every write lands whole or not at all. Files with
+// small XMP flaws ExifTool repairs are written; files whose XMP it cannot rewrite without losing part of
+// it stay byte for byte as they were, and are named; IPTC and XMP that disagree end in step with no
+// keyword lost; undo and redo follow. After every step both lists are read back by ExifTool and exiv2.
+#include "ExifToolTestEnv.h"
+#include "catalogue/FileSet.h"
+#include "exiftool/ExifToolRunner.h"
+#include "exiftool/WriteBackup.h"
+#include "exiftool/WriteKeywords.h"
+#include "service/FileSetService.h"
+#include "support/RecordingUI.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct TOperation {
+    const char* Name;
+    TKeywordOperation KO;
+};
+const TOperation kOperations[] = {
+    {"add", TKeywordOperation::koAddAppend},
+    {"delete", TKeywordOperation::koDeleteSome},
+    {"replace", TKeywordOperation::koReplace},
+};
+
+// A fixture, what it shows, what each operation is given and what the file then holds. Undo gives back
+// what it showed, on both lists; redo the change again. Refused files stay as they are throughout.
+struct TCase {
+    const char* Fixture;
+    QStringList Shown;
+    QStringList Add, Delete, Replace; // the change list of each operation
+    QStringList Added, Deleted, Replaced;
+    bool Refused = false;
+};
+
+const QStringList kAB{"alpha", "beta"};
+const TCase kCases[] = {
+    // Flaws ExifTool repairs while it writes, without loss.
+    {"xmp-flaw-uri", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, {"alpha", "beta", "gamma"}, {"beta"},
+     {"beta", "omega"}},
+    {"xmp-flaw-emptylist", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, {"alpha", "beta", "gamma"}, {"beta"},
+     {"beta", "omega"}},
+    {"xmp-flaw-boolean", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, {"alpha", "beta", "gamma"}, {"beta"},
+     {"beta", "omega"}},
+    // Flaws it cannot write through: XMP left alone while IPTC changes, or XMP rewritten without a part.
+    {"xmp-flaw-duplicate", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, kAB, kAB, kAB, true},
+    {"xmp-flaw-unclosed", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, kAB, kAB, kAB, true},
+    // No digest tells which list is newer: both are shown, and both get both.
+    {"disagree-nodigest",
+     {"Close-up", "Colors", "cups"},
+     {"gamma"},
+     {"Colors"},
+     {"cups", "mugs"},
+     {"Close-up", "Colors", "cups", "gamma"},
+     {"Close-up", "cups"},
+     {"Close-up", "Colors", "mugs"}},
+    // A program that knows no XMP changed IPTC: IPTC is shown, and XMP follows it.
+    {"disagree-stale",
+     {"cups", "plates"},
+     {"gamma"},
+     {"plates"},
+     {"cups", "mugs"},
+     {"cups", "plates", "gamma"},
+     {"cups"},
+     {"mugs", "plates"}},
+    // XMP was changed since the digest: XMP is shown, and IPTC follows it.
+    {"disagree-current", {"Colors"}, {"gamma"}, {"Colors"}, {"Colors", "mugs"}, {"Colors", "gamma"}, {}, {"mugs"}},
+};
+
+QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+QStringList ListOf(const QJsonValue& value) {
+    QStringList list;
+    if (value.isArray())
+        for (const QJsonValue v : value.toArray())
+            list << v.toVariant().toString();
+    else if (!value.isUndefined())
+        list << value.toVariant().toString();
+    return list;
+}
+
+// Every tag of the files as ExifTool reads them, by path.
+QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
+    QProcess p;
+    p.start(FindExifTool(), QStringList{"-j", "-a", "-G1", "-charset", "filename=utf8"} + paths);
+    p.waitForFinished(60000);
+    QHash<QString, QJsonObject> tags;
+    for (const QJsonValue v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+        tags.insert(v.toObject().value(QStringLiteral("SourceFile")).toString(), v.toObject());
+    return tags;
+}
+
+// The IPTC keywords and XMP subjects exiv2 reads, by path: "iptc" and "xmp" lists.
+QHash<QString, QHash<QString, QStringList>> Exiv2Lists(const QStringList& paths) {
+    QHash<QString, QHash<QString, QStringList>> lists;
+    for (const QString& path : paths) {
+        QProcess p;
+        p.start(QStringLiteral("exiv2"), {"-q", "-PIXkv", path});
+        p.waitForFinished(30000);
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            const qsizetype gap = text.indexOf(QLatin1Char(' '));
+            if (gap < 0)
+                continue;
+            const QString key = text.left(gap);
+            const QString value = text.mid(gap).trimmed();
+            if (key == QLatin1String("Iptc.Application2.Keywords"))
+                lists[path][QStringLiteral("iptc")] << value;
+            else if (key.startsWith(QLatin1String("Xmp.dc.subject")))
+                lists[path][QStringLiteral("xmp")] << value;
+        }
+    }
+    return lists;
+}
+
+bool HasExiv2() {
+    QProcess p;
+    p.start(QStringLiteral("exiv2"), {"--version"});
+    return p.waitForFinished(10000) && p.exitCode() == 0;
+}
+
+// Tags a keyword write may change: the lists, the digest, what ExifTool stamps, the file's own data,
+// ExifTool's warnings about the flaws.
+bool IsKeywordOrFileTag(const QString& key) {
+    static const QStringList keys{"SourceFile",           "IPTC:Keywords",      "XMP-dc:Subject",
+                                  "Photoshop:IPTCDigest", "XMP-x:XMPToolkit",   "ExifTool:Warning",
+                                  "IPTC:CodedCharacterSet", "IPTC:EnvelopeRecordVersion",
+                                  "IPTC:ApplicationRecordVersion"};
+    return keys.contains(key) || key.startsWith(QLatin1String("System:")) ||
+           key.startsWith(QLatin1String("File:")) || key.startsWith(QLatin1String("ExifTool:"));
+}
+
+bool RunExifTool(const QStringList& arguments) {
+    QProcess p;
+    p.start(FindExifTool(), arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void Settle(TFileSetService& service) {
+    WaitForExifToolIdle();
+    QCoreApplication::processEvents();
+    service.ApplyWriteFixes();
+}
+
+} // namespace
+
+class TestWholeWrites : public QObject {
+    Q_OBJECT
+private slots:
+    // Every case × add, delete and replace; then every change undone, then made again. After each step
+    // every file holds the expected keywords on IPTC and XMP (ExifTool and exiv2 agree), a current digest,
+    // its other tags as before, and the grid shows the same; a refused file holds its very bytes.
+    void casesTimesOperations() {
+        TExifToolTestEnv env;
+        QVERIFY(env.HasExifTool());
+        TRecordingUI ui;
+        const bool exiv2 = HasExiv2();
+        auto photo = [&env](const TCase& c, const TOperation& o) {
+            return env.Photos() + QLatin1String(c.Fixture) + QLatin1Char('-') + QLatin1String(o.Name) +
+                   QStringLiteral(".jpg");
+        };
+        QStringList paths;
+        QHash<QString, QByteArray> bytes;
+        for (const TCase& c : kCases)
+            for (const TOperation& o : kOperations) {
+                const QString path = photo(c, o);
+                env.Copy(QLatin1String(c.Fixture) + QStringLiteral(".jpg"), QFileInfo(path).fileName());
+                paths << path;
+                bytes.insert(path, ReadAll(path));
+            }
+        const QHash<QString, QJsonObject> original = AllTags(paths);
+
+        TFileSetService service(env.Program());
+        TFileSet& set = service.FileSet();
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QCOMPARE(set.CountAll(), paths.size());
+        QHash<QString, TFileInfo*> records;
+        for (TFileInfo* FI : set.FilesAll())
+            records.insert(FI->JpgFullName, FI);
+        const TKeywordWriteSettings settings{false, 2, env.Args(), true};
+
+        // step: 0 after the change, 1 after undo, 2 after redo.
+        auto check = [&](int step) {
+            const QHash<QString, QJsonObject> after = AllTags(paths);
+            const auto seen = exiv2 ? Exiv2Lists(paths) : QHash<QString, QHash<QString, QStringList>>{};
+            for (const TCase& c : kCases)
+                for (const TOperation& o : kOperations) {
+                    const QString path = photo(c, o);
+                    const QString row = QFileInfo(path).fileName() + QStringLiteral(" step %1").arg(step);
+                    if (c.Refused) {
+                        QVERIFY2(ReadAll(path) == bytes.value(path), qPrintable(row + ": bytes changed"));
+                        continue;
+                    }
+                    const QStringList changed = o.KO == TKeywordOperation::koAddAppend ? c.Added
+                                                : o.KO == TKeywordOperation::koDeleteSome ? c.Deleted
+                                                                                          : c.Replaced;
+                    const QStringList expected = Sorted(step == 1 ? c.Shown : changed);
+                    const QJsonObject tags = after.value(path);
+                    QVERIFY2(Sorted(records.value(path)->FileKeywords) == expected, qPrintable(row + ": shown"));
+                    QVERIFY2(Sorted(ListOf(tags.value("IPTC:Keywords"))) == expected, qPrintable(row + ": IPTC"));
+                    QVERIFY2(Sorted(ListOf(tags.value("XMP-dc:Subject"))) == expected, qPrintable(row + ": XMP"));
+                    if (!expected.isEmpty())
+                        QVERIFY2(tags.value("Photoshop:IPTCDigest") == tags.value("File:CurrentIPTCDigest"),
+                                 qPrintable(row + ": digest"));
+                    if (exiv2) {
+                        QVERIFY2(Sorted(seen.value(path).value("iptc")) == expected, qPrintable(row + ": exiv2 IPTC"));
+                        QVERIFY2(Sorted(seen.value(path).value("xmp")) == expected, qPrintable(row + ": exiv2 XMP"));
+                    }
+                    // Every other tag as it was; an empty list ExifTool dropped is the one change allowed.
+                    const QJsonObject before = original.value(path);
+                    for (auto it = before.begin(); it != before.end(); ++it)
+                        if (!IsKeywordOrFileTag(it.key()) && it.key() != QLatin1String("XMP-dc:Creator"))
+                            QVERIFY2(tags.value(it.key()) == it.value(), qPrintable(row + ": " + it.key()));
+                }
+        };
+        // What the files show before anything is written: no keyword hidden.
+        for (const TCase& c : kCases)
+            QCOMPARE(Sorted(records.value(photo(c, kOperations[0]))->FileKeywords), Sorted(c.Shown));
+
+        // Each case's files get their operation; cases with the same list of change share a write.
+        for (const TOperation& o : kOperations) {
+            QHash<QString, QStringList> byChange; // change list -> fixtures
+            for (const TCase& c : kCases) {
+                const QStringList& change = o.KO == TKeywordOperation::koAddAppend    ? c.Add
+                                            : o.KO == TKeywordOperation::koDeleteSome ? c.Delete
+                                                                                      : c.Replace;
+                byChange[change.join(QLatin1Char('\n'))] << QLatin1String(c.Fixture);
+            }
+            for (auto it = byChange.cbegin(); it != byChange.cend(); ++it) {
+                for (TFileInfo* FI : set.FilesAll()) {
+                    const QString name = QFileInfo(FI->JpgFullName).fileName();
+                    FI->Selected = name.endsWith(QLatin1Char('-') + QLatin1String(o.Name) + ".jpg") &&
+                                   it.value().contains(name.section(QLatin1Char('-'), 0, -2));
+                }
+                service.ChangeKeywordsInFiles(it.key().split(QLatin1Char('\n')), o.KO, settings);
+                Settle(service);
+            }
+        }
+        check(0);
+        if (QTest::currentTestFailed())
+            return;
+        // The refused files are named, each with ExifTool's reason, and said to be left as they were.
+        const QString told = ui.Told().join(QLatin1Char('\n'));
+        for (const TCase& c : kCases)
+            for (const TOperation& o : kOperations)
+                QCOMPARE(told.contains(photo(c, o)), c.Refused);
+        QVERIFY2(told.contains(QStringLiteral("Duplicate XMP property")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("XMP format error")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("left as it was")), qPrintable(told));
+
+        while (service.KeywordUndo().CanUndo()) {
+            QVERIFY(service.UndoKeywordChange(settings));
+            Settle(service);
+        }
+        check(1);
+        if (QTest::currentTestFailed())
+            return;
+        while (service.KeywordUndo().CanRedo()) {
+            QVERIFY(service.RedoKeywordChange(settings));
+            Settle(service);
+        }
+        check(2);
+        // No backup is left beside the photos.
+        for (const QString& name : QDir(env.Photos()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!IsBackupName(name), qPrintable(name));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWholeWrites)
+#include "tst_wholewrites.moc"
