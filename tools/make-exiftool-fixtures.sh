@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the small JPEG files the ExifTool bridge tests run on (tests/data/exiftool/).
-# Needs ImageMagick (convert), cjpeg (libjpeg-turbo-progs) and exiftool (libimage-exiftool-perl).
+# Needs ImageMagick (convert), cjpeg (libjpeg-turbo-progs), exiftool (libimage-exiftool-perl) and python3.
 # The results are committed; run this again only to change them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,10 @@ for o in 1 3 6 8; do
     cp "$out/plain.jpg" "$out/orient$o.jpg"
     et -n -Orientation=$o "$out/orient$o.jpg"
 done
+
+# An XMP orientation beside the EXIF one, that disagrees: ExifTool shows EXIF's.
+cp "$out/orient6.jpg" "$out/orient6-xmp3.jpg"
+et -api Compact=NoPadding,NoIndent -n -XMP-tiff:Orientation=3 "$out/orient6-xmp3.jpg"
 
 # Keywords stored as UTF-8 together with the record that declares it.
 cp "$out/plain.jpg" "$out/charset.jpg"
@@ -62,6 +66,59 @@ et -charset IPTC=latin1 -keywords=café -keywords=Paris '-By-line=José café' '
 cp "$out/plain.jpg" "$out/latin1-declared.jpg"
 et -charset IPTC=latin1 '-CodedCharacterSet=ESC - A' -keywords=café -keywords=ñandú '-By-line=José café' \
     '-Caption-Abstract=Ñandú € café' "$out/latin1-declared.jpg"
+
+# IPTC and XMP that disagree (IPTC "cups", XMP "Close-up" and "Colors"): without an IPTC digest, with one
+# that no longer matches the IPTC (a program that knows no XMP changed it since), and with a current one.
+cp "$out/plain.jpg" "$out/differ-nodigest.jpg"
+et -api Compact=NoPadding,NoIndent -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=cups \
+    -XMP-dc:Subject=Close-up -XMP-dc:Subject=Colors "$out/differ-nodigest.jpg"
+cp "$out/differ-nodigest.jpg" "$out/differ-stale.jpg"
+et -Photoshop:IPTCDigest=0123456789abcdef0123456789abcdef "$out/differ-stale.jpg"
+cp "$out/differ-nodigest.jpg" "$out/differ-current.jpg"
+et -Photoshop:IPTCDigest=new "$out/differ-current.jpg"
+
+# Two IPTC records, as some programs leave them: a second APP13 segment after the first (the Latin-1 record
+# of latin1.jpg, then the UTF-8 one of charset.jpg), and the IPTC resources of two files in one APP13
+# segment. ExifTool writes neither, so the segments of ExifTool-made files are put together here.
+cp "$out/plain.jpg" "$tmp/cups.jpg"
+et -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=cups -keywords=tea "$tmp/cups.jpg"
+cp "$out/plain.jpg" "$tmp/saucer.jpg"
+et -charset IPTC=utf8 -CodedCharacterSet=UTF8 -keywords=saucer -keywords=tea -keywords=Cups "$tmp/saucer.jpg"
+python3 - "$out" "$tmp" <<'PYTHON'
+import struct
+import sys
+
+out, tmp = sys.argv[1], sys.argv[2]
+HEADER = b"Photoshop 3.0\0"
+
+
+def app13(path):
+    """The file's bytes and the start and end of its APP13 segment."""
+    data = open(path, "rb").read()
+    at = 2
+    while data[at + 1] != 0xDA:
+        end = at + 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
+        if data[at + 1] == 0xED:
+            return data, at, end
+        at = end
+    raise SystemExit(path + ": no APP13 segment")
+
+
+def segment(payload):
+    return b"\xff\xed" + struct.pack(">H", len(payload) + 2) + payload
+
+
+first, start, end = app13(out + "/latin1.jpg")
+second, start2, end2 = app13(out + "/charset.jpg")
+open(out + "/iptc-two-segments.jpg", "wb").write(first[:end] + second[start2:end2] + first[end:])
+
+first, start, end = app13(tmp + "/cups.jpg")
+second, start2, end2 = app13(tmp + "/saucer.jpg")
+resources = second[start2 + 4:end2]
+assert first[start + 4:].startswith(HEADER) and resources.startswith(HEADER)
+joined = segment(first[start + 4:end] + resources[len(HEADER):])
+open(out + "/iptc-two-resources.jpg", "wb").write(first[:start] + joined + first[end:])
+PYTHON
 
 # A damaged JPEG: the start of a valid one, cut off inside its header segments (ExifTool does not look
 # into the image data, so a file cut there would still be written).

@@ -41,12 +41,17 @@ struct TFileVersion {
 // written whole at the next change, one that does is only changed. Plain values, so that they can be
 // stored and compared as they are.
 struct TKeywordSides {
-    bool Known = false;       // read from the file (records filled otherwise take IPTC as what they show)
-    QStringList Iptc;         // IPTC Keywords, each as the file holds it, in the file's order
+    bool Known = false; // read from the file (records filled otherwise take IPTC as what they show)
+    // IPTC Keywords, each as the file holds it, in the file's order. A file may hold more than one IPTC
+    // record (two APP13 segments, or two IPTC resources in one): the first record's keywords, then those
+    // of later records not already there (same spelling).
+    QStringList Iptc;
     QStringList Xmp;          // XMP dc:subject, likewise
     QStringList Hierarchical; // XMP lr:HierarchicalSubject entries, levels joined by "|"
     bool HasXmp = false;      // the file holds XMP data of any kind
-    bool IptcSplit = false;   // the file holds more than one IPTC record (Iptc lists them all)
+    // The file holds more than one IPTC record. Other readers take one record or another (exiv2 reads
+    // only the first APP13 segment), so every record must hold the same list.
+    bool IptcSplit = false;
 
     bool operator==(const TKeywordSides&) const = default;
 };

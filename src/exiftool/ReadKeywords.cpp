@@ -7,13 +7,16 @@
 #include "util/ZpUserInterface.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -121,10 +124,56 @@ const QString kIptcDigest = QStringLiteral("IPTCDigest");
 const QString kCurrentIptcDigest = QStringLiteral("CurrentIPTCDigest");
 const QString kXmp = QStringLiteral("XMP");
 
-// The values of the output that are not IPTC text.
-bool IsIptcValue(const QString& key) {
-    return key != kSourceFile && key != kOrientation && key != kSubject && key != kHierarchicalSubject &&
-           key != kIptcDigest && key != kCurrentIptcDigest && key != kXmp;
+// A key of the output as the read asks ExifTool to print it: "Group:Tag" for the instance of a tag that
+// ExifTool prints without group names, "Group:CopyN:Tag" for every further instance (a second IPTC
+// record, the XMP copy of the orientation). A key without a group is taken as such a first instance.
+struct TTagKey {
+    QStringView Group; // family 1: "IPTC", "IPTC2", "XMP-dc", "IFD0", ...
+    int Copy = 0;      // 0 for the first instance
+    QStringView Name;
+};
+
+TTagKey SplitKey(const QString& key) {
+    TTagKey k;
+    const qsizetype last = key.lastIndexOf(QLatin1Char(':'));
+    if (last < 0) {
+        k.Name = key;
+        return k;
+    }
+    k.Name = QStringView(key).sliced(last + 1);
+    const QStringView groups = QStringView(key).first(last);
+    const qsizetype first = groups.indexOf(QLatin1Char(':'));
+    if (first < 0) {
+        k.Group = groups;
+        return k;
+    }
+    k.Group = groups.first(first);
+    const QStringView copy = groups.sliced(first + 1);
+    bool ok = false;
+    const int n = copy.startsWith(QLatin1String("Copy")) ? copy.sliced(4).toInt(&ok) : 0;
+    k.Copy = ok && n > 0 ? n : 1; // any other family-4 name still marks a further instance
+    return k;
+}
+
+// The values that are not IPTC text, printed without a group.
+bool IsNotIptcName(QStringView name) {
+    return name == kOrientation || name == kSubject || name == kHierarchicalSubject || name == kIptcDigest ||
+           name == kCurrentIptcDigest || name == kXmp;
+}
+
+// The IPTC record a value belongs to: 1 for ExifTool's group "IPTC", n for "IPTCn" (a further record); 0
+// when the value is not IPTC.
+int IptcRecordOf(const TTagKey& k) {
+    if (k.Group.isEmpty())
+        return IsNotIptcName(k.Name) ? 0 : 1;
+    if (!k.Group.startsWith(QLatin1String("IPTC")))
+        return 0;
+    const QStringView number = k.Group.sliced(4);
+    if (number.isEmpty())
+        return 1;
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    return ok && n > 1 ? n : 0;
 }
 
 // The non-empty texts of an XMP list: XMP is UTF-8 by definition; anything else is shown from Latin-1.
@@ -146,6 +195,26 @@ QString DigestText(const QJsonValue& value) {
     return t.Utf8 ? t.Text : QString::fromLatin1(t.Bytes.toHex());
 }
 
+// What one IPTC record holds. ExifTool decodes each record by its own coded-character-set record, so
+// each record's text is told apart alone.
+struct TIptcRecord {
+    std::map<int, std::vector<TText>> Keywords; // by instance
+    int SetCopy = -1;                           // the instance the set was taken from; -1: no record
+    TText Set;
+    bool AnyNotUtf8 = false;
+
+    // Whether the record's text is legacy Latin-1: its coded-character-set record names a set other than
+    // UTF-8 that ExifTool has no decoder for, or there is no record and a value is not valid UTF-8.
+    bool Latin() const {
+        if (SetCopy < 0)
+            return AnyNotUtf8;
+        // ExifTool shows the UTF-8 designation as "UTF8" and others as "ESC % G"-like text. It decodes
+        // the sets invoked by "ESC %" only when they are UTF-8, and reads every other designation with
+        // its Latin fallback, the one a write with "-charset IPTC=latin1" uses.
+        return Set.Utf8 && Set.Text != QLatin1String("UTF8") && !Set.Text.startsWith(QLatin1String("ESC %"));
+    }
+};
+
 bool ParseObject(QByteArrayView json, TFileKeywords& file) {
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
     if (!document.isObject())
@@ -156,47 +225,67 @@ bool ParseObject(QByteArrayView json, TFileKeywords& file) {
         return false;
     file.Path = source.toString();
 
-    const QJsonValue orientation = object.value(kOrientation);
+    // The IPTC values by record; of every other tag, its first instance (what ExifTool prints without
+    // group names) and the instance's number.
+    std::map<int, TIptcRecord> records;
+    QHash<QString, std::pair<int, QJsonValue>> others;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        if (key == kSourceFile)
+            continue;
+        const TTagKey k = SplitKey(key);
+        const int number = IptcRecordOf(k);
+        if (number == 0) {
+            const QString name = k.Name.toString();
+            const auto found = others.constFind(name);
+            if (found == others.constEnd() || found->first > k.Copy)
+                others.insert(name, {k.Copy, it.value()});
+            continue;
+        }
+        TIptcRecord& record = records[number];
+        // Every IPTC value takes part in telling the text's encoding, the fields we never touch included.
+        std::vector<TText> texts = MarkedTexts(it.value());
+        for (const TText& t : texts)
+            record.AnyNotUtf8 = record.AnyNotUtf8 || !t.Utf8;
+        if (k.Name == kKeywords) {
+            record.Keywords[k.Copy] = std::move(texts);
+        } else if (k.Name == kCodedCharacterSet && (record.SetCopy < 0 || k.Copy < record.SetCopy)) {
+            record.SetCopy = k.Copy;
+            record.Set = MarkedText(it.value());
+        }
+    }
+    const auto other = [&](const QString& name) { return others.value(name).second; };
+
+    const QJsonValue orientation = other(kOrientation);
     if (orientation.isDouble()) {
         const double value = orientation.toDouble();
         if (value >= 0 && value <= 65535 && value == static_cast<int>(value))
             file.Orientation = static_cast<int>(value);
     }
 
-    // Every IPTC value takes part in telling the text's encoding, the fields we never touch included.
-    bool anyNotUtf8 = false;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!IsIptcValue(it.key()))
-            continue;
-        for (const TText& t : MarkedTexts(it.value()))
-            anyNotUtf8 = anyNotUtf8 || !t.Utf8;
-    }
-    const QJsonValue record = object.value(kCodedCharacterSet);
-    bool latin = false;
-    if (record.isUndefined()) {
-        file.EncodeFlagMissing = true;
-        latin = anyNotUtf8;
-    } else {
-        const TText set = MarkedText(record);
-        // ExifTool shows the UTF-8 designation as "UTF8" and others as "ESC % G"-like text. It decodes
-        // the sets invoked by "ESC %" only when they are UTF-8, and reads every other designation with
-        // its Latin fallback, the one a write with "-charset IPTC=latin1" uses.
-        latin = set.Utf8 && set.Text != QLatin1String("UTF8") && !set.Text.startsWith(QLatin1String("ESC %"));
-    }
-    file.IptcText = latin ? TIptcText::Latin1 : TIptcText::Utf8;
+    // The first record is the file's IPTC; a later record only adds the keywords the first lacks.
+    const TIptcRecord* first = records.empty() ? nullptr : &records.begin()->second;
+    file.EncodeFlagMissing = !first || first->SetCopy < 0;
+    file.IptcText = first && first->Latin() ? TIptcText::Latin1 : TIptcText::Utf8;
 
     TKeywordSides& sides = file.Sides;
     sides.Known = true;
-    for (const TText& t : MarkedTexts(object.value(kKeywords))) {
-        QString keyword = t.Decoded(latin);
-        if (!keyword.isEmpty())
-            sides.Iptc << keyword;
+    sides.IptcSplit = records.size() > 1;
+    for (const auto& [number, record] : records) {
+        const bool latin = record.Latin();
+        const bool later = &record != first;
+        for (const auto& [copy, texts] : record.Keywords)
+            for (const TText& t : texts) {
+                QString keyword = t.Decoded(latin);
+                if (!keyword.isEmpty() && !(later && sides.Iptc.contains(keyword)))
+                    sides.Iptc << keyword;
+            }
     }
-    sides.Xmp = XmpTexts(object.value(kSubject));
-    sides.Hierarchical = XmpTexts(object.value(kHierarchicalSubject));
-    sides.HasXmp = object.contains(kXmp) || !sides.Xmp.isEmpty() || !sides.Hierarchical.isEmpty();
-    file.Keywords = ReconciledKeywords(sides.Iptc, sides.Xmp, DigestText(object.value(kCurrentIptcDigest)),
-                                       DigestText(object.value(kIptcDigest)));
+    sides.Xmp = XmpTexts(other(kSubject));
+    sides.Hierarchical = XmpTexts(other(kHierarchicalSubject));
+    sides.HasXmp = others.contains(kXmp) || !sides.Xmp.isEmpty() || !sides.Hierarchical.isEmpty();
+    file.Keywords = ReconciledKeywords(sides.Iptc, sides.Xmp, DigestText(other(kCurrentIptcDigest)),
+                                       DigestText(other(kIptcDigest)));
     return true;
 }
 
@@ -204,18 +293,41 @@ bool ParseObject(QByteArrayView json, TFileKeywords& file) {
 
 QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, const QString& currentDigest,
                                const QString& storedDigest) {
+    if (xmp.isEmpty())
+        return iptc;
+    if (iptc.isEmpty() || iptc == xmp)
+        return xmp;
+    // IPTC holds at most 64 bytes of a keyword; XMP may hold it whole.
+    constexpr qsizetype kLimit = 64;
+    const auto cutOf = [](const QString& keyword, const QString& whole) {
+        const QByteArray cut = keyword.toUtf8();
+        const QByteArray all = whole.toUtf8();
+        return cut.size() == kLimit && all.size() > kLimit && all.startsWith(cut);
+    };
     // ExifTool gives a current digest whenever there is IPTC; IPTC keywords without one (output cut or
     // made by hand) count as IPTC without a stored digest.
-    if (!xmp.isEmpty() && (currentDigest.isNull() || storedDigest.isNull() || currentDigest == storedDigest))
-        return xmp;
-    QStringList shown = iptc;
-    // IPTC holds at most 64 bytes of a keyword; the XMP copy at the same place may hold it whole.
-    constexpr qsizetype kLimit = 64;
-    for (qsizetype i = 0; i < shown.size() && i < xmp.size(); ++i) {
-        const QByteArray cut = shown[i].toUtf8();
-        const QByteArray whole = xmp[i].toUtf8();
-        if (cut.size() == kLimit && whole.size() > kLimit && whole.startsWith(cut))
-            shown[i] = xmp[i];
+    if (!currentDigest.isNull() && !storedDigest.isNull()) {
+        if (currentDigest == storedDigest)
+            return xmp;
+        // A program that knows no XMP changed the IPTC since the digest was stored: IPTC is the truth, a
+        // cut keyword taken whole from the XMP keyword at the same place.
+        QStringList shown = iptc;
+        for (qsizetype i = 0; i < shown.size() && i < xmp.size(); ++i)
+            if (cutOf(shown[i], xmp[i]))
+                shown[i] = xmp[i];
+        return shown;
+    }
+    // Nothing tells which list is out of date: neither hides a keyword of the other.
+    QSet<QString> inXmp;
+    inXmp.reserve(xmp.size());
+    for (const QString& k : xmp)
+        inXmp.insert(ZpFoldText(k));
+    QStringList shown = xmp;
+    for (const QString& k : iptc) {
+        if (inXmp.contains(ZpFoldText(k)))
+            continue;
+        if (std::none_of(xmp.begin(), xmp.end(), [&](const QString& whole) { return cutOf(k, whole); }))
+            shown << k;
     }
     return shown;
 }
@@ -271,6 +383,9 @@ std::vector<TFileKeywords> TKeywordsJsonStream::Feed(QByteArrayView more) {
     return files;
 }
 
+// JSON output holds every instance of a tag (each IPTC record's, the XMP copy of the orientation) but
+// prints only the first unless each has a key of its own: the family-1 group names where it comes from
+// ("IPTC", "IPTC2"), the family-4 instance number marks those ExifTool leaves out otherwise ("Copy1").
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
     return {
         program,
@@ -282,6 +397,7 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
         QStringLiteral("-api"),
         kValueFilter,
         QStringLiteral("-json"),
+        QStringLiteral("-G1:4"),  // every instance under a key of its own
         QStringLiteral("-e"),     // no composite tags: none is read, and making them all costs
         QStringLiteral("-fast2"), // no trailers after the image, no maker notes: neither holds what is read
         QStringLiteral("-IPTC:all"),

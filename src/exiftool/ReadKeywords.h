@@ -8,11 +8,15 @@
 // "!" followed by the hexadecimal bytes when it is not. Bytes that are not UTF-8 are legacy text in
 // Windows Latin-1 (code page 1252, what ExifTool calls "Latin").
 //
-// The keywords shown are the ones a reader following the Metadata Working Group sees: XMP dc:subject,
-// unless the IPTC digest Photoshop stores no longer matches the IPTC data (a program that knows no XMP
-// changed the IPTC since), or the file has no XMP keywords; then IPTC Keywords. ExifTool's MWG:Keywords
-// makes the same choice; it is made here from the separate lists, so that every value keeps its mark and
-// the IPTC text its character set.
+// The keywords shown follow the Metadata Working Group where the file says which list is current: XMP
+// dc:subject when the IPTC digest Photoshop stores matches the IPTC data, IPTC Keywords when it no longer
+// does (a program that knows no XMP changed the IPTC since). Without a stored digest nothing says which
+// list is out of date, and no keyword of either is hidden: the lists differ, both are shown. A file with
+// one list shows that list. The choice is made here from the separate lists, so that every value keeps
+// its mark and the IPTC text its character set.
+//
+// Every IPTC record of a file counts: a file may hold two (two APP13 segments, or two IPTC resources in
+// one), which ExifTool reads as the groups IPTC and IPTC2, and other programs one or the other.
 #pragma once
 
 #include "catalogue/FileInfo.h"
@@ -36,10 +40,11 @@ struct TFileKeywords {
     TKeywordSides Sides{};                // the IPTC and XMP lists apart
 };
 
-// The keywords an MWG reader shows of these lists: XMP unless the stored IPTC digest (null when none)
-// differs from the current one (null when the file has no IPTC), or there are no XMP keywords. An IPTC
-// keyword cut at IPTC's 64 bytes is taken whole from the XMP keyword at the same place that starts with
-// it.
+// The keywords shown of these lists. A stored IPTC digest (null when none) equal to the current one (null
+// when the file has no standard IPTC): XMP. One that differs: IPTC, a keyword cut at IPTC's 64 bytes
+// taken whole from the XMP keyword at the same place that starts with it. No digest to compare: XMP's
+// keywords in XMP's order, then the IPTC keywords XMP lacks (ignoring letter case; a cut keyword is the
+// XMP keyword it starts). When one list is empty, the other.
 QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, const QString& currentDigest,
                                const QString& storedDigest);
 
@@ -58,7 +63,11 @@ bool FitsWindowsLatin1(const QString& text);
 // UTF-8 that ExifTool has no decoder for (ISO 2022 designations of Latin sets, which ExifTool reads with
 // its Latin fallback), or when there is no record and any IPTC value is not valid UTF-8; all its text
 // values are then decoded from Latin-1. Otherwise values are UTF-8, a single value that is not valid
-// UTF-8 being decoded from Latin-1 for display.
+// UTF-8 being decoded from Latin-1 for display. Each IPTC record is told apart alone, as ExifTool decodes
+// each by its own record; EncodeFlagMissing and IptcText are those of the first.
+//
+// Keys are read as ReadCommandLine has ExifTool print them, "Group:Tag" and "Group:CopyN:Tag"; a key
+// without a group is read as the first instance of its tag.
 std::vector<TFileKeywords> ParseKeywordsJson(QByteArrayView output);
 
 // ParseKeywordsJson over output that arrives in pieces: each Feed gives the files whose objects the bytes

@@ -28,7 +28,8 @@ constexpr quint8 kEncodeFlagMissing = 1;
 constexpr quint8 kLatin1 = 2;
 constexpr quint8 kSidesKnown = 4; // the IPTC and XMP lists apart follow the keywords
 constexpr quint8 kHasXmp = 8;
-constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1 | kSidesKnown | kHasXmp;
+constexpr quint8 kIptcSplit = 16;
+constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1 | kSidesKnown | kHasXmp | kIptcSplit;
 
 // The smallest entry: an empty path, the version, orientation, flags, no keywords.
 constexpr qsizetype kMinEntrySize = 4 + 6 * 8 + 4 + 1 + 4;
@@ -125,7 +126,8 @@ void EncodeEntry(TWriter& w, const TKeywordCacheEntry& e) {
     const TKeywordSides& sides = e.Read.Sides;
     w.Put<quint8>(static_cast<quint8>((e.Read.EncodeFlagMissing ? kEncodeFlagMissing : 0) |
                                       (e.Read.IptcText == TIptcText::Latin1 ? kLatin1 : 0) |
-                                      (sides.Known ? kSidesKnown : 0) | (sides.HasXmp ? kHasXmp : 0)));
+                                      (sides.Known ? kSidesKnown : 0) | (sides.HasXmp ? kHasXmp : 0) |
+                                      (sides.IptcSplit ? kIptcSplit : 0)));
     PutList(w, e.Read.Keywords);
     if (sides.Known) {
         PutList(w, sides.Iptc);
@@ -161,8 +163,9 @@ bool DecodeEntry(TReader& r, TKeywordCacheEntry& e) {
     TKeywordSides& sides = e.Read.Sides;
     sides.Known = (flags & kSidesKnown) != 0;
     sides.HasXmp = (flags & kHasXmp) != 0;
+    sides.IptcSplit = (flags & kIptcSplit) != 0;
     if (!sides.Known)
-        return !sides.HasXmp; // the writer sets it only with the lists
+        return !sides.HasXmp && !sides.IptcSplit; // the writer sets them only with the lists
     return GetList(r, sides.Iptc) && GetList(r, sides.Xmp) && GetList(r, sides.Hierarchical);
 }
 

@@ -31,8 +31,10 @@
 #include <optional>
 #include <vector>
 
-// The format of the cache files this program writes and reads; any other is ignored.
-constexpr quint32 KeywordCacheFormat = 2;
+// The format of the cache files this program writes and reads; any other is ignored. 3: a file's IPTC
+// held in more than one record is known, and the keywords shown join IPTC and XMP where no digest tells
+// which is current, so that what format 2 stored of such files is read anew.
+constexpr quint32 KeywordCacheFormat = 3;
 
 // The folder load a cache belongs to.
 struct TKeywordCacheKey {

@@ -150,6 +150,8 @@ private slots:
         QTest::newRow("orientation 3") << "orient3.jpg" << QStringList{} << 3 << true << TIptcText::Utf8;
         QTest::newRow("orientation 6") << "orient6.jpg" << QStringList{} << 6 << true << TIptcText::Utf8;
         QTest::newRow("orientation 8") << "orient8.jpg" << QStringList{} << 8 << true << TIptcText::Utf8;
+        QTest::newRow("EXIF orientation, another in XMP")
+            << "orient6-xmp3.jpg" << QStringList{} << 6 << true << TIptcText::Utf8;
         QTest::newRow("UTF-8 record")
             << "charset.jpg" << QStringList{"Paris", QStringLiteral("été")} << -1 << false << TIptcText::Utf8;
         QTest::newRow("no record, plain text")
@@ -200,6 +202,55 @@ private slots:
         QCOMPARE(env.ArgumentFiles(), QList<QByteArray>{kBom + path.toUtf8() + "\r\n"});
         QVERIFY(env.LeftInArgs().isEmpty());
         QVERIFY(ui.Messages.isEmpty());
+    }
+
+    // What a file shows when its IPTC and XMP lists differ, and the IPTC keywords of every record.
+    void keywordSides_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("iptc");
+        QTest::addColumn<QStringList>("xmp");
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<TIptcText>("text");
+        const QStringList xmp{"Close-up", "Colors"};
+        QTest::newRow("lists differ, no digest: both")
+            << "differ-nodigest.jpg" << QStringList{"Close-up", "Colors", "cups"} << QStringList{"cups"}
+            << xmp << false << TIptcText::Utf8;
+        QTest::newRow("lists differ, stale digest: IPTC")
+            << "differ-stale.jpg" << QStringList{"cups"} << QStringList{"cups"} << xmp << false
+            << TIptcText::Utf8;
+        QTest::newRow("lists differ, current digest: XMP")
+            << "differ-current.jpg" << xmp << QStringList{"cups"} << xmp << false << TIptcText::Utf8;
+        QTest::newRow("one IPTC record")
+            << "charset.jpg" << QStringList{"Paris", QStringLiteral("été")}
+            << QStringList{"Paris", QStringLiteral("été")} << QStringList{} << false << TIptcText::Utf8;
+        // Latin-1 without a record in the first segment, UTF-8 under its record in the second.
+        const QStringList segments{QStringLiteral("café"), "Paris", QStringLiteral("été")};
+        QTest::newRow("two APP13 segments, each in its own character set")
+            << "iptc-two-segments.jpg" << segments << segments << QStringList{} << true << TIptcText::Latin1;
+        const QStringList resources{"cups", "tea", "saucer", "Cups"};
+        QTest::newRow("two IPTC resources in one APP13 segment")
+            << "iptc-two-resources.jpg" << resources << resources << QStringList{} << true << TIptcText::Utf8;
+    }
+    void keywordSides() {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, iptc);
+        QFETCH(QStringList, xmp);
+        QFETCH(bool, split);
+        QFETCH(TIptcText, text);
+        TExifToolTestEnv env;
+        QVERIFY(env.HasExifTool());
+        TRecordingUI ui;
+        const std::vector<TFileKeywords> files =
+            ReadFileKeywords(env.Program(), {env.Copy(fixture, "a.jpg")});
+        QCOMPARE(files.size(), 1u);
+        QCOMPARE(files[0].Keywords, shown);
+        QCOMPARE(files[0].Sides.Iptc, iptc);
+        QCOMPARE(files[0].Sides.Xmp, xmp);
+        QCOMPARE(files[0].Sides.IptcSplit, split);
+        QCOMPARE(files[0].IptcText, text);
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }
 
     // A file set holding the pairs keeps both of each pair that differs in more than letter case.
@@ -361,8 +412,10 @@ private slots:
         };
         const QStringList whole = text(ParseKeywordsJson(output));
         QCOMPARE(whole.size(), 3);
-        QVERIFY2(whole[0].startsWith(paths[0] + " [y\n}\n{]"), qPrintable(whole[0]));
+        // No digest: both lists shown, XMP's first.
         const QString iptc = QStringList{"x\n}", "q\"}", "back\\", "{"}.join(QChar(0x1F));
+        QVERIFY2(whole[0].startsWith(paths[0] + " [y\n}\n{" + QChar(0x1F) + iptc + "]"),
+                 qPrintable(whole[0]));
         QVERIFY2(whole[0].contains("[" + iptc + "]"), qPrintable(whole[0]));
 
         for (qsizetype cut = 0; cut <= output.size(); ++cut) {

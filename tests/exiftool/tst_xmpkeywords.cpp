@@ -187,13 +187,27 @@ private slots:
         QTest::newRow("IPTC without a current digest") << i << QStringList{} << QString() << QString() << i;
         QTest::newRow("XMP alone") << QStringList{} << x << QString() << QString() << x;
         QTest::newRow("XMP alone, digest of IPTC long gone") << QStringList{} << x << QString() << d2 << x;
-        QTest::newRow("both, no digest: XMP") << i << x << d1 << QString() << x;
+        // Nothing says which list is out of date: neither hides a keyword, XMP's order first.
+        QTest::newRow("both, no digest: both") << i << x << d1 << QString() << QStringList{"a", "c", "b"};
+        QTest::newRow("both, no current digest: both")
+            << i << x << QString() << d1 << QStringList{"a", "c", "b"};
+        QTest::newRow("no digest, letter case alone differs: XMP")
+            << QStringList{"B", "a", "b", "Dd"} << QStringList{"A", "dd", "b"} << d1 << QString()
+            << QStringList{"A", "dd", "b"};
+        QTest::newRow("no digest, every IPTC spelling XMP lacks")
+            << QStringList{"e", "E", "a"} << x << d1 << QString() << QStringList{"a", "c", "e", "E"};
         QTest::newRow("both, digest agrees: XMP") << i << x << d1 << d1 << x;
         QTest::newRow("both, digest stale: IPTC") << i << x << d1 << d2 << i;
         const QString whole = QString(70, QLatin1Char('k'));
         QTest::newRow("stale: a keyword cut at 64 bytes comes whole from XMP")
             << QStringList{whole.left(64), "b"} << QStringList{whole, "c"} << d1 << d2
             << QStringList{whole, "b"};
+        QTest::newRow("no digest: a keyword cut at 64 bytes is the XMP keyword it starts")
+            << QStringList{"b", whole.left(64)} << QStringList{"c", whole} << d1 << QString()
+            << QStringList{"c", whole, "b"};
+        QTest::newRow("no digest: 64 bytes that start no XMP keyword")
+            << QStringList{whole.left(64)} << QStringList{whole.left(63)} << d1 << QString()
+            << QStringList{whole.left(63), whole.left(64)};
         QTest::newRow("stale: no XMP keyword at that place")
             << QStringList{"b", whole.left(64)} << QStringList{"c"} << d1 << d2
             << QStringList{"b", whole.left(64)};

@@ -153,6 +153,7 @@ private slots:
         e.Read.IptcText = TIptcText::Latin1;
         e.Read.Sides.Known = true;
         e.Read.Sides.HasXmp = true;
+        e.Read.Sides.IptcSplit = true;
         e.Read.Sides.Iptc = {QStringLiteral("line\nbreak")};
         e.Read.Sides.Xmp = {QStringLiteral("日本"), QString()};
         e.Read.Sides.Hierarchical = {QStringLiteral("place|Asia|日本")};
@@ -334,6 +335,8 @@ private slots:
         QTest::newRow("empty") << "empty" << false;
         QTest::newRow("one bit of a keyword") << "bit" << false;
         QTest::newRow("another format version") << "format" << false;
+        // Format 2 knew neither a second IPTC record nor both lists shown without a digest.
+        QTest::newRow("format 2") << "format2" << false;
         QTest::newRow("another folder's cache") << "folder" << false;
         QTest::newRow("the load with subfolders") << "subfolders" << false;
         QTest::newRow("intact, others may write it") << "shared" << false;
@@ -371,6 +374,8 @@ private slots:
             bytes[bytes.size() - 2] = static_cast<char>(bytes[bytes.size() - 2] ^ 1);
         else if (damage == "format")
             bytes = SealKeywordCache(EncodeKeywordCachePayload(stale), KeywordCacheFormat + 1);
+        else if (damage == "format2") // entries without the flags format 3 added are written alike
+            bytes = SealKeywordCache(EncodeKeywordCachePayload(stale), 2);
         else if (damage == "folder") {
             stale.Key.Folder = env.Photos() + "other/";
             bytes = EncodeKeywordCache(stale);
