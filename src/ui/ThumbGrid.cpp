@@ -32,6 +32,34 @@ constexpr int kTextFlags = Qt::TextSingleLine | Qt::AlignTop;
 constexpr int kNumberGap = 6;
 // Tooltip keyword lines break after about this many characters.
 constexpr int kToolTipLineLength = 70;
+
+// Appends the items to the lines, comma-separated, the first line begun by lead; a line breaks before an
+// item that would take it past kToolTipLineLength.
+void AppendWrapped(QStringList& lines, const QString& lead, const QStringList& items) {
+    QString line = lead;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString item = items[i] + (i + 1 < items.size() ? QStringLiteral(",") : QString());
+        if (!line.isEmpty() && line.size() + 1 + item.size() > kToolTipLineLength) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + item;
+    }
+    if (!line.isEmpty())
+        lines << line;
+}
+
+// The XMP keywords a file holds that it does not show (a program that knows no XMP changed the IPTC
+// since XMP was written, so IPTC is shown): other programs may still show them.
+QStringList OnlyInXmp(const TFileInfo& fi) {
+    QStringList only;
+    if (!fi.KeywordsRead || !fi.Sides.Known)
+        return only;
+    for (const QString& k : fi.Sides.Xmp)
+        if (!fi.KeywordList.ContainsString(k) && !IsTextInList(only, k))
+            only << k;
+    return only;
+}
 } // namespace
 
 TThumbGrid::TThumbGrid(QWidget* parent) : TDrawGrid(parent) {
@@ -200,17 +228,10 @@ QString TThumbGrid::CellToolTip(const TFileInfo& fi) const {
         lines << QStringLiteral("No keywords");
     else
         lines << (count == 1 ? QStringLiteral("1 keyword:") : QStringLiteral("%1 keywords:").arg(count));
-    QString line;
-    for (int i = 0; i < count; ++i) {
-        const QString item = fi.KeywordList[i] + (i + 1 < count ? QStringLiteral(",") : QString());
-        if (!line.isEmpty() && line.size() + 1 + item.size() > kToolTipLineLength) {
-            lines << line;
-            line.clear();
-        }
-        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + item;
-    }
-    if (!line.isEmpty())
-        lines << line;
+    AppendWrapped(lines, QString(), fi.KeywordList.ToStringList());
+    const QStringList onlyInXmp = OnlyInXmp(fi);
+    if (!onlyInXmp.isEmpty())
+        AppendWrapped(lines, QStringLiteral("only in XMP:"), onlyInXmp);
     // Rich text always: a keyword or a file name that looks like markup is shown as it is written.
     return QStringLiteral("<p style='white-space:pre'>%1</p>")
         .arg(lines.join(QLatin1Char('\n')).toHtmlEscaped());

@@ -69,7 +69,8 @@ public:
     TCellTexts CellTexts(const TFileInfo& fi, const TCellLayout& cell, const QFontMetrics& metrics) const;
     // The same for the file at a position of the filtered view, laid out in its cell now.
     TCellTexts CellTextsAt(int position) const;
-    // The tooltip of a file's cell: full path, size in pixels, every keyword.
+    // The tooltip of a file's cell: full path, size in pixels, every keyword, and on a line "only in XMP:"
+    // the XMP keywords the file holds but does not show (its IPTC was changed since, and is shown).
     QString CellToolTip(const TFileInfo& fi) const;
 
 signals:

@@ -8,12 +8,16 @@
 #include "ui/Styles.h"
 #include "ui/ThumbGrid.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
+#include <QTextDocument>
 
-// The picture area of the grid's cells: a photo without a thumbnail shows why, in small text where the
-// picture would be, so that a damaged file and a file of another kind are told apart.
+// The grid's cells. The picture area: a photo without a thumbnail shows why, in small text where the
+// picture would be, so that a damaged file and a file of another kind are told apart. The tooltip: the
+// keywords a photo holds but does not show.
 class TestGridPictures : public QObject {
     Q_OBJECT
 private slots:
@@ -71,6 +75,39 @@ private slots:
             blank.fill(background);
             QVERIFY(area != blank);
         }
+    }
+
+    // A photo whose IPTC a program that knows no XMP changed after the digest shows IPTC; its tooltip names
+    // the XMP keywords it does not show, once each, letter case ignored. A photo without a digest shows
+    // both lists and has no such line.
+    void toolTipNamesKeywordsOnlyInXmp() {
+        const QString folder = fEnv->Root() + QStringLiteral("Sides/");
+        QVERIFY(QDir().mkpath(folder));
+        const QString data = QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/");
+        QVERIFY(QFile::copy(data + "differ-nodigest.jpg", folder + "both.jpg"));
+        QVERIFY(QFile::copy(data + "differ-stale.jpg", folder + "stale.jpg"));
+        QProcess exiftool; // the lists change, the digest stays stale
+        exiftool.start(QStringLiteral("exiftool"),
+                       {"-q", "-overwrite_original", "-keywords=cups", "-keywords=Tea",
+                        "-XMP-dc:Subject=Cups", "-XMP-dc:Subject=Close-up", "-XMP-dc:Subject=tea",
+                        "-XMP-dc:Subject=Colors", "-XMP-dc:Subject=close-up", folder + "stale.jpg"});
+        QVERIFY(exiftool.waitForFinished(30000) && exiftool.exitCode() == 0);
+
+        TfmMain window;
+        window.show();
+        window.OpenFolder(folder, false);
+        QCOMPARE(window.FileSet().CountFiltered(), 2);
+        const auto tip = [&](int position) {
+            QTextDocument shown;
+            shown.setHtml(window.DrawGrid->CellToolTip(*window.FileSet().GetFilesFiltered(position)));
+            return shown.toPlainText();
+        };
+        const QString both = tip(0);
+        QVERIFY2(both.endsWith(QStringLiteral("\n3 keywords:\nClose-up, Colors, cups")), qPrintable(both));
+        QVERIFY2(!both.contains(QStringLiteral("XMP")), qPrintable(both));
+        const QString stale = tip(1);
+        QVERIFY2(stale.endsWith(QStringLiteral("\n2 keywords:\ncups, Tea\nonly in XMP: Close-up, Colors")),
+                 qPrintable(stale));
     }
 
 private:
