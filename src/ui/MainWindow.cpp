@@ -16,10 +16,12 @@
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -94,6 +96,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 
     connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
     connect(edFolder, &QLineEdit::returnPressed, this, [this] {
+        // The completion list closes before the load: it would cover the grid and hold the keys meanwhile.
+        if (QAbstractItemView* list = edFolder->completer()->popup(); list->isVisible())
+            list->hide();
         if (OpenTypedPath(edFolder->text()))
             DrawGrid->setFocus();
     });

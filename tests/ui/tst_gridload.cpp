@@ -12,7 +12,9 @@
 #include "ui/ThumbGrid.h"
 #include "ui/WidgetUserInterface.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 #include <thread>
@@ -299,6 +302,100 @@ private slots:
             QCOMPARE(grid->CellTextsAt(p).KeywordLines, fi->KeywordList.ToStringList());
         }
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+    }
+
+    // Enter in the folder box while its completion list is open opens the folder as Enter without it:
+    // one load that reads every keyword and makes every thumbnail, even when the progress window comes
+    // (and Qt closes the list) during the load.
+    void enterWithCompletionListOpen_data() {
+        QTest::addColumn<bool>("chosen"); // the folder picked in the list with Down, else typed in full
+        QTest::newRow("typed") << false;
+        QTest::newRow("chosen from the list") << true;
+    }
+    void enterWithCompletionListOpen() {
+        QFETCH(bool, chosen);
+        // Long enough for the progress window: about two seconds of thumbnails in all.
+        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(2000 * workers / kPhotos));
+        QCompleter* completer = fWindow->edFolder->completer();
+        int loads = 0;
+        bool listOpenInLoad = false;
+        const auto listed = fWindow->Service().LoadObserver.OnListed;
+        fWindow->Service().LoadObserver.OnListed = [&] {
+            ++loads;
+            listOpenInLoad = completer->popup()->isVisible();
+            listed();
+        };
+        bool progressShown = false;
+        TPoller poller([&] {
+            progressShown = fUi->ProgressForm() && fUi->ProgressForm()->isVisible();
+            return progressShown;
+        });
+        const QString folder = QDir::cleanPath(fFolder);
+        fWindow->edFolder->setFocus();
+        fWindow->edFolder->clear();
+        // The model lists the parent folder once it is typed into; the name then completes.
+        QTest::keyClicks(fWindow->edFolder, folder.left(folder.size() - 3));
+        QTest::qWait(300);
+        QTest::keyClicks(fWindow->edFolder, chosen ? folder.right(3).left(1) : folder.right(3));
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QAbstractItemView* list = completer->popup();
+        // While the list is open the keys go to it (it forwards them to the folder box).
+        if (chosen) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(fWindow->edFolder->text(), folder);
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(progressShown);
+        QCOMPARE(loads, 1);
+        QVERIFY(!fWindow->Service().LastLoadCancelled());
+        QVERIFY(!listOpenInLoad);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(QDir::cleanPath(fWindow->CurrentFolderName()), folder);
+        TFileSet& files = fWindow->FileSet();
+        QCOMPARE(files.CountAll(), kPhotos);
+        for (const TFileInfo* fi : files.FilesAll()) {
+            QVERIFY(fi->KeywordsRead);
+            QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"orig"});
+            QVERIFY(!fi->BmpThumbFullName.isEmpty());
+        }
+        QCOMPARE(fWindow->ListBoxKeywords->count(), 1);
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+        QVERIFY(fWindow->DrawGrid->hasFocus());
+        QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ")));
+        // Nothing more comes once the events left by the list have run.
+        QTest::qWait(100);
+        QCOMPARE(loads, 1);
+    }
+
+    // A tooltip that shows and goes while a load runs (Qt closes it) stops nothing.
+    void tooltipDuringTheLoad() {
+        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(1000 * workers / kPhotos));
+        TFileSet& files = fWindow->FileSet();
+        int step = 0;
+        TPoller poller([&] {
+            if (files.CountFiltered() != kPhotos)
+                return false;
+            if (step == 0) {
+                QToolTip::showText(fWindow->DrawGrid->mapToGlobal(QPoint(20, 20)), "tip", fWindow->DrawGrid);
+                step = 1;
+                return false;
+            }
+            if (step == 1 && QToolTip::isVisible()) {
+                QToolTip::hideText();
+                step = 2;
+                return false;
+            }
+            if (step == 2 && !QToolTip::isVisible()) {
+                step = 3;
+                return true;
+            }
+            return false;
+        });
+        fWindow->OpenFolder(fFolder, false);
+        QCOMPARE(step, 3);
+        QVERIFY(!fWindow->Service().LastLoadCancelled());
     }
 
     // While a load runs the window paints, but no other command starts: keys that would start one wait.
