@@ -302,13 +302,16 @@ void TfmMain::UpdateStatusBar() {
         StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
     else
         StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
-    // After a cancelled load: how many photos wait for their keywords, and how to get them.
+    // After a cancelled load: how many photos wait for their keywords, and a link that reads them.
     int unread = 0;
     for (const TFileInfo* fi : fFileSet->FilesAll())
         unread += fi->KeywordsRead ? 0 : 1;
-    if (unread > 0 && !DrawGrid->LoadRunning())
-        StatusPanelFiles->setText(StatusPanelFiles->text() +
-                                  QStringLiteral(", keywords not read: %1 (F5 reads them)").arg(unread));
+    const bool missing = unread > 0 && !DrawGrid->LoadRunning();
+    if (missing)
+        StatusPanelFiles->setText(
+            StatusPanelFiles->text() +
+            QStringLiteral(", keywords not read: %1 (<a href=\"read-missing\">read them</a>)").arg(unread));
+    aReadMissingKeywords->setEnabled(missing);
     StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
 }
 
