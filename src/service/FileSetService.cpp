@@ -331,14 +331,38 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
 }
 
 void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
-    std::vector<TFileInfo*> records;
+    const auto all = fSet.FilesAll();
+    ReadKeywordsOf(std::vector<TFileInfo*>(all.begin(), all.end()), UseCache, ReadFiles);
+    fLedger->NewLoad();
+}
+
+int TFileSetService::ReadMissingKeywords() {
+    if (fSet.IsLoading())
+        return 0;
+    std::vector<TFileInfo*> unread;
+    for (TFileInfo* FI : fSet.FilesAll())
+        if (!FI->KeywordsRead)
+            unread.push_back(FI);
+    if (unread.empty())
+        return 0;
+    IZpUserInterface& ui = UserInterface();
+    ui.BeginCancellableWork();
+    struct TWorkGuard {
+        IZpUserInterface& Ui;
+        ~TWorkGuard() { Ui.EndCancellableWork(); }
+    } workGuard{ui};
+    // The fixes of writes still ending belong to the records already read, which this read leaves alone:
+    // unlike a load's read, it keeps them.
+    ReadKeywordsOf(unread, true, true);
+    return static_cast<int>(
+        std::count_if(unread.begin(), unread.end(), [](const TFileInfo* FI) { return FI->KeywordsRead; }));
+}
+
+void TFileSetService::ReadKeywordsOf(const std::vector<TFileInfo*>& records, bool UseCache, bool ReadFiles) {
     QStringList names;
-    records.reserve(static_cast<std::size_t>(fSet.CountAll()));
-    names.reserve(fSet.CountAll());
-    for (TFileInfo* FI : fSet.FilesAll()) {
-        records.push_back(FI);
+    names.reserve(static_cast<qsizetype>(records.size()));
+    for (const TFileInfo* FI : records)
         names << FI->JpgFullName;
-    }
     // Writes of ours still queued or running end first: a file's version is its final one only then,
     // and what they left the files holding goes into the cache. A file whose write is still pending after
     // that (queued elsewhere) is read after it, through the queue. Asked before the versions are taken:
@@ -414,8 +438,13 @@ void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
         read = ReadFileKeywords(
             fExifToolPath, toRead, [this] { return StopRequested(); },
             [&](std::vector<TFileKeywords>&& files) { apply(files); });
+    // The cache keeps what it holds of the load's other files, at the versions they have now.
+    for (const TFileInfo* FI : fSet.FilesAll())
+        if (!indexOf.contains(FI->JpgFullName)) {
+            names << FI->JpgFullName;
+            versions.push_back(FileVersionOf(FI->JpgFullName));
+        }
     fKeywordCache.Replace(names, versions, read);
-    fLedger->NewLoad();
 }
 
 void TFileSetService::LearnWrittenStates() {

@@ -88,6 +88,12 @@ public:
     // as ExifTool prints them. Without ReadFiles (a cancelled load) only the cache is used: no ExifTool
     // run, and no wait for our writes (the files they are busy with stay unread).
     void PopulateKeywords(bool UseCache = false, bool ReadFiles = true);
+    // Reads the keywords of the records whose keywords are not read (a cancelled load's), from the keyword
+    // cache or through ExifTool as a load reads them, and tells LoadObserver.OnRecordsChanged as they come.
+    // Thumbnails and the records already read are left as they are; the load's keyword cache then holds
+    // what was found. The user may cancel it as a load; the records not reached stay unread. Returns how
+    // many records got their keywords.
+    int ReadMissingKeywords();
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
     // the write settings of the settings object.
@@ -138,6 +144,8 @@ public:
 
 private:
     void CreateThumbs(bool ForceRecreateThumbs);
+    // PopulateKeywords restricted to these records of the set.
+    void ReadKeywordsOf(const std::vector<TFileInfo*>& records, bool UseCache, bool ReadFiles);
     // Whether the user has cancelled the load running now; remembers a cancel once seen.
     bool StopRequested();
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.

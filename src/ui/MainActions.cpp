@@ -33,6 +33,7 @@ void TfmMain::BuildActions() {
         addAction(action);
     };
     make(aRefresh, "aRefresh", QStringLiteral("Refresh thumbs"), QKeySequence(Qt::Key_F5));
+    make(aReadMissingKeywords, "aReadMissingKeywords", QStringLiteral("Read missing keywords"));
     make(aExit, "aExit", QStringLiteral("Exit"));
     make(aSelectAll, "aSelectAll", QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     make(aDeleteKeyWord, "aDeleteKeyWord", QStringLiteral("Delete Keyword(s)..."));
@@ -103,6 +104,7 @@ void TfmMain::BuildActions() {
     QMenu* view = bar->addMenu(QStringLiteral("View"));
     view->addAction(aSelectAll);
     view->addAction(aRefresh);
+    view->addAction(aReadMissingKeywords);
     view->addSeparator();
     view->addAction(aViewStatistics);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));

@@ -24,6 +24,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
@@ -109,6 +110,8 @@ void TfmMain::ConnectCommands() {
         if (!fCurrentFolderName.isEmpty())
             OpenFolder(fCurrentFolderName, true);
     });
+    connect(aReadMissingKeywords, &QAction::triggered, this, &TfmMain::aReadMissingKeywordsExecute);
+    connect(StatusPanelFiles, &QLabel::linkActivated, aReadMissingKeywords, &QAction::trigger);
     connect(aCopyKeywords, &QAction::triggered, this, &TfmMain::aCopyKeywordsExecute);
     connect(aPasteKeywords, &QAction::triggered, this, &TfmMain::aPasteKeywordsExecute);
     connect(aDeleteKeyWord, &QAction::triggered, this, &TfmMain::aDeleteKeyWordExecute);
@@ -243,6 +246,23 @@ void TfmMain::ScrollToFirstSelected() {
     }
     DrawGrid->SetTopRow(0);
     FirstSelected = nullptr;
+}
+
+void TfmMain::aReadMissingKeywordsExecute() {
+    if (DrawGrid->LoadRunning())
+        return;
+    // As during a load: the photos being read show no "not read", the status bar no count of them.
+    DrawGrid->SetLoadRunning(true);
+    UpdateStatusBar();
+    DrawGrid->Invalidate();
+    fKeywordListFilled.invalidate();
+    fService->ReadMissingKeywords();
+    DrawGrid->SetLoadRunning(false);
+    DrawGrid->Invalidate();
+    // Every keyword of the photos, as after a load; the keywords added to the list by hand stay.
+    fGlobalKeywordList.AddStrings(fFileSet->GetKeywordsList(TKeywordSelection::ksAll));
+    FillKeywordListBox();
+    UpdateStatusBar();
 }
 
 void TfmMain::aCopyKeywordsExecute() {

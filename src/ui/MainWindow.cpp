@@ -16,10 +16,12 @@
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -94,6 +96,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 
     connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
     connect(edFolder, &QLineEdit::returnPressed, this, [this] {
+        // The completion list closes before the load: it would cover the grid and hold the keys meanwhile.
+        if (QAbstractItemView* list = edFolder->completer()->popup(); list->isVisible())
+            list->hide();
         if (OpenTypedPath(edFolder->text()))
             DrawGrid->setFocus();
     });
@@ -297,13 +302,16 @@ void TfmMain::UpdateStatusBar() {
         StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
     else
         StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
-    // After a cancelled load: how many photos wait for their keywords, and how to get them.
+    // After a cancelled load: how many photos wait for their keywords, and a link that reads them.
     int unread = 0;
     for (const TFileInfo* fi : fFileSet->FilesAll())
         unread += fi->KeywordsRead ? 0 : 1;
-    if (unread > 0 && !DrawGrid->LoadRunning())
-        StatusPanelFiles->setText(StatusPanelFiles->text() +
-                                  QStringLiteral(", keywords not read: %1 (F5 reads them)").arg(unread));
+    const bool missing = unread > 0 && !DrawGrid->LoadRunning();
+    if (missing)
+        StatusPanelFiles->setText(
+            StatusPanelFiles->text() +
+            QStringLiteral(", keywords not read: %1 (<a href=\"read-missing\">read them</a>)").arg(unread));
+    aReadMissingKeywords->setEnabled(missing);
     StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
 }
 

@@ -84,6 +84,8 @@ public:
 
     // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
     QAction* aRefresh = nullptr;
+    // Reads the keywords a cancelled load left unread, and nothing else; on only while there are such.
+    QAction* aReadMissingKeywords = nullptr;
     QAction* aExit = nullptr;
     QAction* aSelectAll = nullptr;
     QAction* aDeleteKeyWord = nullptr;
@@ -170,6 +172,7 @@ private:
     void aAddNewKeywordExecute();
     void aRemoveKeywordFromListExecute();
     void aRefreshKeywordsFromImagesExecute();
+    void aReadMissingKeywordsExecute();
     void aFilterBySelectedKeywordsExecute();
     void aSelectKeywordsFromFileExecute();
     // The select-from-file popup: shown or not, the entries a copy takes, select all.

@@ -201,6 +201,9 @@ void TfmMain::BuildLayout() {
     StatusPanelFiles = new QLabel(this);
     StatusPanelFiles->setObjectName(QStringLiteral("StatusPanelFiles"));
     StatusPanelFiles->setMinimumWidth(150);
+    // Its text may hold a link to a command.
+    StatusPanelFiles->setTextFormat(Qt::RichText);
+    StatusPanelFiles->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     StatusPanelSelected = new QLabel(this);
     StatusPanelSelected->setObjectName(QStringLiteral("StatusPanelSelected"));
     StatusPanelSelected->setMinimumWidth(150);

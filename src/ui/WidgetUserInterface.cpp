@@ -183,6 +183,11 @@ bool TWidgetUserInterface::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type == QEvent::Close) {
+        // Popups (menus, the folder box's completion list, tooltips) are closed by Qt itself, for one when
+        // the progress window appears: no user closed them, and the work goes on.
+        const Qt::WindowType kind = widget->windowType();
+        if (widget->isWindow() && (kind == Qt::Popup || kind == Qt::ToolTip))
+            return false;
         // The progress window is closed by the work alone. Closing another window stops the work, and
         // the window closes once the work has ended.
         event->ignore();

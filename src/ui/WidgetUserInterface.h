@@ -39,7 +39,8 @@ public:
 
 protected:
     // While cancellable work runs: Esc cancels, the progress window, modal boxes and scrolling take input,
-    // every other click and key waits; closing a window cancels, and it closes when the work has ended.
+    // every other click and key waits; closing a window (not a popup) cancels, and it closes when the work
+    // has ended.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

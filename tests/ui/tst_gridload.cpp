@@ -12,18 +12,28 @@
 #include "ui/ThumbGrid.h"
 #include "ui/WidgetUserInterface.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 #include <thread>
@@ -40,6 +50,33 @@ public:
     void ShowMessage(const QString& text, TMessageKind) override { Messages << text; }
     bool AskYesNo(const QString&) override { return true; }
 };
+
+// Clicks the link in the status bar's file count.
+void ClickStatusBarLink(TfmMain& window) {
+    QLabel* label = window.StatusPanelFiles;
+    const QString text = label->text();
+    const qsizetype link = text.indexOf("<a ");
+    QVERIFY(link > 0);
+    const QFontMetrics metrics(label->font());
+    const QPoint at(label->contentsRect().left() + metrics.horizontalAdvance(text.left(link)) + 10,
+                    label->height() / 2);
+    QTest::mouseClick(label, Qt::LeftButton, {}, at);
+}
+
+// Opens a menu of the menu bar and clicks one of its entries.
+void ClickMenuEntry(TfmMain& window, const QString& menuTitle, QAction* entry) {
+    QMenuBar* bar = window.menuBar();
+    QAction* title = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == menuTitle)
+            title = a;
+    QVERIFY(title && title->menu());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(entry->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
 
 // Runs check every 10 ms while the test waits inside the load, until it returns true once.
 class TPoller {
@@ -111,22 +148,24 @@ private slots:
     void cancelStopsTheLoad_data() {
         QTest::addColumn<QString>("phase");
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("cached"); // opened before, half the photos changed since
+        QTest::addColumn<bool>("cached");         // opened before, half the photos changed since
+        QTest::addColumn<QString>("readMissing"); // how the photos left unread are read: "link" or "menu"
         QTest::newRow("thumbnails, Esc") << "thumbnails"
-                                         << "esc" << false;
+                                         << "esc" << false << "link";
         QTest::newRow("thumbnails, Cancel button") << "thumbnails"
-                                                   << "button" << false;
+                                                   << "button" << false << "menu";
         QTest::newRow("thumbnails, Esc, cached") << "thumbnails"
-                                                 << "esc" << true;
+                                                 << "esc" << true << "link";
         QTest::newRow("keywords, Esc") << "keywords"
-                                       << "esc" << false;
+                                       << "esc" << false << "menu";
         QTest::newRow("keywords, Cancel button") << "keywords"
-                                                 << "button" << false;
+                                                 << "button" << false << "link";
     }
     void cancelStopsTheLoad() {
         QFETCH(QString, phase);
         QFETCH(QString, how);
         QFETCH(bool, cached);
+        QFETCH(QString, readMissing);
         const bool duringThumbs = phase == "thumbnails";
         // The read is split in one ExifTool run per processor; the stand-in hangs all but the first.
         if (!duringThumbs && std::thread::hardware_concurrency() < 2)
@@ -213,7 +252,10 @@ private slots:
         for (const TFileInfo* fi : files.FilesAll())
             notRead += fi->KeywordsRead ? 0 : 1;
         QCOMPARE(fWindow->StatusPanelFiles->text(),
-                 QString("Files: %1, keywords not read: %2 (F5 reads them)").arg(kPhotos).arg(notRead));
+                 QString("Files: %1, keywords not read: %2 (<a href=\"read-missing\">read them</a>)")
+                     .arg(kPhotos)
+                     .arg(notRead));
+        QVERIFY(fWindow->aReadMissingKeywords->isEnabled());
 
         QList<int> read, unread;
         for (int p = 0; p < kPhotos; ++p) {
@@ -286,8 +328,63 @@ private slots:
         for (int p : read)
             QVERIFY(!told.contains(files.GetFilesFiltered(p)->JpgFullName + ":"));
 
-        // Refresh (F5) reads them all.
         fWindow->Service().SetThumbPause(std::chrono::milliseconds(0));
+        // Read missing keywords reads the photos left unread and only them: the others keep what they
+        // show, no thumbnail is made again, and the load's keyword cache learns what was read.
+        QHash<QString, QDateTime> thumbTimes; // by record path; invalid for none
+        for (const TFileInfo* fi : files.FilesAll())
+            thumbTimes.insert(fi->JpgFullName, fi->BmpThumbFullName.isEmpty()
+                                                   ? QDateTime()
+                                                   : QFileInfo(fi->BmpThumbFullName).lastModified());
+        const auto keywordsAt = [&read](int p) {
+            return read.contains(p) ? QStringList{"dropped", "orig"} : QStringList{"orig"};
+        };
+        QSet<const TFileInfo*> readNow;
+        fWindow->Service().LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& records) {
+            readNow.unite(QSet<const TFileInfo*>(records.begin(), records.end()));
+            repaint(records);
+        };
+        if (readMissing == "link")
+            ClickStatusBarLink(*fWindow);
+        else
+            ClickMenuEntry(*fWindow, "View", fWindow->aReadMissingKeywords);
+        fWindow->Service().LoadObserver.OnRecordsChanged = repaint;
+        QSet<const TFileInfo*> wasUnread;
+        for (int p : unread)
+            wasUnread.insert(files.GetFilesFiltered(p));
+        QCOMPARE(readNow, wasUnread);
+        for (int p = 0; p < kPhotos; ++p) {
+            const TFileInfo* fi = files.GetFilesFiltered(p);
+            QVERIFY(fi->KeywordsRead);
+            QCOMPARE(fi->KeywordList.ToStringList(), keywordsAt(p));
+            QCOMPARE(grid->CellTextsAt(p).KeywordLines, keywordsAt(p));
+            const QDateTime made = thumbTimes.value(fi->JpgFullName);
+            QCOMPARE(fi->BmpThumbFullName.isEmpty(), !made.isValid());
+            if (made.isValid())
+                QCOMPARE(QFileInfo(fi->BmpThumbFullName).lastModified(), made);
+        }
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+        QVERIFY(!fWindow->aReadMissingKeywords->isEnabled());
+        QStringList listed;
+        for (int i = 0; i < fWindow->ListBoxKeywords->count(); ++i)
+            listed << fWindow->ListBoxKeywords->item(i)->text();
+        const QStringList allKeywords = read.isEmpty() ? QStringList{"orig"} : QStringList{"dropped", "orig"};
+        QCOMPARE(listed, allKeywords);
+        fWindow->KeywordFilter().ContainSome.Add("orig");
+        fWindow->aRefreshFilter->trigger();
+        QCOMPARE(files.CountFiltered(), kPhotos);
+        fWindow->KeywordFilter().ClearFilter();
+        fWindow->aClearFilter->trigger();
+        // Opened again with no ExifTool to run, the folder shows every photo's keywords from the cache.
+        fUi->Messages.clear();
+        fWindow->Service().SetExifToolPath(fEnv->Root() + "no-exiftool");
+        fWindow->OpenFolder(fFolder, false);
+        fWindow->Service().SetExifToolPath(fStandIn);
+        QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ")));
+        for (int p = 0; p < kPhotos; ++p)
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), keywordsAt(p));
+
+        // Refresh (F5) reads them all.
         QTest::keyClick(grid, Qt::Key_F5);
         QVERIFY(!fWindow->Service().LastLoadCancelled());
         QCOMPARE(files.CountFiltered(), kPhotos);
@@ -299,6 +396,100 @@ private slots:
             QCOMPARE(grid->CellTextsAt(p).KeywordLines, fi->KeywordList.ToStringList());
         }
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+    }
+
+    // Enter in the folder box while its completion list is open opens the folder as Enter without it:
+    // one load that reads every keyword and makes every thumbnail, even when the progress window comes
+    // (and Qt closes the list) during the load.
+    void enterWithCompletionListOpen_data() {
+        QTest::addColumn<bool>("chosen"); // the folder picked in the list with Down, else typed in full
+        QTest::newRow("typed") << false;
+        QTest::newRow("chosen from the list") << true;
+    }
+    void enterWithCompletionListOpen() {
+        QFETCH(bool, chosen);
+        // Long enough for the progress window: about two seconds of thumbnails in all.
+        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(2000 * workers / kPhotos));
+        QCompleter* completer = fWindow->edFolder->completer();
+        int loads = 0;
+        bool listOpenInLoad = false;
+        const auto listed = fWindow->Service().LoadObserver.OnListed;
+        fWindow->Service().LoadObserver.OnListed = [&] {
+            ++loads;
+            listOpenInLoad = completer->popup()->isVisible();
+            listed();
+        };
+        bool progressShown = false;
+        TPoller poller([&] {
+            progressShown = fUi->ProgressForm() && fUi->ProgressForm()->isVisible();
+            return progressShown;
+        });
+        const QString folder = QDir::cleanPath(fFolder);
+        fWindow->edFolder->setFocus();
+        fWindow->edFolder->clear();
+        // The model lists the parent folder once it is typed into; the name then completes.
+        QTest::keyClicks(fWindow->edFolder, folder.left(folder.size() - 3));
+        QTest::qWait(300);
+        QTest::keyClicks(fWindow->edFolder, chosen ? folder.right(3).left(1) : folder.right(3));
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QAbstractItemView* list = completer->popup();
+        // While the list is open the keys go to it (it forwards them to the folder box).
+        if (chosen) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(fWindow->edFolder->text(), folder);
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(progressShown);
+        QCOMPARE(loads, 1);
+        QVERIFY(!fWindow->Service().LastLoadCancelled());
+        QVERIFY(!listOpenInLoad);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(QDir::cleanPath(fWindow->CurrentFolderName()), folder);
+        TFileSet& files = fWindow->FileSet();
+        QCOMPARE(files.CountAll(), kPhotos);
+        for (const TFileInfo* fi : files.FilesAll()) {
+            QVERIFY(fi->KeywordsRead);
+            QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"orig"});
+            QVERIFY(!fi->BmpThumbFullName.isEmpty());
+        }
+        QCOMPARE(fWindow->ListBoxKeywords->count(), 1);
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+        QVERIFY(fWindow->DrawGrid->hasFocus());
+        QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ")));
+        // Nothing more comes once the events left by the list have run.
+        QTest::qWait(100);
+        QCOMPARE(loads, 1);
+    }
+
+    // A tooltip that shows and goes while a load runs (Qt closes it) stops nothing.
+    void tooltipDuringTheLoad() {
+        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(1000 * workers / kPhotos));
+        TFileSet& files = fWindow->FileSet();
+        int step = 0;
+        TPoller poller([&] {
+            if (files.CountFiltered() != kPhotos)
+                return false;
+            if (step == 0) {
+                QToolTip::showText(fWindow->DrawGrid->mapToGlobal(QPoint(20, 20)), "tip", fWindow->DrawGrid);
+                step = 1;
+                return false;
+            }
+            if (step == 1 && QToolTip::isVisible()) {
+                QToolTip::hideText();
+                step = 2;
+                return false;
+            }
+            if (step == 2 && !QToolTip::isVisible()) {
+                step = 3;
+                return true;
+            }
+            return false;
+        });
+        fWindow->OpenFolder(fFolder, false);
+        QCOMPARE(step, 3);
+        QVERIFY(!fWindow->Service().LastLoadCancelled());
     }
 
     // While a load runs the window paints, but no other command starts: keys that would start one wait.
