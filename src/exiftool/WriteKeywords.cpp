@@ -363,6 +363,11 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     for (const QStringList& lines : syncBlocks)
         entry.Heads.push_back(BlockHead(charset, lines, s.PreserveFileDateTime, inPlace, false));
     entry.Heads.push_back(BlockHead(charset, editLines, s.PreserveFileDateTime, inPlace, true));
+    // ExifTool stores the digest of the last IPTC record it wrote and checks it against the first: with
+    // records that differ in other fields, the digest that says XMP is current is the first record's.
+    if (sides.IptcSplit && writeXmp && writeIptc)
+        entry.Heads.push_back(BlockHead(charset, {QStringLiteral("-Photoshop:IPTCDigest<CurrentIPTCDigest")},
+                                        s.PreserveFileDateTime, inPlace, false));
     for (const QStringList& head : entry.Heads)
         entry.Group += head.join(QLatin1Char('\n')) + QStringLiteral("\n-execute\n");
     entry.Item.InPlace = inPlace;

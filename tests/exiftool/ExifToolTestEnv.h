@@ -36,7 +36,7 @@ public:
             w.write(QStringLiteral(
                         "#!/bin/sh\n"
                         "log='%1'\n"
-                        "if [ -e \"$log/slow\" ]; then rm -f \"$log/slow\"; sleep 0.6; fi\n"
+                        "if [ -e \"$log/slow\" ]; then s=$(cat \"$log/slow\"); rm -f \"$log/slow\"; sleep ${s:-0.6}; fi\n"
                         "f=$(mktemp \"$log/run.XXXXXX\")\n"
                         "printf '%s\\n' \"$@\" > \"$f\"\n"
                         "prev=\n"
@@ -80,10 +80,11 @@ public:
         f.open(QIODevice::WriteOnly);
     }
 
-    // The next ExifTool run sleeps a moment before it starts.
-    void SlowDownNextRun() const {
+    // The next ExifTool run sleeps a moment (0.6 s unless told) before it starts.
+    void SlowDownNextRun(double seconds = 0.6) const {
         QFile f(Log() + QStringLiteral("/slow"));
-        f.open(QIODevice::WriteOnly);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::number(seconds));
     }
 
     struct TRun {

@@ -100,24 +100,31 @@ QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
     return tags;
 }
 
-// The IPTC keywords and XMP subjects exiv2 reads, by path: "iptc" and "xmp" lists.
+// The IPTC keywords and XMP subjects exiv2 reads, by path: "iptc" and "xmp" lists. exiv2 starts each line
+// with the path when it reads several files, and prints a list of XMP as one value, its items joined by
+// ", ".
 QHash<QString, QHash<QString, QStringList>> Exiv2Lists(const QStringList& paths) {
     QHash<QString, QHash<QString, QStringList>> lists;
-    for (const QString& path : paths) {
-        QProcess p;
-        p.start(QStringLiteral("exiv2"), {"-q", "-PIXkv", path});
-        p.waitForFinished(30000);
-        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-            const QString text = QString::fromUtf8(line);
-            const qsizetype gap = text.indexOf(QLatin1Char(' '));
-            if (gap < 0)
+    QProcess p;
+    p.start(QStringLiteral("exiv2"), QStringList{"-q", "-PIXkv"} + paths); // several: each line names its file
+    p.waitForFinished(60000);
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        // An IPTC record without a declared set is legacy Latin-1, printed as it is.
+        QString text = QString::fromUtf8(line);
+        if (text.contains(QChar::ReplacementCharacter))
+            text = QString::fromLatin1(line);
+        for (const QString& path : paths) {
+            if (!text.startsWith(path + QLatin1Char(' ')))
                 continue;
-            const QString key = text.left(gap);
-            const QString value = text.mid(gap).trimmed();
+            const QString rest = text.mid(path.size()).trimmed();
+            const qsizetype gap = rest.indexOf(QLatin1Char(' '));
+            const QString key = rest.left(gap);
+            const QString value = gap < 0 ? QString() : rest.mid(gap).trimmed();
             if (key == QLatin1String("Iptc.Application2.Keywords"))
                 lists[path][QStringLiteral("iptc")] << value;
-            else if (key.startsWith(QLatin1String("Xmp.dc.subject")))
-                lists[path][QStringLiteral("xmp")] << value;
+            else if (key == QLatin1String("Xmp.dc.subject") && !value.isEmpty())
+                lists[path][QStringLiteral("xmp")] = value.split(QStringLiteral(", "));
+            break;
         }
     }
     return lists;
@@ -273,6 +280,178 @@ private slots:
         // No backup is left beside the photos.
         for (const QString& name : QDir(env.Photos()).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!IsBackupName(name), qPrintable(name));
+    }
+
+    // A run killed after the first command of its argument file: the file whose lists it had just
+    // brought in step, but not yet changed, is put back byte for byte, and named; the file it never
+    // reached is named too. The next write of both goes through.
+    void killedInTheMiddle() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString a = env.Copy("disagree-stale.jpg", "a.jpg"); // two commands: lists in step, change
+        const QString b = env.Copy("xmp-flaw-boolean.jpg", "b.jpg");
+        const QByteArray aBytes = ReadAll(a), bBytes = ReadAll(b);
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        service.FileSet().SelectAll();
+        const TKeywordWriteSettings settings{false, 2, env.Args(), true};
+        env.CutNextRun();
+        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, settings);
+        Settle(service);
+        QVERIFY(ReadAll(a) == aBytes);
+        QVERIFY(ReadAll(b) == bBytes);
+        const QString told = ui.Told().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(a + QStringLiteral(": ")) && told.contains(b + QStringLiteral(": ")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("left as it was")), qPrintable(told));
+        for (const TFileInfo* FI : service.FileSet().FilesAll())
+            QVERIFY(!FI->FileKeywords.contains(QStringLiteral("gamma")));
+
+        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, settings);
+        Settle(service);
+        const QHash<QString, QJsonObject> tags = AllTags({a, b});
+        QCOMPARE(Sorted(ListOf(tags[a].value("IPTC:Keywords"))), (QStringList{"cups", "gamma", "plates"}));
+        QCOMPARE(Sorted(ListOf(tags[a].value("XMP-dc:Subject"))), (QStringList{"cups", "gamma", "plates"}));
+        QCOMPARE(Sorted(ListOf(tags[b].value("XMP-dc:Subject"))), (QStringList{"alpha", "beta", "gamma"}));
+        for (const QString& name : QDir(env.Photos()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!IsBackupName(name), qPrintable(name));
+    }
+
+    // Another program changes a photo while our write of it waits in the queue: its keyword reaches
+    // both lists, with ours. Two copies of the program adding to the same photos end with both keywords on
+    // both lists, each once, whether the photo had XMP or not.
+    void changedWhileQueued_data() {
+        QTest::addColumn<bool>("twoCopies");
+        QTest::newRow("another program adds to IPTC alone") << false;
+        QTest::newRow("two copies of the program") << true;
+    }
+    void changedWhileQueued() {
+        QFETCH(bool, twoCopies);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString slow = env.Copy("plain.jpg", "0-slow.jpg");
+        const QString both = env.Copy("xmp-flaw-boolean.jpg", "both.jpg"); // alpha, beta in step
+        const QString iptc = env.Copy("nocharset.jpg", "iptc.jpg");        // Alpha, Beta, no XMP
+        const TKeywordWriteSettings settings{false, 2, env.Args(), true};
+        TFileSetService first(env.Program());
+        first.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        TFileSetService second(env.Program());
+        second.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        auto select = [](TFileSetService& s, const QStringList& paths) {
+            for (TFileInfo* FI : s.FileSet().FilesAll())
+                FI->Selected = paths.contains(FI->JpgFullName);
+        };
+        // The queue is held up by a slow run; the writes behind it were planned on what the files held.
+        env.SlowDownNextRun(3);
+        select(first, {slow});
+        first.ChangeKeywordsInFiles({"x"}, TKeywordOperation::koAddAppend, settings);
+        QStringList other;
+        if (twoCopies) {
+            select(first, {both, iptc});
+            first.ChangeKeywordsInFiles({"one"}, TKeywordOperation::koAddAppend, settings);
+            other << "one";
+        }
+        select(second, {both, iptc});
+        second.ChangeKeywordsInFiles({"two"}, TKeywordOperation::koAddAppend, settings);
+        if (!twoCopies) {
+            QVERIFY(RunExifTool({"-q", "-overwrite_original", "-IPTC:Keywords+=zeta", both, iptc}));
+            other << "zeta";
+        }
+        Settle(first);
+        Settle(second);
+        QVERIFY2(ui.Told().isEmpty(), qPrintable(ui.Told().join('\n')));
+        const QHash<QString, QJsonObject> tags = AllTags({both, iptc});
+        const QStringList bothExpected = Sorted(QStringList{"alpha", "beta", "two"} + other);
+        const QStringList iptcExpected = Sorted(QStringList{"Alpha", "Beta", "two"} + other);
+        QCOMPARE(Sorted(ListOf(tags[both].value("IPTC:Keywords"))), bothExpected);
+        QCOMPARE(Sorted(ListOf(tags[both].value("XMP-dc:Subject"))), bothExpected);
+        QCOMPARE(tags[both].value("Photoshop:IPTCDigest"), tags[both].value("File:CurrentIPTCDigest"));
+        QCOMPARE(Sorted(ListOf(tags[iptc].value("IPTC:Keywords"))), iptcExpected);
+        QCOMPARE(Sorted(ListOf(tags[iptc].value("XMP-dc:Subject"))), iptcExpected);
+        // The copy that wrote last shows what the files hold.
+        for (const TFileInfo* FI : second.FileSet().FilesAll())
+            if (FI->JpgFullName != slow)
+                QCOMPARE(Sorted(FI->FileKeywords), FI->JpgFullName == both ? bothExpected : iptcExpected);
+    }
+
+    // Keywords with a character IPTC text or XML cannot carry are refused before anything is written.
+    void refusedCharacters_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << true;
+        QTest::newRow("another control character") << QStringLiteral("a\x01b") << true;
+        QTest::newRow("lone surrogate") << QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") << true;
+        QTest::newRow("non-character") << QStringLiteral("bad") + QChar(0xFFFF) << true;
+        QTest::newRow("non-character U+FDD0") << QStringLiteral("bad") + QChar(0xFDD0) << true;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+        QTest::newRow("a pair of surrogates") << QStringLiteral("smile \U0001F600") << false;
+    }
+    void refusedCharacters() {
+        QFETCH(QString, keyword);
+        QFETCH(bool, refused);
+        QCOMPARE(!RefusedKeywords({keyword}, TKeywordOperation::koAddAppend).isEmpty(), refused);
+        QCOMPARE(!RefusedKeywords({"old", keyword}, TKeywordOperation::koReplace).isEmpty(), refused);
+        if (!refused)
+            return;
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy("xmp-flaw-boolean.jpg", "a.jpg");
+        const QByteArray bytes = ReadAll(path);
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        service.FileSet().SelectAll();
+        service.ChangeKeywordsInFiles({keyword}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true});
+        Settle(service);
+        QVERIFY(ReadAll(path) == bytes);
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages[0].contains(QStringLiteral("cannot carry")), qPrintable(ui.Messages[0]));
+        QCOMPARE(service.FileSet().FilesAll()[0]->FileKeywords, kAB);
+    }
+
+    // A file with two IPTC records shows the keywords of both; a write leaves every record with the same
+    // list, XMP with it too, and a current digest. Read back with ExifTool (every record) and exiv2.
+    void twoIptcRecords_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("two resources in one segment") << QStringLiteral("iptc-two-resources.jpg")
+                                                      << QStringList{"cups", "tea", "saucer", "Cups"};
+        QTest::newRow("two segments, the first Latin-1")
+            << QStringLiteral("iptc-two-segments.jpg") << QStringList{QStringLiteral("café"), "Paris", QStringLiteral("été")};
+    }
+    void twoIptcRecords() {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, shown);
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QString path = env.Copy(fixture, "a.jpg");
+        env.Copy(fixture, "b.jpg"); // exiv2 names the file on each line only when it reads several
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        TFileInfo* FI = service.FileSet().FilesAll()[0];
+        QCOMPARE(FI->JpgFullName, path);
+        QCOMPARE(Sorted(FI->FileKeywords), Sorted(shown));
+        FI->Selected = true;
+        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true});
+        Settle(service);
+        QVERIFY2(ui.Told().isEmpty(), qPrintable(ui.Told().join('\n')));
+        const QStringList expected = Sorted(shown + QStringList{"gamma"});
+        QCOMPARE(Sorted(FI->FileKeywords), expected);
+        const QJsonObject tags = AllTags({path}).value(path);
+        int records = 0;
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            if (it.key().endsWith(QLatin1String(":Keywords")) && it.key().startsWith(QLatin1String("IPTC"))) {
+                QVERIFY2(Sorted(ListOf(it.value())) == expected, qPrintable(it.key()));
+                ++records;
+            }
+        QVERIFY(records >= 1);
+        QCOMPARE(Sorted(ListOf(tags.value("XMP-dc:Subject"))), expected);
+        QCOMPARE(tags.value("Photoshop:IPTCDigest"), tags.value("File:CurrentIPTCDigest"));
+        if (HasExiv2()) {
+            const auto seen = Exiv2Lists({path, env.Photos() + "b.jpg"}).value(path);
+            QStringList iptc = seen.value("iptc");
+            iptc.removeDuplicates();
+            QCOMPARE(Sorted(iptc), expected);
+            QCOMPARE(Sorted(seen.value("xmp")), expected);
+        }
     }
 };
 
