@@ -104,8 +104,8 @@ bool CopyBack(const QByteArray& backup, const QByteArray& photo, const TFileVers
 
 QString BackupNameFor(const QString& writePath) {
     const QFileInfo info(writePath);
-    return info.path() + QStringLiteral("/.") + info.fileName() + kBackupMark +
-           QString::number(::getpid()) + QLatin1Char('-') + QString::number(gBackupCounter.fetch_add(1));
+    return info.path() + QStringLiteral("/.") + info.fileName() + kBackupMark + QString::number(::getpid()) +
+           QLatin1Char('-') + QString::number(gBackupCounter.fetch_add(1));
 }
 
 bool IsBackupName(const QString& fileName) {

@@ -49,9 +49,10 @@ qsizetype NamedItem(const QString& line, const QHash<QString, qsizetype>& byWrit
 // namespace URI or a list type corrected, a Boolean's letter case) are not among them: such files are
 // read back and kept when they hold what was asked.
 bool LosesXmp(const QString& message) {
-    static const QRegularExpression loss(QStringLiteral(
-        "^(XMP format error|Improperly enclosed XMP property|Duplicate XMP property|Error parsing XMP|"
-        "Improperly structured XMP|XMP namespace .* is used out of scope|Malformed UTF-8 character)"),
+    static const QRegularExpression loss(
+        QStringLiteral(
+            "^(XMP format error|Improperly enclosed XMP property|Duplicate XMP property|Error parsing XMP|"
+            "Improperly structured XMP|XMP namespace .* is used out of scope|Malformed UTF-8 character)"),
         QRegularExpression::CaseInsensitiveOption);
     return loss.match(message).hasMatch();
 }
@@ -94,7 +95,8 @@ void JudgeRun(const TExifToolCommand& command, const std::vector<TWriteItem>& it
             s = {TVerdict::Failed, message};
         } else if (LosesXmp(message)) {
             s = {TVerdict::Failed,
-                 message + QStringLiteral(" (ExifTool cannot rewrite this file's XMP without losing part of it)")};
+                 message +
+                     QStringLiteral(" (ExifTool cannot rewrite this file's XMP without losing part of it)")};
         } else if (s.Verdict == TVerdict::Written) {
             s = {TVerdict::Suspect, message};
         }
@@ -228,7 +230,8 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
         for (std::size_t i = 0; i < run.Items->size(); ++i) {
             TState& s = states[r][i];
             if (s.Verdict == TVerdict::Written && changedBefore(r, i))
-                s = {TVerdict::Suspect, QStringLiteral("it was changed by another program while the write waited")};
+                s = {TVerdict::Suspect,
+                     QStringLiteral("it was changed by another program while the write waited")};
             if (s.Verdict != TVerdict::Written)
                 toRead << (*run.Items)[i].Path;
         }
@@ -283,8 +286,9 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
                     }
                 } else {
                     const QString why = backups->Files()[i].BackupError;
-                    f.Reason += why.isEmpty() ? QStringLiteral("; it could not be put back as it was")
-                                              : QStringLiteral("; it could not be put back as it was (%1)").arg(why);
+                    f.Reason += why.isEmpty()
+                                    ? QStringLiteral("; it could not be put back as it was")
+                                    : QStringLiteral("; it could not be put back as it was (%1)").arg(why);
                     f.Altered = true;
                 }
             } else if (f.Holds && !(f.Holds->Version == item.Before.Version)) {

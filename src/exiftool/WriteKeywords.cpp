@@ -115,7 +115,8 @@ QStringList BlockHead(const QStringList& charset, const QStringList& editLines, 
         head << QStringLiteral("-progress");
     // A file with several names keeps them all only when ExifTool writes into the file itself instead
     // of replacing it by a new one.
-    head << (inPlace ? QStringLiteral("-overwrite_original_in_place") : QStringLiteral("-overwrite_original"));
+    head << (inPlace ? QStringLiteral("-overwrite_original_in_place")
+                     : QStringLiteral("-overwrite_original"));
     if (preserve)
         head << QStringLiteral("-preserve");
     head << charset << editLines;
@@ -351,8 +352,9 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     if (writeXmp)
         editLines << QStringLiteral("-Photoshop:IPTCDigest=new");
     // A block that leaves IPTC alone adds no character-set record to a file without IPTC.
-    const QStringList charset = writeIptc ? IptcCharsetArguments(FI)
-                                          : QStringList{QStringLiteral("-charset"), QStringLiteral("filename=utf8")};
+    const QStringList charset =
+        writeIptc ? IptcCharsetArguments(FI)
+                  : QStringList{QStringLiteral("-charset"), QStringLiteral("filename=utf8")};
     const bool inPlace = now.Links > 1;
     TWriteEntry entry;
     std::vector<QStringList> syncBlocks = SyncLines(sync);
@@ -659,7 +661,8 @@ QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
         }
         const QString misfit = CharacterNotCarried(k);
         if (!misfit.isEmpty()) {
-            refused << ShownKeyword(k) + QStringLiteral(": holds %1, which IPTC text and XMP cannot carry").arg(misfit);
+            refused << ShownKeyword(k) +
+                           QStringLiteral(": holds %1, which IPTC text and XMP cannot carry").arg(misfit);
             continue;
         }
         const qsizetype bytes = k.toUtf8().size();
@@ -706,8 +709,7 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
     const QString path = WritePath.isEmpty() ? FI.JpgFullName : WritePath;
     Arguments << BlockHead(IptcCharsetArguments(FI), editLines, PreserveFileDateTime,
                            FileVersionOf(path).Links > 1, true)
-              << path
-              << QStringLiteral("-execute") << QString();
+              << path << QStringLiteral("-execute") << QString();
     SetRecord(FI, held);
 }
 
@@ -740,7 +742,8 @@ QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& c
     // The write fills that list from the other, which now holds all it held: it must be empty, or the
     // fill would add to it.
     if (!fusedTarget.isEmpty())
-        lines << BlockHead(charset, {QLatin1Char('-') + fusedTarget + QLatin1Char('=')}, preserve, inPlace, false)
+        lines << BlockHead(charset, {QLatin1Char('-') + fusedTarget + QLatin1Char('=')}, preserve, inPlace,
+                           false)
               << QStringLiteral("-if") << QStringLiteral("defined $") + fusedTarget << writePaths
               << QStringLiteral("-execute") << QString();
     return lines;

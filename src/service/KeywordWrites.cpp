@@ -219,7 +219,8 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, T
     auto backups = std::make_shared<TRunBackups>(std::move(files));
     backups->OursAfter = [ledger](const QString& path) { return ledger->VersionAfterWrite(path); };
     // The prelude sees the items by index; they live as long as the command.
-    backups->Prelude = [&items, program, folder = settings.ArgumentFolder, preserve = settings.PreserveFileDateTime,
+    backups->Prelude = [&items, program, folder = settings.ArgumentFolder,
+                        preserve = settings.PreserveFileDateTime,
                         timeout = command.Timeout](const std::vector<std::size_t>& changed) {
         // Files that share how their text is encoded and how they are written share one block.
         QHash<QString, QStringList> paths;
@@ -233,8 +234,8 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, T
         }
         QStringList lines;
         for (auto it = paths.cbegin(); it != paths.cend(); ++it)
-            lines << SyncPreludeLines(it.value(), first[it.key()]->Charset, first[it.key()]->InPlace, preserve,
-                                      first[it.key()]->FusedTarget);
+            lines << SyncPreludeLines(it.value(), first[it.key()]->Charset, first[it.key()]->InPlace,
+                                      preserve, first[it.key()]->FusedTarget);
         const QString file = NewArgumentFileName(folder);
         if (!WriteArgumentFile(file, lines))
             return; // the write goes on; its check reads these files back
@@ -276,7 +277,8 @@ void TFileSetService::WriteKeywordsInBackground(const TWritePlan& plan,
     const std::uint64_t load = fLedger->Begin(*items);
     fQueue.RunInBackground(std::move(command), [ledger = fLedger, load, items, leftOut, backups,
                                                 folder = Settings.ArgumentFolder](TExifToolCommand& c) {
-        const std::vector<TWriteFailure> failures = CheckWriteRuns({{&c, items.get(), backups.get()}}, folder);
+        const std::vector<TWriteFailure> failures =
+            CheckWriteRuns({{&c, items.get(), backups.get()}}, folder);
         ledger->End(load, *items, failures);
         ledger->Deliver(WriteReport(leftOut, failures, c.ExecuteResult));
     });

@@ -36,7 +36,8 @@ public:
             w.write(QStringLiteral(
                         "#!/bin/sh\n"
                         "log='%1'\n"
-                        "if [ -e \"$log/slow\" ]; then s=$(cat \"$log/slow\"); rm -f \"$log/slow\"; sleep ${s:-0.6}; fi\n"
+                        "if [ -e \"$log/slow\" ]; then s=$(cat \"$log/slow\"); rm -f \"$log/slow\"; sleep "
+                        "${s:-0.6}; fi\n"
                         "f=$(mktemp \"$log/run.XXXXXX\")\n"
                         "printf '%s\\n' \"$@\" > \"$f\"\n"
                         "prev=\n"

@@ -43,11 +43,29 @@ struct TCase {
 const QStringList kAB{"alpha", "beta"};
 const TCase kCases[] = {
     // Flaws ExifTool repairs while it writes, without loss.
-    {"xmp-flaw-uri", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, {"alpha", "beta", "gamma"}, {"beta"},
+    {"xmp-flaw-uri",
+     kAB,
+     {"gamma"},
+     {"alpha"},
+     {"alpha", "omega"},
+     {"alpha", "beta", "gamma"},
+     {"beta"},
      {"beta", "omega"}},
-    {"xmp-flaw-emptylist", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, {"alpha", "beta", "gamma"}, {"beta"},
+    {"xmp-flaw-emptylist",
+     kAB,
+     {"gamma"},
+     {"alpha"},
+     {"alpha", "omega"},
+     {"alpha", "beta", "gamma"},
+     {"beta"},
      {"beta", "omega"}},
-    {"xmp-flaw-boolean", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, {"alpha", "beta", "gamma"}, {"beta"},
+    {"xmp-flaw-boolean",
+     kAB,
+     {"gamma"},
+     {"alpha"},
+     {"alpha", "omega"},
+     {"alpha", "beta", "gamma"},
+     {"beta"},
      {"beta", "omega"}},
     // Flaws it cannot write through: XMP left alone while IPTC changes, or XMP rewritten without a part.
     {"xmp-flaw-duplicate", kAB, {"gamma"}, {"alpha"}, {"alpha", "omega"}, kAB, kAB, kAB, true},
@@ -71,7 +89,14 @@ const TCase kCases[] = {
      {"cups"},
      {"mugs", "plates"}},
     // XMP was changed since the digest: XMP is shown, and IPTC follows it.
-    {"disagree-current", {"Colors"}, {"gamma"}, {"Colors"}, {"Colors", "mugs"}, {"Colors", "gamma"}, {}, {"mugs"}},
+    {"disagree-current",
+     {"Colors"},
+     {"gamma"},
+     {"Colors"},
+     {"Colors", "mugs"},
+     {"Colors", "gamma"},
+     {},
+     {"mugs"}},
 };
 
 QStringList Sorted(QStringList list) {
@@ -106,7 +131,8 @@ QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
 QHash<QString, QHash<QString, QStringList>> Exiv2Lists(const QStringList& paths) {
     QHash<QString, QHash<QString, QStringList>> lists;
     QProcess p;
-    p.start(QStringLiteral("exiv2"), QStringList{"-q", "-PIXkv"} + paths); // several: each line names its file
+    p.start(QStringLiteral("exiv2"),
+            QStringList{"-q", "-PIXkv"} + paths); // several: each line names its file
     p.waitForFinished(60000);
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
         // An IPTC record without a declared set is legacy Latin-1, printed as it is.
@@ -139,9 +165,14 @@ bool HasExiv2() {
 // Tags a keyword write may change: the lists, the digest, what ExifTool stamps, the file's own data,
 // ExifTool's warnings about the flaws.
 bool IsKeywordOrFileTag(const QString& key) {
-    static const QStringList keys{"SourceFile",           "IPTC:Keywords",      "XMP-dc:Subject",
-                                  "Photoshop:IPTCDigest", "XMP-x:XMPToolkit",   "ExifTool:Warning",
-                                  "IPTC:CodedCharacterSet", "IPTC:EnvelopeRecordVersion",
+    static const QStringList keys{"SourceFile",
+                                  "IPTC:Keywords",
+                                  "XMP-dc:Subject",
+                                  "Photoshop:IPTCDigest",
+                                  "XMP-x:XMPToolkit",
+                                  "ExifTool:Warning",
+                                  "IPTC:CodedCharacterSet",
+                                  "IPTC:EnvelopeRecordVersion",
                                   "IPTC:ApplicationRecordVersion"};
     return keys.contains(key) || key.startsWith(QLatin1String("System:")) ||
            key.startsWith(QLatin1String("File:")) || key.startsWith(QLatin1String("ExifTool:"));
@@ -208,20 +239,25 @@ private slots:
                         QVERIFY2(ReadAll(path) == bytes.value(path), qPrintable(row + ": bytes changed"));
                         continue;
                     }
-                    const QStringList changed = o.KO == TKeywordOperation::koAddAppend ? c.Added
+                    const QStringList changed = o.KO == TKeywordOperation::koAddAppend    ? c.Added
                                                 : o.KO == TKeywordOperation::koDeleteSome ? c.Deleted
                                                                                           : c.Replaced;
                     const QStringList expected = Sorted(step == 1 ? c.Shown : changed);
                     const QJsonObject tags = after.value(path);
-                    QVERIFY2(Sorted(records.value(path)->FileKeywords) == expected, qPrintable(row + ": shown"));
-                    QVERIFY2(Sorted(ListOf(tags.value("IPTC:Keywords"))) == expected, qPrintable(row + ": IPTC"));
-                    QVERIFY2(Sorted(ListOf(tags.value("XMP-dc:Subject"))) == expected, qPrintable(row + ": XMP"));
+                    QVERIFY2(Sorted(records.value(path)->FileKeywords) == expected,
+                             qPrintable(row + ": shown"));
+                    QVERIFY2(Sorted(ListOf(tags.value("IPTC:Keywords"))) == expected,
+                             qPrintable(row + ": IPTC"));
+                    QVERIFY2(Sorted(ListOf(tags.value("XMP-dc:Subject"))) == expected,
+                             qPrintable(row + ": XMP"));
                     if (!expected.isEmpty())
                         QVERIFY2(tags.value("Photoshop:IPTCDigest") == tags.value("File:CurrentIPTCDigest"),
                                  qPrintable(row + ": digest"));
                     if (exiv2) {
-                        QVERIFY2(Sorted(seen.value(path).value("iptc")) == expected, qPrintable(row + ": exiv2 IPTC"));
-                        QVERIFY2(Sorted(seen.value(path).value("xmp")) == expected, qPrintable(row + ": exiv2 XMP"));
+                        QVERIFY2(Sorted(seen.value(path).value("iptc")) == expected,
+                                 qPrintable(row + ": exiv2 IPTC"));
+                        QVERIFY2(Sorted(seen.value(path).value("xmp")) == expected,
+                                 qPrintable(row + ": exiv2 XMP"));
                     }
                     // Every other tag as it was; an empty list ExifTool dropped is the one change allowed.
                     const QJsonObject before = original.value(path);
@@ -301,7 +337,8 @@ private slots:
         QVERIFY(ReadAll(a) == aBytes);
         QVERIFY(ReadAll(b) == bBytes);
         const QString told = ui.Told().join(QLatin1Char('\n'));
-        QVERIFY2(told.contains(a + QStringLiteral(": ")) && told.contains(b + QStringLiteral(": ")), qPrintable(told));
+        QVERIFY2(told.contains(a + QStringLiteral(": ")) && told.contains(b + QStringLiteral(": ")),
+                 qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("left as it was")), qPrintable(told));
         for (const TFileInfo* FI : service.FileSet().FilesAll())
             QVERIFY(!FI->FileKeywords.contains(QStringLiteral("gamma")));
@@ -399,7 +436,8 @@ private slots:
         TFileSetService service(env.Program());
         service.LoadJpgFilesFromFolder(env.Photos(), false, false);
         service.FileSet().SelectAll();
-        service.ChangeKeywordsInFiles({keyword}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true});
+        service.ChangeKeywordsInFiles({keyword}, TKeywordOperation::koAddAppend,
+                                      {false, 2, env.Args(), true});
         Settle(service);
         QVERIFY(ReadAll(path) == bytes);
         QCOMPARE(ui.Messages.size(), 1);
@@ -412,10 +450,11 @@ private slots:
     void twoIptcRecords_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("two resources in one segment") << QStringLiteral("iptc-two-resources.jpg")
-                                                      << QStringList{"cups", "tea", "saucer", "Cups"};
+        QTest::newRow("two resources in one segment")
+            << QStringLiteral("iptc-two-resources.jpg") << QStringList{"cups", "tea", "saucer", "Cups"};
         QTest::newRow("two segments, the first Latin-1")
-            << QStringLiteral("iptc-two-segments.jpg") << QStringList{QStringLiteral("café"), "Paris", QStringLiteral("été")};
+            << QStringLiteral("iptc-two-segments.jpg")
+            << QStringList{QStringLiteral("café"), "Paris", QStringLiteral("été")};
     }
     void twoIptcRecords() {
         QFETCH(QString, fixture);
@@ -430,7 +469,8 @@ private slots:
         QCOMPARE(FI->JpgFullName, path);
         QCOMPARE(Sorted(FI->FileKeywords), Sorted(shown));
         FI->Selected = true;
-        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true});
+        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend,
+                                      {false, 2, env.Args(), true});
         Settle(service);
         QVERIFY2(ui.Told().isEmpty(), qPrintable(ui.Told().join('\n')));
         const QStringList expected = Sorted(shown + QStringList{"gamma"});

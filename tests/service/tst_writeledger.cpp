@@ -126,6 +126,37 @@ private slots:
         QCOMPARE(ledger.ApplyFixes(), 0);              // a fix is applied once
     }
 
+    // Undo reaches every file whose bytes a write changed, whatever the check said: a file changed and
+    // not put back, and one that got the change on top of another program's, but not one put back as it
+    // was. The last shows what it was read back holding.
+    void undoReachesEveryFileChanged() {
+        TFileSet set;
+        const QStringList names{"/p/written.jpg", "/p/altered.jpg", "/p/putback.jpg", "/p/whole.jpg"};
+        std::vector<TWriteItem> items;
+        for (const QString& name : names) {
+            set.Add(name)->KeywordList.Add(QStringLiteral("asked"));
+            items.push_back(Item(name, {"before"}, {"asked"}));
+        }
+        TWriteLedger ledger(&set);
+        const std::uint64_t load = ledger.Begin(items);
+        TWriteFailure altered{names[1], QStringLiteral("cut"), State({"half"})};
+        altered.Altered = true;
+        TWriteFailure putBack{names[2], QStringLiteral("refused; the file was left as it was"),
+                              State({"before"})};
+        TWriteFailure whole{names[3], QString(), State({"asked", "other"})};
+        whole.Whole = true;
+        ledger.End(load, items, {altered, putBack, whole});
+        QVERIFY(ledger.VersionAfterWrite(names[0]).has_value());
+        QVERIFY(ledger.VersionAfterWrite(names[1]).has_value());
+        QVERIFY(!ledger.VersionAfterWrite(names[2]).has_value());
+        QVERIFY(ledger.VersionAfterWrite(names[3]).has_value());
+        ledger.ApplyFixes();
+        QCOMPARE(KeywordsOf(set.GetFilesAll(1)), QStringList{"half"});
+        QCOMPARE(KeywordsOf(set.GetFilesAll(2)), QStringList{"before"});
+        QCOMPARE(KeywordsOf(set.GetFilesAll(3)), (QStringList{"asked", "other"}));
+        QVERIFY(ledger.TakeWritten().contains(names[3])); // its pixels are as they were
+    }
+
     // A fix is dropped when a later write of the file is still pending (it decides), when the records
     // were loaded anew since the write was queued, and when the set is gone.
     void fixesThatNoLongerApply_data() {
