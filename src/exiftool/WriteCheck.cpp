@@ -189,14 +189,16 @@ bool SameKeywordsIgnoringCase(const QStringList& a, const QStringList& b) {
 } // namespace
 
 bool HoldsChange(const TKeywordState& holds, const TWriteItem& item) {
+    // The change itself: a list the plan would have written whole gets it too, from what the file held.
+    const TKeywordEdit& change = item.WriteIptc ? item.Edit : item.XmpEdit;
     if (!holds.Sides.Known)
-        return SideHolds(holds.Keywords, item.Edit);
-    if (!SideHolds(holds.Sides.Iptc, item.Edit))
+        return SideHolds(holds.Keywords, change);
+    if (item.WriteIptc && !SideHolds(holds.Sides.Iptc, change))
         return false;
     if (!item.WriteXmp)
         return true;
-    return SideHolds(holds.Sides.Xmp, item.XmpEdit) &&
-           SameKeywordsIgnoringCase(holds.Sides.Iptc, holds.Sides.Xmp) &&
+    return SideHolds(holds.Sides.Xmp, change) &&
+           (!item.WriteIptc || SameKeywordsIgnoringCase(holds.Sides.Iptc, holds.Sides.Xmp)) &&
            SideHolds(holds.Sides.Hierarchical, item.HierarchicalEdit);
 }
 
@@ -264,8 +266,10 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
             // A warning alone is no failure when the file holds what was asked.
             if (s.Verdict == TVerdict::Suspect && f.Holds &&
                 (changed ? HoldsChange(*f.Holds, item) : HoldsAsked(*f.Holds, item))) {
-                if (kept)
+                if (kept) {
                     backups->Drop(i);
+                    f.Holds->Version = FileVersionOf(item.Path);
+                }
                 if (changed) {
                     f.Whole = true;
                     failures.push_back(std::move(f));
@@ -274,7 +278,9 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
             }
             if (kept) {
                 if (backups->Untouched(i)) {
-                    backups->Drop(i);
+                    backups->Drop(i); // which the file's change time shows
+                    if (f.Holds && f.Holds->Version.Known())
+                        f.Holds->Version = FileVersionOf(item.Path);
                 } else if (backups->Restore(i)) {
                     f.Reason += QStringLiteral("; the file was left as it was");
                     if (changed) {

@@ -76,12 +76,10 @@ struct TWriteItem {
     // The paths of every record of the same file (links, hard links), Path first: all of them show
     // what the file holds once the write has ended.
     QStringList Paths;
-    bool InPlace = false; // ExifTool writes into the file itself (it has several names)
-    TFileVersion Planned; // the version of WritePath the write was planned on
-    QStringList Charset;  // the lines of its blocks that say how text is encoded
-    // The list the write fills from the other in its change's own block, taken to be empty as planned
-    // ("XMP-dc:Subject" or "IPTC:Keywords"); empty when none.
-    QString FusedTarget;
+    bool InPlace = false;  // ExifTool writes into the file itself (it has several names)
+    TFileVersion Planned;  // the version of WritePath the write was planned on
+    QStringList Charset;   // the lines of its blocks that say how text is encoded
+    bool WriteIptc = true; // the write changes IPTC (not when the file has none and is to hold none)
 };
 
 struct TWriteFailure {

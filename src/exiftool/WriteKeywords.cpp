@@ -297,15 +297,17 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
                   const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
                   const TKeywordEdit& hierarchicalEdit, const TKeywordWriteSettings& s,
                   const TRecordIndex& records) {
-    // Both lists get only the change. One that does not hold what the file shows is first brought in
-    // step, in the same run, from what the file holds then. A record nobody read is taken to hold what
-    // it shows in IPTC, and XMP is made from that.
+    // Both lists get only the change. One that holds other keywords than the file shows is first
+    // brought in step, in the same run, from what the file holds then. An empty one (the file has no
+    // XMP yet, say) is written whole: copying the other list would cost ExifTool a second reading of
+    // every such file, and a file another program changes while the write waits is written from what
+    // it then holds anyway (see DivertedWriteLines). A record nobody read is taken to hold what it
+    // shows in IPTC.
     const TKeywordSides& sides = before.Sides;
     const bool writeXmp = s.WriteXmp || sides.HasXmp;
     // A file with no IPTC keywords that is to hold none (XMP keywords all deleted) gets no IPTC.
     const bool writeIptc = !(sides.Known && sides.Iptc.isEmpty() && held.isEmpty());
     TSync sync = TSync::None;
-    bool fuse = false; // the sync fills an empty list, so the change can be made in the same block
     TKeywordEdit iptcEdit = edit;
     TKeywordEdit xmpEdit;
     if (sides.IptcSplit) {
@@ -315,17 +317,18 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             xmpEdit = SameKeywords(sides.Xmp, before.Keywords) ? edit : WholeList(held);
     } else if (writeXmp) {
         xmpEdit = edit;
-        const bool iptcOk = sides.Known && SameKeywords(sides.Iptc, before.Keywords);
+        const bool iptcOk = !sides.Known || SameKeywords(sides.Iptc, before.Keywords);
         const bool xmpOk = sides.Known && SameKeywords(sides.Xmp, before.Keywords);
-        if (!sides.Known || (iptcOk && !xmpOk) || (!iptcOk && !xmpOk && sides.Xmp.isEmpty()))
+        if (!xmpOk && (!sides.Known || sides.Xmp.isEmpty()))
+            xmpEdit = WholeList(held);
+        else if (!iptcOk && sides.Iptc.isEmpty())
+            iptcEdit = WholeList(held);
+        else if (iptcOk && !xmpOk)
             sync = TSync::XmpFromIptc;
-        else if ((xmpOk && !iptcOk) || (!iptcOk && !xmpOk && sides.Iptc.isEmpty()))
-            sync = writeIptc ? TSync::IptcFromXmp : TSync::None;
+        else if (xmpOk && !iptcOk)
+            sync = TSync::IptcFromXmp;
         else if (!iptcOk && !xmpOk)
             sync = TSync::Union;
-        const bool addsOnly = !edit.Absolute && edit.Delete.isEmpty();
-        fuse = addsOnly && ((sync == TSync::XmpFromIptc && (!sides.Known || sides.Xmp.isEmpty())) ||
-                            (sync == TSync::IptcFromXmp && sides.Iptc.isEmpty()));
     }
     if (FI.IptcText == TIptcText::Latin1) {
         // ExifTool would write a character the file's Latin-1 text cannot hold as "?".
@@ -357,12 +360,7 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
                   : QStringList{QStringLiteral("-charset"), QStringLiteral("filename=utf8")};
     const bool inPlace = now.Links > 1;
     TWriteEntry entry;
-    std::vector<QStringList> syncBlocks = SyncLines(sync);
-    if (fuse) {
-        editLines = syncBlocks.back() + editLines;
-        syncBlocks.pop_back();
-    }
-    for (const QStringList& lines : syncBlocks)
+    for (const QStringList& lines : SyncLines(sync))
         entry.Heads.push_back(BlockHead(charset, lines, s.PreserveFileDateTime, inPlace, false));
     entry.Heads.push_back(BlockHead(charset, editLines, s.PreserveFileDateTime, inPlace, true));
     // ExifTool stores the digest of the last IPTC record it wrote and checks it against the first: with
@@ -374,8 +372,7 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
         entry.Group += head.join(QLatin1Char('\n')) + QStringLiteral("\n-execute\n");
     entry.Item.InPlace = inPlace;
     entry.Item.Charset = charset;
-    if (fuse)
-        entry.Item.FusedTarget = sync == TSync::XmpFromIptc ? kXmpSubject : kIptcKeywords;
+    entry.Item.WriteIptc = writeIptc;
     entry.Item.Planned = now;
     entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;
@@ -713,40 +710,77 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
     SetRecord(FI, held);
 }
 
-QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& charset, bool inPlace,
-                             bool preserve, const QString& fusedTarget) {
+QStringList DivertedWriteLines(const TWriteItem& item, bool preserve) {
     const QString digest = QStringLiteral("$Photoshop:IPTCDigest");
     const QString current = QStringLiteral("$File:CurrentIPTCDigest");
     const QString iptc = QLatin1Char('$') + kIptcKeywords;
     const QString xmp = QLatin1Char('$') + kXmpSubject;
     const QString differ = QStringLiteral("(not defined %1 or %1 ne %2)").arg(iptc, xmp);
-    // Each block with its condition; the conditions exclude one another, and a block that ran leaves
-    // the lists in step, so that no later one runs.
-    const std::vector<std::pair<QString, std::vector<QStringList>>> blocks{
+    // Each block with its condition, as ExifTool finds the file when the block runs. A block that ran
+    // leaves the lists in step, so that no later one runs.
+    std::vector<std::pair<QString, std::vector<QStringList>>> blocks;
+    if (item.WriteXmp) {
+        // An empty list is filled from the other.
+        blocks.push_back(
+            {QStringLiteral("not defined %1 and defined %2").arg(xmp, iptc), SyncLines(TSync::XmpFromIptc)});
+        if (item.WriteIptc)
+            blocks.push_back({QStringLiteral("not defined %1 and defined %2").arg(iptc, xmp),
+                              SyncLines(TSync::IptcFromXmp)});
         // A program that knows no XMP changed IPTC: IPTC is what the file shows.
-        {QStringLiteral("%1 and %2 and %1 ne %2 and defined %3 and %4").arg(digest, current, xmp, differ),
-         SyncLines(TSync::XmpFromIptc)},
+        blocks.push_back(
+            {QStringLiteral("%1 and %2 and %1 ne %2 and defined %3 and %4").arg(digest, current, xmp, differ),
+             SyncLines(TSync::XmpFromIptc)});
         // The IPTC is as the digest says, XMP was changed: XMP is what the file shows.
-        {QStringLiteral("%1 and %2 and %1 eq %2 and defined %3 and %4").arg(digest, current, xmp, differ),
-         SyncLines(TSync::IptcFromXmp)},
+        if (item.WriteIptc)
+            blocks.push_back({QStringLiteral("%1 and %2 and %1 eq %2 and defined %3 and %4")
+                                  .arg(digest, current, xmp, differ),
+                              SyncLines(TSync::IptcFromXmp)});
         // Nothing tells which is newer: both get both.
-        {QStringLiteral("not defined %1 and defined %2 and defined %3 and %2 ne %3").arg(digest, iptc, xmp),
-         SyncLines(TSync::Union)},
-    };
+        if (item.WriteIptc)
+            blocks.push_back({QStringLiteral("not defined %1 and defined %2 and defined %3 and %2 ne %3")
+                                  .arg(digest, iptc, xmp),
+                              SyncLines(TSync::Union)});
+    }
     QStringList lines;
     for (const auto& [condition, sync] : blocks)
-        for (const QStringList& block : sync) {
-            lines << BlockHead(charset, block, preserve, inPlace, false) << QStringLiteral("-if") << condition
-                  << writePaths << QStringLiteral("-execute") << QString();
-        }
-    // The write fills that list from the other, which now holds all it held: it must be empty, or the
-    // fill would add to it.
-    if (!fusedTarget.isEmpty())
-        lines << BlockHead(charset, {QLatin1Char('-') + fusedTarget + QLatin1Char('=')}, preserve, inPlace,
-                           false)
-              << QStringLiteral("-if") << QStringLiteral("defined $") + fusedTarget << writePaths
-              << QStringLiteral("-execute") << QString();
+        for (const QStringList& block : sync)
+            lines << BlockHead(item.Charset, block, preserve, item.InPlace, false) << QStringLiteral("-if")
+                  << condition << item.WritePath << QStringLiteral("-execute") << QString();
+    // Then the change alone, to both lists.
+    QStringList editLines;
+    if (item.WriteIptc && !AddKeywordEditArguments(editLines, item.Edit))
+        return {};
+    if (item.WriteXmp) {
+        if (!AddKeywordEditArguments(editLines, item.WriteIptc ? item.Edit : item.XmpEdit, kXmpSubject) ||
+            !AddKeywordEditArguments(editLines, item.HierarchicalEdit, kXmpHierarchical))
+            return {};
+        editLines << QStringLiteral("-Photoshop:IPTCDigest=new");
+    }
+    lines << BlockHead(item.Charset, editLines, preserve, item.InPlace, false) << item.WritePath
+          << QStringLiteral("-execute") << QString();
     return lines;
+}
+
+QStringList WithoutFiles(const QStringList& lines, const QStringList& writePaths) {
+    QStringList result;
+    QStringList block;
+    bool hasFile = false;
+    for (const QString& line : lines) {
+        // Every other line of a block is an option, a value or a tag assignment: none is a path.
+        if (writePaths.contains(line))
+            continue;
+        block << line;
+        hasFile = hasFile || line.startsWith(QLatin1Char('/'));
+        if (line == QLatin1String("-execute")) {
+            if (hasFile)
+                result << block;
+            block.clear();
+            hasFile = false;
+        }
+    }
+    if (hasFile)
+        result << block;
+    return result;
 }
 
 QStringList WriteCommandLine(const QString& program, const QString& argumentFile) {

@@ -73,13 +73,16 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
 // the record's missing-character-set flag. Files whose lines are equal can share one write.
 QStringList IptcCharsetArguments(TFileInfo& FI);
 
-// The argument lines that bring the IPTC and XMP lists of these files in step by the rule a reader of
-// each file would follow as ExifTool then finds it (IPTC when the digest is stale, XMP when it is
-// current, both when there is none); each block runs only on the files its condition holds for. For
-// files another program changed while a write waited: the change then goes to lists in step. With
-// fusedTarget (see TWriteItem), that list is then emptied where it is not, as the write expects.
-QStringList SyncPreludeLines(const QStringList& writePaths, const QStringList& charset, bool inPlace,
-                             bool preserve, const QString& fusedTarget = QString());
+// The argument lines that write an item's change from what its file holds as the write starts, for a
+// file another program changed while the write waited: lists in step first by the rule a reader of the
+// file would then follow (an empty one filled from the other; IPTC when the digest is stale, XMP when
+// it is current, both when there is none), each block running only where its condition holds as
+// ExifTool finds the file; then the change alone on both. Empty when a keyword cannot be put into an
+// argument file.
+QStringList DivertedWriteLines(const TWriteItem& item, bool preserve);
+
+// The lines of an argument file of write blocks without these files; a block left without a file goes.
+QStringList WithoutFiles(const QStringList& lines, const QStringList& writePaths);
 
 // The write command line for an argument file of blocks: program and tokens, in order.
 QStringList WriteCommandLine(const QString& program, const QString& argumentFile);

@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "util/ZpUserInterface.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <memory>
@@ -201,9 +202,10 @@ int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
 namespace {
 
 // The backups of a run's files, taken when its command starts: what does not land whole is put back.
-// Files another program changed while the write waited get their lists brought in step first, by a run
-// of program of its own.
-std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, TExifToolCommand& command,
+// Files another program changed while the write waited are written apart, by a run of program of their
+// own, from what they then hold.
+std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, const QStringList& lines,
+                                         TExifToolCommand& command,
                                          const std::shared_ptr<TWriteLedger>& ledger, const QString& program,
                                          const TKeywordWriteSettings& settings) {
     std::vector<TRunFile> files;
@@ -218,30 +220,27 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, T
     }
     auto backups = std::make_shared<TRunBackups>(std::move(files));
     backups->OursAfter = [ledger](const QString& path) { return ledger->VersionAfterWrite(path); };
-    // The prelude sees the items by index; they live as long as the command.
-    backups->Prelude = [&items, program, folder = settings.ArgumentFolder,
-                        preserve = settings.PreserveFileDateTime,
-                        timeout = command.Timeout](const std::vector<std::size_t>& changed) {
-        // Files that share how their text is encoded and how they are written share one block.
-        QHash<QString, QStringList> paths;
-        QHash<QString, const TWriteItem*> first;
+    // Files found changed by someone else when the run starts leave it: each is written on its own,
+    // first, from what it then holds. The items live as long as the command.
+    backups->Prelude = [&items, &command, lines, program, folder = settings.ArgumentFolder,
+                        preserve = settings.PreserveFileDateTime](const std::vector<std::size_t>& changed) {
+        QStringList diverted;
+        QStringList paths;
         for (const std::size_t i : changed) {
-            const TWriteItem& item = items[i];
-            const QString key = item.Charset.join(QLatin1Char('\n')) + QLatin1Char('\n') + item.FusedTarget +
-                                (item.InPlace ? QStringLiteral("+") : QString());
-            paths[key] << item.WritePath;
-            first.insert(key, &item);
+            diverted << DivertedWriteLines(items[i], preserve);
+            paths << items[i].WritePath;
         }
-        QStringList lines;
-        for (auto it = paths.cbegin(); it != paths.cend(); ++it)
-            lines << SyncPreludeLines(it.value(), first[it.key()]->Charset, first[it.key()]->InPlace,
-                                      preserve, first[it.key()]->FusedTarget);
         const QString file = NewArgumentFileName(folder);
-        if (!WriteArgumentFile(file, lines))
-            return; // the write goes on; its check reads these files back
-        TExifToolCommand prelude(WriteCommandLine(program, file), file);
-        prelude.Timeout = timeout;
-        prelude.Execute();
+        if (!WriteArgumentFile(file, diverted))
+            return; // they stay in the run, and its check reads them back
+        TExifToolCommand run(WriteCommandLine(program, file), file);
+        run.Timeout = command.Timeout;
+        run.Execute();
+        QStringList rest = WithoutFiles(lines, paths);
+        if (rest.isEmpty()) // ExifTool is still started: it says who it is and writes nothing
+            rest << QStringLiteral("-ver");
+        QFile::remove(command.ArgumentFile());
+        WriteArgumentFile(command.ArgumentFile(), rest);
     };
     command.BeforeRun = [backups] { backups->Begin(); };
     return backups;
@@ -273,7 +272,8 @@ void TFileSetService::WriteKeywordsInBackground(const TWritePlan& plan,
         return;
     }
     auto items = std::make_shared<const std::vector<TWriteItem>>(std::move(runs[0].Items));
-    std::shared_ptr<TRunBackups> backups = KeepFilesOf(*items, *command, fLedger, fExifToolPath, Settings);
+    std::shared_ptr<TRunBackups> backups =
+        KeepFilesOf(*items, runs[0].Lines, *command, fLedger, fExifToolPath, Settings);
     const std::uint64_t load = fLedger->Begin(*items);
     fQueue.RunInBackground(std::move(command), [ledger = fLedger, load, items, leftOut, backups,
                                                 folder = Settings.ArgumentFolder](TExifToolCommand& c) {
@@ -302,7 +302,7 @@ void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, const QStrin
                 leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
             continue;
         }
-        backups.push_back(KeepFilesOf(run.Items, *command, fLedger, fExifToolPath, Settings));
+        backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
         commands.push_back(std::move(command));
         runs.push_back({commands.back().get(), &run.Items, backups.back().get()});
         all.insert(all.end(), run.Items.begin(), run.Items.end());
