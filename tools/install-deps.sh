@@ -7,6 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libimage-exiftool-perl   # ExifTool: reads and writes the keywords
+    exiv2                    # a second reader of what the tests wrote
     libjpeg62-turbo-dev      # reference decoder for tests and benchmarks only
     libicu-dev               # the collation of keywords and paths
     fonts-dejavu-core        # a font for the offscreen platform in tests
