@@ -32,61 +32,82 @@ void TfmMain::BuildActions() {
         }
         addAction(action);
     };
-    make(aRefresh, "aRefresh", QStringLiteral("Refresh thumbs"), QKeySequence(Qt::Key_F5));
-    make(aReadMissingKeywords, "aReadMissingKeywords", QStringLiteral("Read missing keywords"));
-    make(aExit, "aExit", QStringLiteral("Exit"));
-    make(aSelectAll, "aSelectAll", QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    make(aDeleteKeyWord, "aDeleteKeyWord", QStringLiteral("Delete Keyword(s)..."));
-    make(aDeleteAllKeyWords, "aDeleteAllKeyWords", QStringLiteral("Delete all keywords from selected files"));
-    make(aOptions, "aOptions", QStringLiteral("Options..."));
-    make(aAddNewKeyword, "aAddNewKeyword", QStringLiteral("Add new keyword to list"));
-    make(aCopyKeywords, "aCopyKeywords", QStringLiteral("Copy Keywords"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    make(aPasteKeywords, "aPasteKeywords", QStringLiteral("Paste Keywords"),
+    // Captions carry their Alt+letter, unique within every menu that shows them.
+    make(aOpenFolder, "aOpenFolder", QStringLiteral("&Open Folder..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    make(aRefresh, "aRefresh", QStringLiteral("&Refresh thumbs"), QKeySequence(Qt::Key_F5));
+    make(aReadMissingKeywords, "aReadMissingKeywords", QStringLiteral("Read &missing keywords"));
+    make(aExit, "aExit", QStringLiteral("E&xit"));
+    make(aSelectAll, "aSelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    make(aSelectNone, "aSelectNone", QStringLiteral("Select &None"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    make(aInvertSelection, "aInvertSelection", QStringLiteral("&Invert Selection"),
+         QKeySequence(Qt::CTRL | Qt::Key_I));
+    make(aDeleteKeyWord, "aDeleteKeyWord", QStringLiteral("&Delete Keyword(s)..."));
+    make(aDeleteAllKeyWords, "aDeleteAllKeyWords",
+         QStringLiteral("Delete all &keywords from selected files"));
+    make(aOptions, "aOptions", QStringLiteral("&Options..."));
+    make(aAddNewKeyword, "aAddNewKeyword", QStringLiteral("Add &new keyword to list"));
+    make(aCopyKeywords, "aCopyKeywords", QStringLiteral("&Copy Keywords"),
+         QKeySequence(Qt::CTRL | Qt::Key_C));
+    make(aPasteKeywords, "aPasteKeywords", QStringLiteral("&Paste Keywords"),
          QKeySequence(Qt::CTRL | Qt::Key_V));
-    make(aSaveKeywordsToFile, "aSaveKeywordsToFile", QStringLiteral("Save keywords to file"));
-    make(aLoadKeywordsFromFile, "aLoadKeywordsFromFile", QStringLiteral("Load keywords from file"));
-    make(aAppendKeywordsFromFile, "aAppendKeywordsFromFile", QStringLiteral("Append keywords from file"));
+    make(aSaveKeywordsToFile, "aSaveKeywordsToFile", QStringLiteral("&Save keywords to file"));
+    make(aLoadKeywordsFromFile, "aLoadKeywordsFromFile", QStringLiteral("&Load keywords from file"));
+    make(aAppendKeywordsFromFile, "aAppendKeywordsFromFile", QStringLiteral("Append keywords from fil&e"));
     make(aAppendKeywordsFromJpgFolder, "aAppendKeywordsFromJpgFolder",
-         QStringLiteral("Append keywords from JPG folder"));
-    make(aFilterFiles, "aFilterFiles", QStringLiteral("Filter Files"));
-    make(aFilterBySelected, "aFilterBySelected", QStringLiteral("Filter Only Selected"));
-    make(aClearFilter, "aClearFilter", QStringLiteral("Clear Filter"));
-    make(aRefreshFilter, "aRefreshFilter", QStringLiteral("Refresh Filter"));
-    make(aFilterBySelectedKeywords, "aFilterBySelectedKeywords", QStringLiteral("Filter by this keyword"),
+         QStringLiteral("Append keywords from &JPG folder"));
+    make(aFilterFiles, "aFilterFiles", QStringLiteral("&Filter Files..."));
+    make(aFilterBySelected, "aFilterBySelected", QStringLiteral("Filter &Only Selected"));
+    make(aClearFilter, "aClearFilter", QStringLiteral("C&lear Filter"));
+    make(aRefreshFilter, "aRefreshFilter", QStringLiteral("&Refresh Filter"));
+    make(aFilterBySelectedKeywords, "aFilterBySelectedKeywords", QStringLiteral("&Filter by this keyword"),
          QKeySequence(Qt::Key_F3));
-    make(aRepeatLastAdd, "aRepeatLastAdd", QStringLiteral("Repeat the last added keywords"),
+    make(aRepeatLastAdd, "aRepeatLastAdd", QStringLiteral("Repeat the &last added keywords"),
          QKeySequence(Qt::Key_F4));
     make(aSelectKeywordsFromFile, "aSelectKeywordsFromFile",
-         QStringLiteral("Select keywords directly from image"), QKeySequence(Qt::Key_F2));
-    make(aResetFontToDefault, "aResetFontToDefault", QStringLiteral("Reset font to default"));
-    make(aReplaceKeyword, "aReplaceKeyword", QStringLiteral("Replace Keyword..."),
+         QStringLiteral("&Select keywords directly from image"), QKeySequence(Qt::Key_F2));
+    make(aResetFontToDefault, "aResetFontToDefault", QStringLiteral("&Reset font to default"));
+    make(aReplaceKeyword, "aReplaceKeyword", QStringLiteral("Replac&e Keyword..."),
          QKeySequence(Qt::CTRL | Qt::Key_R));
     make(aRefreshKeywordsFromImages, "aRefreshKeywordsFromImages",
-         QStringLiteral("Refresh keyword list from images"));
-    make(aRemoveKeywordFromList, "aRemoveKeywordFromList", QStringLiteral("Remove keyword from list"));
-    make(aAbout, "aAbout", QStringLiteral("About"));
-    make(aStyle, "aStyle", QStringLiteral("Styles..."));
-    make(aViewStatistics, "aViewStatistics", QStringLiteral("View Statistics"));
-    make(aClearRecentList, "aClearRecentList", QStringLiteral("Clear recent list"));
-    make(aCopyFilePath, "aCopyFilePath", QStringLiteral("Copy file Path"));
-    make(aOpenInDefaultJPGEditor, "aOpenInDefaultJPGEditor", QStringLiteral("Open in default JPG editor"));
-    make(aShowFileInFolder, "aShowFileInFolder", QStringLiteral("Show File In Folder"));
-    make(aCascadeFilter, "aCascadeFilter", QStringLiteral("Cascade Filter"));
-    make(aAddToSelectedPhotos, "aAddToSelectedPhotos", QStringLiteral("Add to selected photos"));
-    make(aUndo, "aUndo", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    make(aRedo, "aRedo", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    aAddToSelectedPhotos->setText(QStringLiteral("Add to selected photos\t(Enter)"));
+         QStringLiteral("Refres&h keyword list from images"));
+    make(aRemoveKeywordFromList, "aRemoveKeywordFromList", QStringLiteral("&Remove keyword from list"));
+    make(aAbout, "aAbout", QStringLiteral("&About"));
+    make(aStyle, "aStyle", QStringLiteral("&Styles..."));
+    make(aViewStatistics, "aViewStatistics", QStringLiteral("View &Statistics"));
+    make(aClearRecentList, "aClearRecentList", QStringLiteral("&Clear recent list"));
+    make(aCopyFilePath, "aCopyFilePath", QStringLiteral("Copy file Pat&h"));
+    make(aOpenInDefaultJPGEditor, "aOpenInDefaultJPGEditor", QStringLiteral("&Open in default JPG editor"));
+    make(aShowFileInFolder, "aShowFileInFolder", QStringLiteral("Show File In &Folder"));
+    make(aCascadeFilter, "aCascadeFilter", QStringLiteral("&Cascade Filter..."));
+    make(aAddToSelectedPhotos, "aAddToSelectedPhotos", QStringLiteral("&Add to selected photos"));
+    make(aUndo, "aUndo", QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    make(aRedo, "aRedo", QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    aAddToSelectedPhotos->setText(QStringLiteral("&Add to selected photos\t(Enter)"));
 
     // Gesture hints, shown right-aligned in menus like a shortcut.
-    aOpenInDefaultJPGEditor->setText(QStringLiteral("Open in default JPG editor\t(Alt+DblClick)"));
-    aDeleteKeyWord->setText(QStringLiteral("Delete Keyword(s)...\t(Del)"));
+    aOpenInDefaultJPGEditor->setText(QStringLiteral("&Open in default JPG editor\t(Alt+DblClick)"));
+    aDeleteKeyWord->setText(QStringLiteral("&Delete Keyword(s)...\t(Del)"));
 
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("MenuFile"));
+    file->addAction(aOpenFolder);
+    // The same list as the Select Folder button's drop-down, built as it opens.
+    PopupMenuMRU->setTitle(QStringLiteral("Recent &Folders"));
+    file->addMenu(PopupMenuMRU);
+    file->addSeparator();
+    file->addAction(aRefresh);
+    file->addSeparator();
     file->addAction(aExit);
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("MenuEdit"));
     edit->addAction(aUndo);
     edit->addAction(aRedo);
+    edit->addSeparator();
+    edit->addAction(aSelectAll);
+    edit->addAction(aSelectNone);
+    edit->addAction(aInvertSelection);
     edit->addSeparator();
     edit->addAction(aReplaceKeyword);
     edit->addSeparator();
@@ -98,16 +119,23 @@ void TfmMain::BuildActions() {
     edit->addSeparator();
     edit->addAction(aRepeatLastAdd);
     edit->addAction(aSelectKeywordsFromFile);
-    QMenu* options = bar->addMenu(QStringLiteral("Options"));
+    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
+    options->setObjectName(QStringLiteral("MenuOptions"));
     options->addAction(aOptions);
     options->addAction(aStyle);
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
-    view->addAction(aSelectAll);
-    view->addAction(aRefresh);
-    view->addAction(aReadMissingKeywords);
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("MenuView"));
+    // The buttons above the grid take no focus: their commands are here for the keyboard.
+    view->addAction(aFilterFiles);
+    view->addAction(aCascadeFilter);
+    view->addAction(aRefreshFilter);
+    view->addAction(aClearFilter);
+    view->addAction(aFilterBySelected);
     view->addSeparator();
+    view->addAction(aReadMissingKeywords);
     view->addAction(aViewStatistics);
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("MenuHelp"));
     help->addAction(aAbout);
 
     // The grid's context menu; three entries are enabled by where it opens.
@@ -166,4 +194,5 @@ void TfmMain::BuildActions() {
     connect(btRefreshFilter, &QPushButton::clicked, aRefreshFilter, &QAction::trigger);
     connect(btClearFilter, &QPushButton::clicked, aClearFilter, &QAction::trigger);
     connect(btFilterBySelected, &QPushButton::clicked, aFilterBySelected, &QAction::trigger);
+    connect(aOpenFolder, &QAction::triggered, this, &TfmMain::btSelectFolderClick);
 }

@@ -81,9 +81,13 @@ void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation oper
 void TfmMain::UpdateUndoActions() {
     const TKeywordUndo& undo = fService->KeywordUndo();
     aUndo->setEnabled(undo.CanUndo());
-    aUndo->setText(undo.CanUndo() ? QStringLiteral("Undo ") + undo.UndoName() : QStringLiteral("Undo"));
+    // A keyword's "&" is shown as itself, not taken for the Alt letter.
+    const auto shown = [](QString name) { return name.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    aUndo->setText(undo.CanUndo() ? QStringLiteral("&Undo ") + shown(undo.UndoName())
+                                  : QStringLiteral("&Undo"));
     aRedo->setEnabled(undo.CanRedo());
-    aRedo->setText(undo.CanRedo() ? QStringLiteral("Redo ") + undo.RedoName() : QStringLiteral("Redo"));
+    aRedo->setText(undo.CanRedo() ? QStringLiteral("&Redo ") + shown(undo.RedoName())
+                                  : QStringLiteral("&Redo"));
 }
 
 void TfmMain::aUndoExecute() {
@@ -123,6 +127,8 @@ void TfmMain::ConnectCommands() {
         ChangeKeywords(LastDragDropKeywordList.ToStringList(), TKeywordOperation::koAddAppend);
     });
     connect(aSelectAll, &QAction::triggered, this, &TfmMain::aSelectAllExecute);
+    connect(aSelectNone, &QAction::triggered, this, &TfmMain::aSelectNoneExecute);
+    connect(aInvertSelection, &QAction::triggered, this, &TfmMain::aInvertSelectionExecute);
     connect(aCopyFilePath, &QAction::triggered, this, &TfmMain::aCopyFilePathExecute);
     connect(aOpenInDefaultJPGEditor, &QAction::triggered, this, [this] {
         if (const TFileInfo* fi = fFileSet->GetIfSingleSelected()) {
@@ -286,6 +292,41 @@ void TfmMain::aPasteKeywordsExecute() {
     }
     ChangeKeywords(CopyPasteKeywordList.ToStringList(), TKeywordOperation::koAddAppend);
     LastDragDropKeywordList = CopyPasteKeywordList;
+}
+
+namespace {
+// Every entry of the list changes its selected state, as Ctrl+click would change it.
+void InvertListSelection(QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setSelected(!list->item(i)->isSelected());
+}
+} // namespace
+
+void TfmMain::aSelectNoneExecute() {
+    if (ListBoxKeywords->hasFocus()) {
+        ListBoxKeywords->clearSelection();
+    } else if (ListBoxRecent->hasFocus()) {
+        ListBoxRecent->clearSelection();
+    } else {
+        // As Select All takes only the shown photos, this leaves a hidden one as it is.
+        for (TFileInfo* fi : fFileSet->FilesFiltered())
+            fi->Selected = false;
+        DrawGrid->Invalidate();
+        UpdateStatusBar();
+    }
+}
+
+void TfmMain::aInvertSelectionExecute() {
+    if (ListBoxKeywords->hasFocus()) {
+        InvertListSelection(ListBoxKeywords);
+    } else if (ListBoxRecent->hasFocus()) {
+        InvertListSelection(ListBoxRecent);
+    } else {
+        for (TFileInfo* fi : fFileSet->FilesFiltered())
+            fi->Selected = !fi->Selected;
+        DrawGrid->Invalidate();
+        UpdateStatusBar();
+    }
 }
 
 void TfmMain::aSelectAllExecute() {

@@ -329,7 +329,7 @@ void TfmMain::btSelectFolderDropDownClick() {
     for (int i = 0; i < ArrayMRU.size(); ++i) {
         QString caption = ArrayMRU[i];
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* entry = PopupMenuMRU->addAction(QStringLiteral("%1 %2").arg(i + 1).arg(caption));
+        QAction* entry = PopupMenuMRU->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
         connect(entry, &QAction::triggered, this, [this, i] {
             // Deferred, so that the menu has closed before the load shows its progress window.
             const QString folder = ArrayMRU.value(i);
@@ -340,6 +340,8 @@ void TfmMain::btSelectFolderDropDownClick() {
             });
         });
     }
+    if (ArrayMRU.isEmpty())
+        PopupMenuMRU->addAction(QStringLiteral("No recent folders"))->setEnabled(false);
 }
 
 void TfmMain::cbIncludeSubfoldersClick() {

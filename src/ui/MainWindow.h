@@ -83,11 +83,15 @@ public:
     QLabel* StatusPanelSelected = nullptr;
 
     // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
+    QAction* aOpenFolder = nullptr;
     QAction* aRefresh = nullptr;
     // Reads the keywords a cancelled load left unread, and nothing else; on only while there are such.
     QAction* aReadMissingKeywords = nullptr;
     QAction* aExit = nullptr;
     QAction* aSelectAll = nullptr;
+    // Of the focused keyword list, else of the shown photos, as Select All.
+    QAction* aSelectNone = nullptr;
+    QAction* aInvertSelection = nullptr;
     QAction* aDeleteKeyWord = nullptr;
     QAction* aDeleteAllKeyWords = nullptr;
     QAction* aOptions = nullptr;
@@ -167,6 +171,8 @@ private:
     void aDeleteKeyWordExecute();
     void aReplaceKeywordExecute();
     void aSelectAllExecute();
+    void aSelectNoneExecute();
+    void aInvertSelectionExecute();
     void aCopyFilePathExecute();
     void aShowFileInFolderExecute();
     void aAddNewKeywordExecute();

@@ -75,7 +75,7 @@ void TfmMain::BuildLayout() {
             folderModel->fetchMore(folder);
     });
     edFolder->installEventFilter(this);
-    cbIncludeSubfolders = new QCheckBox(QStringLiteral("Include subfolders"), panelTop);
+    cbIncludeSubfolders = new QCheckBox(QStringLiteral("Include s&ubfolders"), panelTop);
     cbIncludeSubfolders->setObjectName(QStringLiteral("cbIncludeSubfolders"));
     topLayout->addWidget(btSelectFolder);
     topLayout->addWidget(edFolder, 1);
@@ -99,7 +99,7 @@ void TfmMain::BuildLayout() {
     QHBoxLayout* kwTopLayout = nullptr;
     QWidget* panelKeywordsTop = MakeBar(PanelKeywords, kwTopLayout);
     panelKeywordsTop->setObjectName(QStringLiteral("PanelKeywordsTop"));
-    lbFilter = new QLabel(QStringLiteral("Filter keywords"), panelKeywordsTop);
+    lbFilter = new QLabel(QStringLiteral("Filter &keywords"), panelKeywordsTop);
     lbFilter->setObjectName(QStringLiteral("lbFilter"));
     edFilter = new QLineEdit(panelKeywordsTop);
     edFilter->setObjectName(QStringLiteral("edFilter"));
@@ -107,6 +107,7 @@ void TfmMain::BuildLayout() {
     btContainsClear->setObjectName(QStringLiteral("btContainsClear"));
     btContainsClear->setText(QStringLiteral("x"));
     btContainsClear->setFixedSize(22, 24);
+    lbFilter->setBuddy(edFilter);
     kwTopLayout->addWidget(lbFilter);
     kwTopLayout->addWidget(edFilter, 1);
     kwTopLayout->addWidget(btContainsClear);
@@ -137,14 +138,15 @@ void TfmMain::BuildLayout() {
     PopupMenuFont = new QMenu(btFont);
     PopupMenuFont->setObjectName(QStringLiteral("PopupMenuFont"));
     btFont->setMenu(PopupMenuFont);
-    auto* lbColumns = new QLabel(QStringLiteral("Columns:"), panelKeywordsBottom);
+    auto* lbColumns = new QLabel(QStringLiteral("Colu&mns:"), panelKeywordsBottom);
     cbColumnCount = new QComboBox(panelKeywordsBottom);
     cbColumnCount->setObjectName(QStringLiteral("cbColumnCount"));
     for (int i = 1; i <= 20; ++i)
         cbColumnCount->addItem(QString::number(i));
     cbColumnCount->setMaxVisibleItems(24);
-    cbRecent = new QCheckBox(QStringLiteral("Recent"), panelKeywordsBottom);
+    cbRecent = new QCheckBox(QStringLiteral("Re&cent"), panelKeywordsBottom);
     cbRecent->setObjectName(QStringLiteral("cbRecent"));
+    lbColumns->setBuddy(cbColumnCount);
     kwBottomLayout->addWidget(btFont);
     kwBottomLayout->addWidget(lbColumns);
     kwBottomLayout->addWidget(cbColumnCount);

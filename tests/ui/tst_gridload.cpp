@@ -68,7 +68,7 @@ void ClickMenuEntry(TfmMain& window, const QString& menuTitle, QAction* entry) {
     QMenuBar* bar = window.menuBar();
     QAction* title = nullptr;
     for (QAction* a : bar->actions())
-        if (a->text() == menuTitle)
+        if (QString(a->text()).remove(QLatin1Char('&')) == menuTitle)
             title = a;
     QVERIFY(title && title->menu());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());

@@ -3,6 +3,7 @@
 #include "catalogue/FileSet.h"
 #include "settings/CellLayout.h"
 #include "settings/Settings.h"
+#include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 
@@ -14,6 +15,9 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
@@ -65,6 +69,40 @@ QStringList ShownNames(TfmMain& window) {
     for (const TFileInfo* fi : window.FileSet().FilesFiltered())
         names << fi->JpgFullName.mid(window.CurrentFolderName().size());
     return names;
+}
+
+// The Alt letter of a menu caption, lower case; none when it has none ("&&" is a plain "&").
+QChar AltLetter(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// Every entry of the menu, and of its submenus, has an Alt letter that no other entry of its menu has.
+void CheckAltLetters(QMenu* menu, const QString& where) {
+    QSet<QChar> seen;
+    for (QAction* entry : menu->actions()) {
+        if (entry->isSeparator())
+            continue;
+        const QString what = where + QStringLiteral(" > ") + entry->text();
+        const QChar letter = AltLetter(entry->text());
+        QVERIFY2(!letter.isNull(), qPrintable(what + QStringLiteral(": no Alt letter")));
+        QVERIFY2(!seen.contains(letter), qPrintable(what + QStringLiteral(": Alt letter taken")));
+        seen.insert(letter);
+        if (entry->menu()) {
+            emit entry->menu()->aboutToShow(); // the recent folders are listed as the menu opens
+            CheckAltLetters(entry->menu(), what);
+        }
+    }
+}
+
+QMenu* MenuOf(TfmMain& window, const QString& name) {
+    return window.menuBar()->findChild<QMenu*>(name);
 }
 
 QList<int> ParseList(const QString& text) {
@@ -483,6 +521,73 @@ private slots:
         for (const QString& keyword : keywords)
             QVERIFY2(tip.contains(keyword), qPrintable(keyword));
         QToolTip::hideText();
+    }
+
+    // Every menu, the menu bar's and the context menus, offers each entry under an Alt letter of its own.
+    void everyMenuEntryHasItsOwnAltLetter() {
+        TfmMain window;
+        window.show();
+        Settings().AddToMRU(fTen);
+        Settings().AddToMRU(fEnv->MakePhotoFolder(QStringLiteral("R&D"), 1));
+        QSet<QChar> titles;
+        for (QAction* title : window.menuBar()->actions()) {
+            const QChar letter = AltLetter(title->text());
+            QVERIFY2(!letter.isNull() && !titles.contains(letter), qPrintable(title->text()));
+            titles.insert(letter);
+            CheckAltLetters(title->menu(), title->text());
+        }
+        for (QMenu* popup : {window.DrawGrid->PopupMenuGrid, window.PopupMenuKeywords, window.PopupMenuRecent,
+                             window.PopupMenuFont})
+            CheckAltLetters(popup, popup->objectName());
+        // The recent folders: numbered from 1, an "&" in a path shown as itself.
+        const QList<QAction*> recent = window.PopupMenuMRU->actions();
+        QCOMPARE(recent.size(), 2);
+        QVERIFY(recent[0]->text().startsWith(QStringLiteral("&1 ")));
+        QVERIFY(recent[0]->text().endsWith(QStringLiteral("R&&D/")));
+        // The File menu opens, lists the recent folders and exits; Select All has moved to Edit.
+        const QList<QAction*> file = MenuOf(window, QStringLiteral("MenuFile"))->actions();
+        QCOMPARE(file.first(), window.aOpenFolder);
+        QVERIFY(file.contains(window.PopupMenuMRU->menuAction()));
+        QVERIFY(file.contains(window.aRefresh));
+        QCOMPARE(file.last(), window.aExit);
+        const QList<QAction*> edit = MenuOf(window, QStringLiteral("MenuEdit"))->actions();
+        for (QAction* a : {window.aSelectAll, window.aSelectNone, window.aInvertSelection})
+            QVERIFY(edit.contains(a));
+        QVERIFY(!MenuOf(window, QStringLiteral("MenuView"))->actions().contains(window.aSelectAll));
+    }
+
+    // Select None and Invert Selection, from the menu opened with Alt and from their shortcuts: on the
+    // shown photos when the grid has the focus, on the keyword list when it has.
+    void selectionCommandsFromTheKeyboard() {
+        TfmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.OpenFolder(fTen, false);
+        window.FileSet().SelectAll();
+        window.FileSet().GetFilesFiltered(1)->Selected = false;
+        window.DrawGrid->setFocus();
+        QMenu* edit = MenuOf(window, QStringLiteral("MenuEdit"));
+        QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(edit->isVisible());
+        QTest::keyClick(edit, Qt::Key_I);
+        QTRY_VERIFY(!edit->isVisible());
+        QCOMPARE(SelectedPositions(window), QList<int>{1});
+        QCOMPARE(window.StatusPanelSelected->text(), QStringLiteral("Selected: 1"));
+        QTest::keyClick(window.DrawGrid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(SelectedPositions(window), QList<int>{});
+        QTest::keyClick(window.DrawGrid, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(SelectedPositions(window).size(), 10);
+
+        window.ListBoxKeywords->addItems({"heath", "moor", "sea"});
+        window.ListBoxKeywords->item(1)->setSelected(true);
+        window.ListBoxKeywords->setFocus();
+        QTest::keyClick(window.ListBoxKeywords, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(window.ListBoxKeywords->selectedItems().size(), 2);
+        QVERIFY(!window.ListBoxKeywords->item(1)->isSelected());
+        QTest::keyClick(window.ListBoxKeywords, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(window.ListBoxKeywords->selectedItems().isEmpty());
+        // The photos were not touched by either.
+        QCOMPARE(SelectedPositions(window).size(), 10);
     }
 
     void typedLetterGoesToTheFilterBox() {

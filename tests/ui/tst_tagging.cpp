@@ -296,10 +296,10 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("undoText");
         QTest::newRow("paste") << "paste"
-                               << "Undo add \"boat\" (2 photos)";
+                               << "&Undo add \"boat\" (2 photos)";
         // Of the two photos only one has keywords to delete: the change wrote one.
         QTest::newRow("delete all") << "delete all"
-                                    << "Undo delete all keywords (1 photo)";
+                                    << "&Undo delete all keywords (1 photo)";
     }
     void undoAndRedoFromTheKeyboard() {
         QFETCH(QString, command);
@@ -337,12 +337,12 @@ private slots:
         QCOMPARE(held(), first);
         QCOMPARE(files.GetFilesFiltered(2)->KeywordList.ToStringList(), (QStringList{"Sea", "sky"}));
         QCOMPARE(fWindow->aRedo->text(), QString(undoText).replace("Undo", "Redo"));
-        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo add 2 keywords (3 photos)"));
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("&Undo add 2 keywords (3 photos)"));
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
         WaitForExifToolIdle();
         QCOMPARE(held(), empty);
         QVERIFY(!fWindow->aUndo->isEnabled());
-        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo"));
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("&Undo"));
 
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         WaitForExifToolIdle();
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(KeywordsInFile(photo), QStringList{"Sea"});
         const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 2);
         fWindow->OpenFolder(other, false);
-        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("Undo add \"Sea\" (1 photo)"));
+        QCOMPARE(fWindow->aUndo->text(), QStringLiteral("&Undo add \"Sea\" (1 photo)"));
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
         WaitForExifToolIdle();
         QCOMPARE(KeywordsInFile(photo), QStringList());

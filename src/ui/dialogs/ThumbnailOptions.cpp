@@ -486,15 +486,6 @@ void TfmThumbnailOptions::showEvent(QShowEvent* event) {
     UpdateSample();
 }
 
-void TfmThumbnailOptions::keyPressEvent(QKeyEvent* event) {
-    // Esc does not close the dialog: Cancel and the close box do.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TfmThumbnailOptions::UpdateSample() {
     const TSettings& settings = Settings();
     DrawGrid->setFont(settings.TEXT_FONT());

@@ -59,14 +59,15 @@ private slots:
 
     void cancelBringsTheFileBackByteForByte_data() {
         QTest::addColumn<bool>("edit");
-        QTest::addColumn<bool>("closeBox");
-        QTest::newRow("at once, Cancel") << false << false;
-        QTest::newRow("after edits, Cancel") << true << false;
-        QTest::newRow("after edits, close box") << true << true;
+        QTest::addColumn<QString>("close");
+        QTest::newRow("at once, Cancel") << false << "cancel";
+        QTest::newRow("after edits, Cancel") << true << "cancel";
+        QTest::newRow("after edits, close box") << true << "closebox";
+        QTest::newRow("after edits, Esc") << true << "esc";
     }
     void cancelBringsTheFileBackByteForByte() {
         QFETCH(bool, edit);
-        QFETCH(bool, closeBox);
+        QFETCH(QString, close);
         // A hand-edited file with a value out of range and a size not in the list.
         Settings().SetGAP(40);
         Settings().SetBMP_WIDTH(123);
@@ -86,8 +87,10 @@ private slots:
                 QCOMPARE(Settings().GAP(), 5);
                 QVERIFY(IniBytes() != before);
             }
-            if (closeBox)
+            if (close == "closebox")
                 dialog.close();
+            else if (close == "esc")
+                QTest::keyClick(dialog.PageControl, Qt::Key_Escape);
             else
                 dialog.btCancel->click();
             QVERIFY(!dialog.isVisible());
@@ -96,14 +99,6 @@ private slots:
         QVERIFY(!QFile::exists(Settings().IniFileNameBackup()));
         QCOMPARE(Settings().GAP(), 40);
         QCOMPARE(Settings().BMP_WIDTH(), 123);
-    }
-
-    void escapeDoesNotClose() {
-        TfmThumbnailOptions dialog;
-        dialog.show();
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
-        dialog.btCancel->click();
     }
 
     // Whatever is typed is stored at once through the setter; leaving the box shows what was stored.

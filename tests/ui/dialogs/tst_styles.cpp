@@ -187,6 +187,7 @@ private slots:
         QTest::newRow("Cancel") << "cancel";
         QTest::newRow("Enter") << "enter";
         QTest::newRow("close box") << "closebox";
+        QTest::newRow("Esc") << "esc";
     }
     void previewUndoneByEveryCloseButOk() {
         QFETCH(QString, close);
@@ -201,6 +202,8 @@ private slots:
             dialog.btCancel->click();
         else if (close == "enter")
             QTest::keyClick(dialog.lbStyles, Qt::Key_Return);
+        else if (close == "esc")
+            QTest::keyClick(dialog.lbStyles, Qt::Key_Escape);
         else
             dialog.close();
         QVERIFY(!dialog.isVisible());

@@ -180,12 +180,18 @@ private slots:
         QTEST(ShownFiles(set), "shown");
     }
 
+    void closingLeavesTheFilter_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
     void closingLeavesTheFilter() {
+        QFETCH(int, key);
         TFileSet set;
         Fill(set, {{"sea"}});
         TKeywordFilter filter;
         filter.ContainSome = {"sky"};
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [key] {
             auto* window = qobject_cast<TfmViewStatistics*>(QApplication::activeModalWidget());
             QVERIFY(window);
             // A double-click with no row selected does nothing.
@@ -193,7 +199,8 @@ private slots:
             window->LVDblClick();
             window->LV2DblClick();
             QVERIFY(window->isVisible());
-            QTest::keyClick(window->LV, Qt::Key_Return);
+            QTest::keyClick(window->LV, Qt::Key(key));
+            QVERIFY(!window->isVisible());
         });
         QVERIFY(!ExecuteViewStatistics(set, QStringLiteral("/photos/"), filter));
         QCOMPARE(filter.ContainSome.ToStringList(), QStringList{"sky"});
