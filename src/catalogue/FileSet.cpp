@@ -100,21 +100,45 @@ bool TFileSet::ConfirmDeletion() const {
     return ConfirmDeletion(Settings().ConfirmKeywordDel());
 }
 
-bool TFileSet::ConfirmDeletion(int ConfirmKeywordDel) const {
+namespace {
+
+// "sea", or "sea", "sky" and "surf"; a long list ends with how many more there are.
+QString NamedKeywords(const QStringList& keywords) {
+    constexpr int kNamed = 10;
+    QStringList named;
+    for (const QString& k : keywords.mid(0, kNamed))
+        named << QLatin1Char('"') + k + QLatin1Char('"');
+    if (keywords.size() > kNamed)
+        return named.join(QStringLiteral(", ")) +
+               QStringLiteral(" and %1 more").arg(keywords.size() - kNamed);
+    if (named.size() == 1)
+        return named.front();
+    return QStringList(named.mid(0, named.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           named.back();
+}
+
+} // namespace
+
+bool TFileSet::ConfirmDeletion(int ConfirmKeywordDel, const QStringList& Keywords,
+                               TKeywordOperation KO) const {
     const int selected = SelectedCount();
-    QString question;
-    switch (ConfirmKeywordDel) {
-    case cdNever:
+    if (ConfirmKeywordDel == cdNever || (ConfirmKeywordDel != cdAlways && selected < 2))
         return true;
-    case cdAlways:
-        question = selected >= 2 ? QStringLiteral("Delete keywords from %1 files?").arg(selected)
-                                 : QStringLiteral("Delete keywords?");
-        break;
-    default: // cdOnlyIfMany: only when more than one file is involved
-        if (selected < 2)
-            return true;
-        question = QStringLiteral("Delete keywords from %1 files?").arg(selected);
-        break;
+    const QString photos = selected == 1   ? QStringLiteral("the selected photo")
+                           : selected == 0 ? QStringLiteral("the selected photos")
+                                           : QStringLiteral("the %1 selected photos").arg(selected);
+    QString question;
+    if (KO == TKeywordOperation::koReplace && Keywords.size() >= 2) {
+        question = QStringLiteral("Replace \"%1\" by \"%2\" in %3?").arg(Keywords[0], Keywords[1], photos);
+    } else if (KO == TKeywordOperation::koDeleteAll) {
+        const QStringList own = GetKeywordsList(TKeywordSelection::ksSelectedOnly).ToStringList();
+        question = own.isEmpty()
+                       ? QStringLiteral("Delete all keywords from %1?").arg(photos)
+                       : QStringLiteral("Delete all keywords (%1) from %2?").arg(NamedKeywords(own), photos);
+    } else if (!Keywords.isEmpty()) {
+        question = QStringLiteral("Delete %1 from %2?").arg(NamedKeywords(Keywords), photos);
+    } else {
+        question = QStringLiteral("Delete keywords from %1?").arg(photos);
     }
     return UserInterface().AskYesNo(question);
 }

@@ -64,12 +64,15 @@ public:
     // wins.
     TZpStringList GetKeywordsList(TKeywordSelection KS) const;
 
-    // Asks whether keywords may be deleted from the selected files, as the ConfirmKeywordDel
-    // setting requires.
+    // Asks whether keywords may be taken from the selected files, as the ConfirmKeywordDel setting
+    // requires.
     bool ConfirmDeletion() const;
     // The same with the policy given: 1 always, 2 never, 3 (and any other value) only when two or
-    // more files are selected.
-    bool ConfirmDeletion(int ConfirmKeywordDel) const;
+    // more files are selected. A replacement takes a keyword away as a deletion does and is asked
+    // the same way. The question names the keywords (Keywords: those deleted, or the old and the new
+    // one of a replacement; the selected files' own for koDeleteAll) and the number of photos.
+    bool ConfirmDeletion(int ConfirmKeywordDel, const QStringList& Keywords = {},
+                         TKeywordOperation KO = TKeywordOperation::koDeleteSome) const;
 
     // Rebuilds the filtered view from the InFilter flags and renumbers it from 1.
     void ArrangeFilter();

@@ -62,8 +62,9 @@ void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeL
             TMessageKind::Warning);
         return;
     }
-    if ((KO == TKeywordOperation::koDeleteSome || KO == TKeywordOperation::koDeleteAll) &&
-        !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel))
+    if ((KO == TKeywordOperation::koDeleteSome || KO == TKeywordOperation::koDeleteAll ||
+         KO == TKeywordOperation::koReplace) &&
+        !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel, KeywordsToChangeList, KO))
         return;
     RereadChangedFiles(Settings.ArgumentFolder);
     TWritePlan plan = BuildWritePlan(fSet, KeywordsToChangeList, KO, Settings);

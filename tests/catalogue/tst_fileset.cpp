@@ -135,34 +135,66 @@ private slots:
         QCOMPARE(set.GetKeywordsList(TKeywordSelection::ksSelectedOnly).ToStringList(),
                  (QStringList{"Bonn", "paris", "Rome"}));
     }
+    // The question names the keywords and the photos; the policy decides whether it is asked.
     void confirmDeletion_data() {
         QTest::addColumn<int>("policy");
         QTest::addColumn<QString>("inFilter");
         QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("keywords");
+        QTest::addColumn<int>("operation");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("asked");
         QTest::addColumn<bool>("result");
-        QTest::newRow("always, none selected") << 1 << "111"
-                                               << "000" << true << "Delete keywords?" << true;
+        const int del = int(TKeywordOperation::koDeleteSome);
+        const int all = int(TKeywordOperation::koDeleteAll);
+        const int rep = int(TKeywordOperation::koReplace);
+        QTest::newRow("always, none selected")
+            << 1 << "111"
+            << "000" << QStringList{} << del << true << "Delete keywords from the selected photos?" << true;
         QTest::newRow("always, one, No") << 1 << "111"
-                                         << "010" << false << "Delete keywords?" << false;
-        QTest::newRow("always, three") << 1 << "111"
-                                       << "111" << true << "Delete keywords from 3 files?" << true;
+                                         << "010" << QStringList{"sea"} << del << false
+                                         << "Delete \"sea\" from the selected photo?" << false;
+        QTest::newRow("always, three")
+            << 1 << "111"
+            << "111" << QStringList{"sea", "sky", "surf"} << del << true
+            << "Delete \"sea\", \"sky\" and \"surf\" from the 3 selected photos?" << true;
+        QTest::newRow("always, a long list ends with a count")
+            << 1 << "1"
+            << "1" << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"} << del << true
+            << "Delete \"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\", \"j\" and 2 more from "
+               "the selected photo?"
+            << true;
         QTest::newRow("never") << 2 << "111"
-                               << "111" << false << "" << true;
+                               << "111" << QStringList{"sea"} << del << false << "" << true;
         QTest::newRow("if many, one") << 3 << "111"
-                                      << "100" << false << "" << true;
+                                      << "100" << QStringList{"sea"} << del << false << "" << true;
         QTest::newRow("if many, two, No") << 3 << "111"
-                                          << "110" << false << "Delete keywords from 2 files?" << false;
+                                          << "110" << QStringList{"sea"} << del << false
+                                          << "Delete \"sea\" from the 2 selected photos?" << false;
         QTest::newRow("if many, second hidden") << 3 << "101"
-                                                << "110" << false << "" << true;
+                                                << "110" << QStringList{"sea"} << del << false << "" << true;
         QTest::newRow("other value as if many") << 7 << "111"
-                                                << "011" << true << "Delete keywords from 2 files?" << true;
+                                                << "011" << QStringList{"sea"} << del << true
+                                                << "Delete \"sea\" from the 2 selected photos?" << true;
+        QTest::newRow("replace, if many, two")
+            << 3 << "111"
+            << "011" << QStringList{"sea", "Sea"} << rep << false
+            << "Replace \"sea\" by \"Sea\" in the 2 selected photos?" << false;
+        QTest::newRow("replace, if many, one")
+            << 3 << "111"
+            << "010" << QStringList{"sea", "Sea"} << rep << false << "" << true;
+        // All keywords: those the selected shown photos carry, not those of the others.
+        QTest::newRow("delete all names the photos' own")
+            << 1 << "1101"
+            << "1011" << QStringList{} << all << true
+            << "Delete all keywords (\"k0\" and \"k3\") from the 2 selected photos?" << true;
     }
     void confirmDeletion() {
         QFETCH(int, policy);
         QFETCH(QString, inFilter);
         QFETCH(QString, selected);
+        QFETCH(QStringList, keywords);
+        QFETCH(int, operation);
         QFETCH(bool, answer);
         QFETCH(QString, asked);
         QFETCH(bool, result);
@@ -170,7 +202,9 @@ private slots:
         ui.Answer = answer;
         TFileSet set;
         Fill(set, inFilter, selected);
-        QCOMPARE(set.ConfirmDeletion(policy), result);
+        for (int i = 0; i < set.CountAll(); ++i)
+            set.FilesAll()[std::size_t(i)]->KeywordList = TZpStringList{QStringLiteral("k%1").arg(i)};
+        QCOMPARE(set.ConfirmDeletion(policy, keywords, TKeywordOperation(operation)), result);
         QCOMPARE(ui.Calls, asked.isEmpty() ? QStringList{} : QStringList{"ask " + asked});
     }
     void confirmDeletionReadsTheSetting() {
@@ -182,7 +216,7 @@ private slots:
         QCOMPARE(set.ConfirmDeletion(), false);
         Settings().SetConfirmKeywordDel(2);
         QCOMPARE(set.ConfirmDeletion(), true);
-        QCOMPARE(ui.Calls, QStringList{"ask Delete keywords from 2 files?"});
+        QCOMPARE(ui.Calls, QStringList{"ask Delete keywords from the 2 selected photos?"});
     }
     void dealRoundRobin_data() {
         QTest::addColumn<int>("records");

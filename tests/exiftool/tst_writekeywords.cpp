@@ -863,7 +863,9 @@ private slots:
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
                  written ? QStringList() : (QStringList{"Alpha", "Beta"}));
         if (ko == TKeywordOperation::koDeleteAll)
-            QCOMPARE(ui.Questions, QStringList{QStringLiteral("Delete keywords from 2 files?")});
+            QCOMPARE(ui.Questions,
+                     QStringList{QStringLiteral(
+                         "Delete all keywords (\"Alpha\" and \"Beta\") from the 2 selected photos?")});
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 };

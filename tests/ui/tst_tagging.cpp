@@ -507,15 +507,20 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("always, one file, yes") << 1 << QList<int>{1} << true << "Delete keywords?" << true;
+        QTest::newRow("always, one file, yes")
+            << 1 << QList<int>{1} << true
+            << "Delete all keywords (\"boat\" and \"sea\") from the selected photo?" << true;
         QTest::newRow("always, three files, no")
-            << 1 << QList<int>{1, 3, 4} << false << "Delete keywords from 3 files?" << false;
+            << 1 << QList<int>{1, 3, 4} << false
+            << "Delete all keywords (\"boat\" and \"sea\") from the 3 selected photos?" << false;
         QTest::newRow("never, three files") << 2 << QList<int>{1, 3, 4} << false << QString() << true;
         QTest::newRow("more than one, one file") << 3 << QList<int>{3} << false << QString() << true;
         QTest::newRow("more than one, two files, yes")
-            << 3 << QList<int>{1, 4} << true << "Delete keywords from 2 files?" << true;
+            << 3 << QList<int>{1, 4} << true
+            << "Delete all keywords (\"boat\" and \"sea\") from the 2 selected photos?" << true;
         QTest::newRow("more than one, two files, no")
-            << 3 << QList<int>{1, 4} << false << "Delete keywords from 2 files?" << false;
+            << 3 << QList<int>{1, 4} << false
+            << "Delete all keywords (\"boat\" and \"sea\") from the 2 selected photos?" << false;
     }
     void deletingAsksAsTheSettingsSay() {
         QFETCH(int, policy);
