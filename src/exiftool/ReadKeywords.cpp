@@ -483,10 +483,12 @@ ReadFileKeywords(const QString& program, const QStringList& paths, const std::fu
     if (!allWritten)
         UserInterface().ShowMessage(ArgumentFileFailedText(folder), TMessageKind::Error);
     if (!unsafe.isEmpty())
-        UserInterface().ShowMessage(
+        UserInterface().ShowNotice(
+            QStringLiteral("%1 not read for a line break in the name")
+                .arg(unsafe.size() == 1 ? QStringLiteral("1 photo")
+                                        : QStringLiteral("%1 photos").arg(unsafe.size())),
             FileListMessage(
-                QStringLiteral("These files were not read, because their names hold a line break:"), unsafe),
-            TMessageKind::Warning);
+                QStringLiteral("These files were not read, because their names hold a line break:"), unsafe));
     return result;
 }
 

@@ -241,7 +241,11 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
     }
     fSet.ClearFilter();
     if (!unrepresentable.isEmpty())
-        ui.ShowMessage(UnrepresentableNamesMessage(unrepresentable), TMessageKind::Warning);
+        ui.ShowNotice(
+            unrepresentable.size() == 1
+                ? QStringLiteral("1 photo or folder left out for its name")
+                : QStringLiteral("%1 photos or folders left out for their names").arg(unrepresentable.size()),
+            UnrepresentableNamesMessage(unrepresentable));
 }
 
 bool TFileSetService::StopRequested() {

@@ -94,6 +94,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     UpdateStatusBar();
     ColorSplitter();
 
+    // What a load leaves out for a file's name is told in the status bar, not in a box at every open.
+    SetNoticeHandler(
+        [this](const QString& summary, const QString& details) { ShowNotice(summary, details); });
+    connect(StatusPanelNotice, &QLabel::linkActivated, this, &TfmMain::ShowNoticeDetails);
     connect(btSelectFolder, &QToolButton::clicked, this, &TfmMain::btSelectFolderClick);
     connect(edFolder, &QLineEdit::returnPressed, this, [this] {
         // The completion list closes before the load: it would cover the grid and hold the keys meanwhile.
@@ -128,7 +132,32 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     });
 }
 
+void TfmMain::ShowNotice(const QString& summary, const QString& details) {
+    fNotices.append({summary, details});
+    QStringList summaries;
+    for (const TNotice& notice : fNotices)
+        summaries << notice.Summary.toHtmlEscaped();
+    StatusPanelNotice->setText(summaries.join(QStringLiteral("; ")) +
+                               QStringLiteral(" (<a href=\"details\">details</a>)"));
+    StatusPanelNotice->setVisible(true);
+}
+
+void TfmMain::ClearNotices() {
+    fNotices.clear();
+    StatusPanelNotice->clear();
+    StatusPanelNotice->setVisible(false);
+}
+
+void TfmMain::ShowNoticeDetails() {
+    QStringList details;
+    for (const TNotice& notice : fNotices)
+        details << (notice.Details.isEmpty() ? notice.Summary : notice.Details);
+    if (!details.isEmpty())
+        UserInterface().ShowMessage(details.join(QStringLiteral("\n\n")), TMessageKind::Warning);
+}
+
 TfmMain::~TfmMain() {
+    SetNoticeHandler({});
     fService->KeywordUndo().Changed = {};
     SetKeywordDragEndedHandler({});
     SetSelectFromFileActivateHandler({});
@@ -191,6 +220,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     edFolder->setText(folder);
     SetCurrentFolder(folder);
     Settings().AddToMRU(folder);
+    ClearNotices(); // they told of the folder shown until now
     fFileSet->Clear();
     fFilterOn = false;
     DrawGrid->ImageCache().Clear();

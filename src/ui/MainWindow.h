@@ -6,6 +6,7 @@
 #include "catalogue/ZpStringList.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     bool OpenTypedPath(const QString& path);
     void SetCurrentFolder(const QString& folder);
     void UpdateStatusBar();
+    // Adds a note to the status bar until the next folder is opened.
+    void ShowNotice(const QString& summary, const QString& details);
     void FillKeywordListBox();
 
     TFileSet& FileSet() { return *fFileSet; }
@@ -81,6 +84,9 @@ public:
     QLabel* StatusPanelKeywords = nullptr;
     QLabel* StatusPanelFiles = nullptr;
     QLabel* StatusPanelSelected = nullptr;
+    // Notes on the folder shown (photos left out for their names), with a link to their details;
+    // hidden when there are none.
+    QLabel* StatusPanelNotice = nullptr;
 
     // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
     QAction* aOpenFolder = nullptr;
@@ -150,6 +156,8 @@ private:
     void BuildActions();
     void ConnectKeywordPanel();
     void ConnectCommands();
+    void ClearNotices();
+    void ShowNoticeDetails();
     void RememberFirstSelected();
     void ScrollToFirstSelected();
     // Apply the filter, lay the grid out, repaint and count: after every change of the shown files.
@@ -203,6 +211,11 @@ private:
     TZpStringList fGlobalKeywordList;
     QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
     QFont ListBoxKeywordsDefaultFont;
+    struct TNotice {
+        QString Summary;
+        QString Details;
+    };
+    QList<TNotice> fNotices;
     // The file to scroll back to after a filter change; compared by address only.
     const TFileInfo* FirstSelected = nullptr;
 };

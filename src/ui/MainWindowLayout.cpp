@@ -212,4 +212,10 @@ void TfmMain::BuildLayout() {
     statusBar()->addWidget(StatusPanelKeywords);
     statusBar()->addWidget(StatusPanelFiles);
     statusBar()->addWidget(StatusPanelSelected);
+    StatusPanelNotice = new QLabel(this);
+    StatusPanelNotice->setObjectName(QStringLiteral("StatusPanelNotice"));
+    StatusPanelNotice->setTextFormat(Qt::RichText);
+    StatusPanelNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    StatusPanelNotice->setVisible(false);
+    statusBar()->addWidget(StatusPanelNotice, 1);
 }

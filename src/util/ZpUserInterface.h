@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 enum class TMessageKind { Information, Warning, Error };
 
 class IZpUserInterface {
@@ -32,6 +34,10 @@ public:
         (void)text;
         (void)kind;
     }
+    // A note that asks nothing and should not stop the user at every folder opened (photos left out
+    // for their names): shown by the notice handler when one is installed (the main window's status
+    // bar, the details a click away), else as a warning message box with the details.
+    virtual void ShowNotice(const QString& summary, const QString& details);
     // A modal Yes/No question with No as the default button; true only for Yes.
     virtual bool AskYesNo(const QString& question) {
         (void)question;
@@ -41,6 +47,10 @@ public:
     // May be called from any thread; implementations must hand it to the UI thread.
     virtual void BackgroundResult(const QString& text) { (void)text; }
 };
+
+// The handler of notices (user-interface thread only); an empty one restores the message box.
+using TNoticeHandler = std::function<void(const QString& summary, const QString& details)>;
+void SetNoticeHandler(TNoticeHandler handler);
 
 // Installs the implementation (not owned; nullptr restores the default one).
 void SetUserInterface(IZpUserInterface* ui);

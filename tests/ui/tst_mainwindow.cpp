@@ -439,6 +439,20 @@ private slots:
         window.cbIncludeSubfolders->setChecked(true);
         window.OpenFolder(folder, false);
         QCOMPARE(ShownNames(window), (QStringList{"b.JPEG", "c.Jpe", "d.jpeg", "img01.jpg", "Sub/e.JPG"}));
+        // Told in the status bar, not in a box; the details come with a click on their link.
+        QCOMPARE(fEnv->UI.Messages, QStringList{});
+        QLabel* notice = window.StatusPanelNotice;
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("2 photos or folders left out for their names "
+                                                "(<a href=\"details\">details</a>)"));
+        const QFontMetrics metrics(notice->font());
+        QTest::mouseClick(
+            notice, Qt::LeftButton, {},
+            QPoint(notice->contentsRect().left() +
+                       metrics.horizontalAdvance(QStringLiteral("2 photos or folders left out for "
+                                                                "their names (")) +
+                       8,
+                   notice->height() / 2));
         QCOMPARE(fEnv->UI.Messages.size(), 1);
         const QString message = fEnv->UI.Messages.first();
         QVERIFY2(message.startsWith(QStringLiteral("2 photos or folders were left out")),
@@ -452,6 +466,11 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("Sea"));
         window.DrawGrid->setFocus();
         window.aPasteKeywords->trigger();
+        window.OpenFolder(folder, false);
+        // Each open tells of its own folder: the note is there once, not once per open.
+        QCOMPARE(notice->text().count(QStringLiteral("left out")), 1);
+        window.OpenFolder(fTen, false);
+        QVERIFY(!notice->isVisible());
         window.OpenFolder(folder, false);
         for (const TFileInfo* fi : window.FileSet().FilesFiltered()) {
             QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"Sea"});
