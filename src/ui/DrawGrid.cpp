@@ -190,6 +190,16 @@ void TDrawGrid::resizeEvent(QResizeEvent* event) {
     UpdateScrollBars();
 }
 
+void TDrawGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    InvalidateCell(fCol, fRow);
+}
+
+void TDrawGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    InvalidateCell(fCol, fRow);
+}
+
 void TDrawGrid::scrollContentsBy(int, int) {
     viewport()->update();
 }

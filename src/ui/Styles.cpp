@@ -220,6 +220,55 @@ QColor TextColorOn(const QColor& Background, const QColor& Preferred) {
     return ContrastRatio(black, Background) >= ContrastRatio(white, Background) ? black : white;
 }
 
+TGridColors GridColors(const QPalette& Palette, const QColor& ChosenCell) {
+    constexpr double kApart = 3.0;
+    TGridColors g;
+    const QColor base = Palette.color(QPalette::Base), text = Palette.color(QPalette::Text);
+    g.Background = base;
+    g.Cell = ChosenCell.isValid() ? ChosenCell : Mix(base, text, IsDark(base) ? 0.12 : 0.16);
+    const auto farFrom = [](const QColor& c) {
+        return ContrastRatio(c, Qt::black) >= ContrastRatio(c, Qt::white) ? QColor(Qt::black)
+                                                                          : QColor(Qt::white);
+    };
+    // A selected colour 3:1 from both the cell and the frame needs the two 9:1 apart: a cell of the
+    // style's own that is too near the middle of the scale moves away from it.
+    if (!ChosenCell.isValid()) {
+        const QColor near = farFrom(g.Cell) == QColor(Qt::black) ? QColor(Qt::white) : QColor(Qt::black);
+        const QColor start = g.Cell;
+        for (int step = 1; step <= 20 && ContrastRatio(g.Cell, farFrom(g.Cell)) < 9.5; ++step)
+            g.Cell = Mix(start, near, step / 20.0);
+    }
+    const auto apart = [&g](const QColor& selected, const QColor& frame) {
+        return std::min(
+            {ContrastRatio(selected, g.Cell), ContrastRatio(selected, frame), ContrastRatio(frame, g.Cell)});
+    };
+    // The frame stands at the far end of the scale from the cell (the style's text colour when it
+    // is far enough, else black or white), so that a selected colour finds room between the two.
+    const QColor far = farFrom(g.Cell);
+    const QColor highlight = Palette.color(QPalette::Highlight);
+    double best = -1;
+    for (const QColor& frame : {text, far}) {
+        // The highlight moved toward black or white in small steps, the smallest move that works.
+        for (int step = 0; step <= 50 && best < kApart; ++step)
+            for (const QColor& goal : {QColor(Qt::black), QColor(Qt::white)}) {
+                const QColor selected = Mix(highlight, goal, step / 50.0);
+                const double reached = apart(selected, frame);
+                if (reached > best + 1e-9) {
+                    best = reached;
+                    g.Selected = selected;
+                    g.Frame = frame;
+                }
+                if (best >= kApart)
+                    break;
+            }
+        if (best >= kApart)
+            break;
+    }
+    g.CellText = TextColorOn(g.Cell, text);
+    g.SelectedText = TextColorOn(g.Selected, Palette.color(QPalette::HighlightedText));
+    return g;
+}
+
 QStringList StyleNames() {
     QStringList names{SystemStyleName};
     for (const TStyleColors& style : kStyles)

@@ -36,6 +36,21 @@ double ContrastRatio(const QColor& A, const QColor& B);
 // to reach the contrast Minimum; unchanged when it already does.
 QColor ReadableOn(const QColor& Colour, const QColor& Background, double Minimum);
 
+// The colours of the thumbnail grid in a style. The cell, the selected cell and the focus frame of
+// the current cell are told apart from one another at 3:1 at least, and each text reads on its cell.
+struct TGridColors {
+    QColor Background; // the gaps, and the cells without a photo
+    QColor Cell;
+    QColor CellText;
+    QColor Selected;
+    QColor SelectedText;
+    QColor Frame;
+};
+// ChosenCell: the cell colour the user chose, or an invalid colour for the style's own, a shade off
+// the grid's background (dark in a dark style). The selected colour keeps the style's highlight as
+// near as the contrast allows.
+TGridColors GridColors(const QPalette& Palette, const QColor& ChosenCell = QColor());
+
 // The style every start begins with, before the settings are read.
 void ApplyStartupStyle();
 // The stored StyleName, after the start-up style (which stays when the name is unknown).

@@ -131,34 +131,48 @@ void TThumbGrid::MoveCurrentCellTo(int position) {
 void TThumbGrid::DrawGridDrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
     const TSettings& settings = Settings();
     const TFileInfo* fi = FileAtCell(ACol, ARow);
+    const TGridColors colors = Colors();
     if (!fi) {
-        painter.fillRect(rect, palette().color(QPalette::Base));
+        painter.fillRect(rect, colors.Background);
         return;
     }
     const TKeywordDragState& drag = KeywordDrag();
     const int selectedCount = fFileSet->SelectedCount();
-    const QColor plain = ColorFromValue(settings.COLOR());
-    const QColor highlight = palette().color(QPalette::Highlight);
     if (!drag.KeywordDragActive)
-        fCellColor = fi->Selected ? highlight : plain;
+        fCellColor = fi->Selected ? colors.Selected : colors.Cell;
     else if (selectedCount <= 1)
         fCellColor = (drag.DragOverGrid && ACol == drag.DragTargetCol && ARow == drag.DragTargetRow)
                          ? kDropTargetColor
-                         : plain;
+                         : colors.Cell;
     else if (fi->Selected)
-        fCellColor = drag.DragOverGrid ? kDropTargetColor : highlight;
+        fCellColor = drag.DragOverGrid ? kDropTargetColor : colors.Selected;
     else
-        fCellColor = plain;
+        fCellColor = colors.Cell;
 
     painter.setFont(settings.TEXT_FONT());
-    // The cell colour comes from the settings, the text colour from the style: keep them apart.
-    painter.setPen(TextColorOn(fCellColor, palette().color(QPalette::Text)));
+    painter.setPen(fCellColor == colors.Selected ? colors.SelectedText
+                   : fCellColor == colors.Cell   ? colors.CellText
+                                                 : TextColorOn(fCellColor, colors.CellText));
     painter.fillRect(rect, fCellColor);
     const TCellLayout cell = ComputeCellLayout(settings.CellMetrics(), rect);
     const TCellTexts texts = CellTexts(*fi, cell, painter.fontMetrics());
     DrawThumbnail(painter, cell, *fi);
     DrawCellKeywords(painter, cell, texts);
     DrawCellLabel(painter, cell, texts);
+    // The current cell, where the keys act, while the grid has the focus: a frame on its edge.
+    if (hasFocus() && ACol == Col() && ARow == Row()) {
+        constexpr int kFrame = 2;
+        painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), kFrame), colors.Frame);
+        painter.fillRect(QRect(rect.left(), rect.bottom() - kFrame + 1, rect.width(), kFrame), colors.Frame);
+        painter.fillRect(QRect(rect.left(), rect.top(), kFrame, rect.height()), colors.Frame);
+        painter.fillRect(QRect(rect.right() - kFrame + 1, rect.top(), kFrame, rect.height()), colors.Frame);
+    }
+}
+
+TGridColors TThumbGrid::Colors() const {
+    // The default cell colour stands for the style's own: a silver cell would glare in a dark style.
+    const int chosen = Settings().COLOR();
+    return GridColors(palette(), chosen == DefaultColor ? QColor() : ColorFromValue(chosen));
 }
 
 TThumbGrid::TCellTexts TThumbGrid::CellTexts(const TFileInfo& fi, const TCellLayout& cell,

@@ -4,6 +4,7 @@
 
 #include "settings/CellLayout.h"
 #include "ui/DrawGrid.h"
+#include "ui/Styles.h"
 #include "ui/ThumbImageCache.h"
 
 #include <utility>
@@ -21,6 +22,8 @@ public:
     explicit TThumbGrid(QWidget* parent = nullptr);
 
     void SetFileSet(TFileSet* fileSet) { fFileSet = fileSet; }
+    // The colours the cells are painted in, from the style and the cell colour of the settings.
+    TGridColors Colors() const;
     // While a folder load runs, cells whose keywords are not read yet leave their keyword area empty
     // (afterwards they say "keywords not read").
     void SetLoadRunning(bool running) { fLoadRunning = running; }

@@ -47,7 +47,7 @@ private slots:
         const QStringList reasons{QString(), "the file ends early", "not a JPEG file"};
         TThumbGrid* grid = window.DrawGrid;
         const QImage shot = grid->viewport()->grab().toImage();
-        const QColor background = ColorFromValue(Settings().COLOR());
+        const QColor background = grid->Colors().Cell;
         for (int i = 0; i < 3; ++i) {
             const TFileInfo* fi = window.FileSet().GetFilesFiltered(i);
             QVERIFY(!fi->Selected);
@@ -66,7 +66,7 @@ private slots:
             expected.fill(background);
             {
                 QPainter painter(&expected);
-                painter.setPen(TextColorOn(background, grid->palette().color(QPalette::Text)));
+                painter.setPen(grid->Colors().CellText);
                 DrawPictureFault(painter, expected.rect(), reasons[i],
                                  PictureFaultFont(Settings().TEXT_FONT(), 0.85));
             }

@@ -127,24 +127,55 @@ private slots:
 
     // In every style the text the user works with stands out from what it is drawn on by 3:1 at
     // least: the grid's keywords and names (plain and selected cells), check boxes, the About link
-    // and the note that follows a keyword drag. Measured on the pixels the widgets paint.
+    // and the note that follows a keyword drag. The grid's plain cell, selected cell and the frame of
+    // the current cell are 3:1 apart from one another, and a dark style has dark cells. Measured on
+    // the pixels the widgets paint.
     void everyStyleKeepsTextReadable() {
-        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Walk"), 2);
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Walk"), 3);
         TfmMain window;
-        window.resize(1000, 700);
+        window.resize(1400, 700);
         window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         window.OpenFolder(folder, false);
         window.FileSet().GetFilesFiltered(0)->KeywordList = TZpStringList{"HEATH", "MOOR"};
+        window.FileSet().GetFilesFiltered(1)->Selected = true;
         TThumbGrid* grid = window.DrawGrid;
+        QVERIFY(grid->ColCount() >= 3);
+        grid->SetCurrentCell(0, 0);
         const TCellLayout cell = ComputeCellLayout(Settings().CellMetrics(), grid->CellRect(0, 0));
         const QRect keywordLine(cell.TextRect[1].topLeft(),
                                 QSize(cell.TextRect[1].width(), Settings().TEXT_HEIGHT()));
+        // Where a cell shows its own colour: the corner of its keyword column, below any keyword.
+        const auto cellColourAt = [&](const QImage& painted, int col) {
+            const QPoint offset = grid->CellRect(col, 0).topLeft() - grid->CellRect(0, 0).topLeft();
+            return painted.pixelColor(cell.TextRect[1].bottomRight() - QPoint(1, 1) + offset);
+        };
         QStringList names = StyleNames();
         QCOMPARE(names.size(), 40);
         for (const QString& name : names) {
             QVERIFY(TrySetStyle(name));
             QCoreApplication::processEvents();
             const QByteArray what = name.toUtf8();
+            {
+                // The About box of the last round took the focus.
+                QApplication::setActiveWindow(&window);
+                grid->setFocus();
+                QTRY_VERIFY(grid->hasFocus());
+                window.FileSet().GetFilesFiltered(0)->Selected = false;
+                const QImage painted = grid->viewport()->grab().toImage();
+                const QColor plain = cellColourAt(painted, 2);
+                const QColor selected = cellColourAt(painted, 1);
+                const QRect current = grid->CellRect(0, 0);
+                const QColor frame = painted.pixelColor(current.left(), current.center().y());
+                QCOMPARE(painted.pixelColor(current.center().x(), current.top() + 1), frame);
+                const QString report = name + QStringLiteral(": cell %1, selected %2, frame %3")
+                                                  .arg(plain.name(), selected.name(), frame.name());
+                QVERIFY2(ContrastRatio(plain, selected) >= 3.0, qPrintable(report));
+                QVERIFY2(ContrastRatio(frame, plain) >= 3.0, qPrintable(report));
+                QVERIFY2(ContrastRatio(frame, selected) >= 3.0, qPrintable(report));
+                const bool darkStyle = window.palette().color(QPalette::Window).lightnessF() < 0.5;
+                QVERIFY2((plain.lightnessF() < 0.5) == darkStyle, qPrintable(report));
+            }
             for (const bool selected : {false, true}) {
                 window.FileSet().GetFilesFiltered(0)->Selected = selected;
                 const QImage painted = grid->viewport()->grab().toImage();
