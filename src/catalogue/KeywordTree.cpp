@@ -95,6 +95,14 @@ std::vector<int> TKeywordTree::FindAll(const QString& name) const {
     return found;
 }
 
+QSet<QString> TKeywordTree::FoldedNames() const {
+    QSet<QString> names;
+    for (const TNode& node : fNodes)
+        if (!node.Removed)
+            names.insert(ZpFoldText(node.Name));
+    return names;
+}
+
 QStringList TKeywordTree::Path(int node) const {
     QStringList path;
     for (; node >= 0; node = Node(node).Parent)
@@ -142,7 +150,8 @@ bool TKeywordTree::Move(int node, int newParent) {
     if (FindChild(newParent, Node(node).Name) >= 0)
         return false;
     TNode& moved = fNodes[static_cast<std::size_t>(node)];
-    std::vector<int>& from = moved.Parent < 0 ? fTop : fNodes[static_cast<std::size_t>(moved.Parent)].Children;
+    std::vector<int>& from =
+        moved.Parent < 0 ? fTop : fNodes[static_cast<std::size_t>(moved.Parent)].Children;
     std::erase(from, node);
     fByParentAndName.remove(Key(moved.Parent, moved.Name));
     const QString name = moved.Name;
@@ -303,13 +312,15 @@ bool DecodeLightroomKeywords(const QByteArray& bytes, TKeywordTree& tree, QStrin
             continue;
         }
         if (static_cast<std::size_t>(depth) > open.size())
-            return fail(lineNumber, QStringLiteral("the keyword is indented more than one tab deeper than the "
-                                                   "keyword above it."));
+            return fail(lineNumber,
+                        QStringLiteral("the keyword is indented more than one tab deeper than the "
+                                       "keyword above it."));
         bool written = true;
         QString name = text;
         if (text.startsWith(u'[')) {
             if (!text.endsWith(u']') || text.size() < 3)
-                return fail(lineNumber, QStringLiteral("a keyword that is not written is written [keyword]."));
+                return fail(lineNumber,
+                            QStringLiteral("a keyword that is not written is written [keyword]."));
             name = text.mid(1, text.size() - 2);
             written = false;
         }
@@ -337,7 +348,8 @@ bool SaveLightroomKeywordFile(const QString& fileName, const TKeywordTree& tree,
     if (WriteWholeFile(fileName, EncodeLightroomKeywords(tree), &reason))
         return true;
     if (Error)
-        *Error = QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
+        *Error =
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
     return false;
 }
 
@@ -347,12 +359,14 @@ bool LoadLightroomKeywordFile(const QString& fileName, TKeywordTree& tree, QStri
     QString reason;
     if (!ReadWholeFile(fileName, bytes, &reason)) {
         if (Error)
-            *Error = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
+            *Error =
+                QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
         return false;
     }
     if (!DecodeLightroomKeywords(bytes, tree, &reason)) {
         if (Error)
-            *Error = QStringLiteral("Cannot read file \"%1\".\n%2").arg(QDir::toNativeSeparators(fileName), reason);
+            *Error = QStringLiteral("Cannot read file \"%1\".\n%2")
+                         .arg(QDir::toNativeSeparators(fileName), reason);
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,7 @@ public:
         bool FinalBreak = true; // the last line ends with a line break
     };
 
-    int Count() const;                 // nodes in the tree
+    int Count() const; // nodes in the tree
     bool IsEmpty() const { return Count() == 0; }
     const TNode& Node(int index) const { return fNodes.at(static_cast<std::size_t>(index)); }
     const std::vector<int>& TopLevel() const { return fTop; }
@@ -61,6 +62,8 @@ public:
     // Every node with this name, in any branch.
     std::vector<int> FindAll(const QString& name) const;
 
+    // The folded names (ZpFoldText) of every node.
+    QSet<QString> FoldedNames() const;
     // The names from the top down to node.
     QStringList Path(int node) const;
     // The path as shown to the user: "Places > France".
