@@ -71,5 +71,6 @@ void TKeywordTreeView::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     if (OnDropKeywords)
-        OnDropKeywords(itemAt(event->position().toPoint()), DraggedKeywords(event->mimeData()).ToStringList());
+        OnDropKeywords(itemAt(event->position().toPoint()),
+                       DraggedKeywords(event->mimeData()).ToStringList());
 }

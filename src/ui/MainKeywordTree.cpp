@@ -17,9 +17,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
-#include <QSplitter>
-#include <QTreeWidgetItemIterator>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 
@@ -39,7 +40,8 @@ void TfmMain::BuildKeywordTree() {
     cbTree = new QCheckBox(QStringLiteral("Tree"));
     cbTree->setObjectName(QStringLiteral("cbTree"));
     cbTree->setToolTip(QStringLiteral("Show the keywords as a tree of parents and children"));
-    if (auto* bar = PanelKeywords->findChild<QWidget*>(QStringLiteral("PanelKeywordsBottom")); bar && bar->layout())
+    if (auto* bar = PanelKeywords->findChild<QWidget*>(QStringLiteral("PanelKeywordsBottom"));
+        bar && bar->layout())
         bar->layout()->addWidget(cbTree);
 
     const auto make = [this](QAction*& action, const char* name, const QString& caption) {
@@ -82,9 +84,9 @@ void TfmMain::BuildKeywordTree() {
         FillKeywordListBox();
     });
     connect(aImportKeywordTree, &QAction::triggered, this, [this] {
-        const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Import keyword list"),
-                                                              Settings().LastKeywordsFileFolder(),
-                                                              QStringLiteral("Text file (*.txt);;All files (*)"));
+        const QString fileName = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import keyword list"), Settings().LastKeywordsFileFolder(),
+            QStringLiteral("Text file (*.txt);;All files (*)"));
         if (!fileName.isEmpty() && ImportKeywordTreeFile(fileName))
             Settings().SetLastKeywordsFileFolder(QFileInfo(fileName).absolutePath() + u'/');
     });
@@ -101,7 +103,11 @@ void TfmMain::BuildKeywordTree() {
     });
     connect(aRenameTreeKeyword, &QAction::triggered, this, [this] {
         if (QTreeWidgetItem* item = TreeKeywords->currentItem()) {
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            {
+                // The flag alone is no rename.
+                const QSignalBlocker blocker(TreeKeywords);
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
+            }
             TreeKeywords->editItem(item);
         }
     });
@@ -239,7 +245,8 @@ void TfmMain::DropKeywordsInTree(QTreeWidgetItem* target, const QStringList& key
                 (*it)->setExpanded(true);
     if (!refused.isEmpty())
         UserInterface().ShowMessage(
-            QStringLiteral("Not moved, as the place already holds a keyword of that name or lies under it:\n%1")
+            QStringLiteral(
+                "Not moved, as the place already holds a keyword of that name or lies under it:\n%1")
                 .arg(refused.join(u'\n')),
             TMessageKind::Warning);
 }
@@ -255,8 +262,9 @@ void TfmMain::TreeItemRenamed(QTreeWidgetItem* item) {
     if (!fKeywordTree.Rename(node, after)) {
         item->setText(0, before);
         UserInterface().ShowMessage(
-            QStringLiteral("\"%1\" cannot be renamed \"%2\": the name is empty, holds |, or a keyword beside it "
-                           "has it already.")
+            QStringLiteral(
+                "\"%1\" cannot be renamed \"%2\": the name is empty, holds |, or a keyword beside it "
+                "has it already.")
                 .arg(before, after),
             TMessageKind::Warning);
         return;
@@ -267,7 +275,8 @@ void TfmMain::TreeItemRenamed(QTreeWidgetItem* item) {
         fGlobalKeywordList.DeleteString(before);
     if (fKeywordTree.Node(node).Written)
         fGlobalKeywordList.Add(after);
-    FillKeywordListBox();
+    // Not now: the entry's editor is still closing over the item a refill would delete.
+    QTimer::singleShot(0, this, &TfmMain::FillKeywordListBox);
 }
 
 bool TfmMain::ImportKeywordTreeFile(const QString& fileName) {

@@ -55,7 +55,8 @@ private slots:
     void aFourLevelListOfFiveThousandKeywordsRoundTripsThroughFiles() {
         QTemporaryDir dir;
         const QByteArray original = FourLevelList();
-        const QString in = dir.filePath(QStringLiteral("in.txt")), out = dir.filePath(QStringLiteral("out.txt"));
+        const QString in = dir.filePath(QStringLiteral("in.txt")),
+                      out = dir.filePath(QStringLiteral("out.txt"));
         QFile file(in);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(original);
@@ -131,7 +132,8 @@ private slots:
         QVERIFY(!tree.Move(places, france));
         QVERIFY(!tree.Move(tree.FindChild(texas, QStringLiteral("Paris")), france));
         QVERIFY(tree.Move(texas, places));
-        QCOMPARE(tree.PathText(tree.FindChild(texas, QStringLiteral("paris"))), QStringLiteral("Places > Texas > Paris"));
+        QCOMPARE(tree.PathText(tree.FindChild(texas, QStringLiteral("paris"))),
+                 QStringLiteral("Places > Texas > Paris"));
         QVERIFY(!tree.Rename(nice, QStringLiteral("PARIS")));
         QVERIFY(tree.Rename(nice, QStringLiteral("Nizza")));
 
