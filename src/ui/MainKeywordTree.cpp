@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -79,8 +80,16 @@ void TfmMain::BuildKeywordTree() {
 
     connect(cbTree, &QCheckBox::toggled, this, [this](bool on) {
         TreeKeywords->setFont(ListBoxKeywords->font());
+        // The shown one takes the room of the other in the splitter, whose sizes it would otherwise keep.
+        QList<int> sizes = SplitterRecent->sizes();
+        const int room = std::max(sizes.value(0) + sizes.value(1), 100);
         ListBoxKeywords->setVisible(!on);
         TreeKeywords->setVisible(on);
+        if (sizes.size() == 3) {
+            sizes[0] = on ? 0 : room;
+            sizes[1] = on ? room : 0;
+            SplitterRecent->setSizes(sizes);
+        }
         FillKeywordListBox();
     });
     connect(aImportKeywordTree, &QAction::triggered, this, [this] {

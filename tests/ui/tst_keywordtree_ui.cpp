@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -46,8 +47,8 @@ void ShowEntry(TKeywordTreeView* tree, QTreeWidgetItem* item) {
 void DropOnTree(TKeywordTreeView* tree, const QStringList& keywords, QTreeWidgetItem* target) {
     if (target)
         ShowEntry(tree, target);
-    const QPoint at = target ? tree->visualItemRect(target).center() : tree->viewport()->rect().bottomLeft() +
-                                                                           QPoint(10, -10);
+    const QPoint at = target ? tree->visualItemRect(target).center()
+                             : tree->viewport()->rect().bottomLeft() + QPoint(10, -10);
     QMimeData data;
     data.setData(QStringLiteral("application/x-zephlo-keywords"), keywords.join(QLatin1Char('\n')).toUtf8());
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -60,8 +61,8 @@ void DropOnTree(TKeywordTreeView* tree, const QStringList& keywords, QTreeWidget
 
 QStringList FileField(const QString& path, const char* tag) {
     QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"), QString::fromLatin1(tag), path});
+    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"),
+                                                QStringLiteral("*|*"), QString::fromLatin1(tag), path});
     exiftool.waitForFinished(30000);
     const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
     return out.isEmpty() ? QStringList() : out.split(QStringLiteral("*|*"));
@@ -84,7 +85,8 @@ private slots:
         // A photo tagged by Lightroom: its hierarchical entries give the tree a branch.
         QProcess exiftool;
         exiftool.start(QStringLiteral("exiftool"),
-                       {QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-lr:HierarchicalSubject=Events|Wedding"),
+                       {QStringLiteral("-overwrite_original"),
+                        QStringLiteral("-XMP-lr:HierarchicalSubject=Events|Wedding"),
                         QStringLiteral("-XMP-dc:Subject=Wedding"), QStringLiteral("-IPTC:Keywords=Wedding"),
                         fFolder + QStringLiteral("img03.jpg")});
         QVERIFY(exiftool.waitForFinished(30000));
@@ -96,7 +98,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
         fWindow->OpenFolder(fFolder, false);
         fList = fEnv->Root() + QStringLiteral("list.txt");
-        WriteFile(fList, "Places\r\n\tFrance\r\n\t\tParis\r\n\t\t\t{Lutetia}\r\n\t\tLyon\r\n[Animals]\r\n\tBirds\r\n");
+        WriteFile(
+            fList,
+            "Places\r\n\tFrance\r\n\t\tParis\r\n\t\t\t{Lutetia}\r\n\t\tLyon\r\n[Animals]\r\n\tBirds\r\n");
         QVERIFY(fWindow->ImportKeywordTreeFile(fList));
         QTest::mouseClick(fWindow->cbTree, Qt::LeftButton, {}, QPoint(4, fWindow->cbTree->height() / 2));
         fTree = fWindow->TreeKeywords;
@@ -108,9 +112,18 @@ private slots:
 
     void theTreeShowsTheListAndThePhotosBranches() {
         QVERIFY(fTree->isVisible());
+        // It takes the flat list's room, not a sliver of the splitter.
+        QVERIFY(fTree->height() > 200);
         QVERIFY(!fWindow->ListBoxKeywords->isVisible());
-        for (const char* path : {"Places > France > Paris", "Places > France > Lyon", "Animals > Birds", "Events > Wedding"})
+        for (const char* path :
+             {"Places > France > Paris", "Places > France > Lyon", "Animals > Birds", "Events > Wedding"})
             QVERIFY2(Entry(fTree, QString::fromUtf8(path)), path);
+        // ZEPHLO_SCREENSHOTS names a folder for a picture of the panel, to look at by eye.
+        if (const QString shots = qEnvironmentVariable("ZEPHLO_SCREENSHOTS"); !shots.isEmpty()) {
+            for (QTreeWidgetItemIterator it(fTree); *it; ++it)
+                (*it)->setExpanded(true);
+            fWindow->grab().save(shots + QStringLiteral("/keyword-tree.png"));
+        }
         // The flat list holds the keywords, not the groupings.
         QVERIFY(fWindow->GlobalKeywordList().ContainsString(QStringLiteral("Paris")));
         QVERIFY(!fWindow->GlobalKeywordList().ContainsString(QStringLiteral("Animals")));
@@ -232,7 +245,8 @@ private slots:
         fWindow.reset();
         fWindow = std::make_unique<TfmMain>();
         fWindow->show();
-        const QString in = fEnv->Root() + QStringLiteral("big.txt"), out = fEnv->Root() + QStringLiteral("big-out.txt");
+        const QString in = fEnv->Root() + QStringLiteral("big.txt"),
+                      out = fEnv->Root() + QStringLiteral("big-out.txt");
         WriteFile(in, bytes);
         fWindow->cbTree->setChecked(true);
         QVERIFY(fWindow->ImportKeywordTreeFile(in));
@@ -243,7 +257,8 @@ private slots:
         // A malformed list is refused with its line, and changes nothing.
         WriteFile(in, "Good\n\tBetter\n\t\t\tToo deep\n");
         QVERIFY(!fWindow->ImportKeywordTreeFile(in));
-        QVERIFY2(fEnv->UI.Told().value(0).contains(QStringLiteral("Line 3")), qPrintable(fEnv->UI.Told().join(" | ")));
+        QVERIFY2(fEnv->UI.Told().value(0).contains(QStringLiteral("Line 3")),
+                 qPrintable(fEnv->UI.Told().join(" | ")));
         QVERIFY(!fWindow->GlobalKeywordList().ContainsString(QStringLiteral("Good")));
     }
 
