@@ -123,9 +123,13 @@ std::vector<int> TKeywordTree::Subtree(int node) const {
 }
 
 TZpStringList TKeywordTree::BranchKeywords(const QString& name) const {
+    return BranchKeywords(FindAll(name));
+}
+
+TZpStringList TKeywordTree::BranchKeywords(const std::vector<int>& tops) const {
     TZpStringList keywords;
     QStringList names;
-    for (int top : FindAll(name))
+    for (int top : tops)
         for (int node : Subtree(top))
             if (Node(node).Written)
                 names.append(Node(node).Name);

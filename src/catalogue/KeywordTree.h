@@ -72,6 +72,8 @@ public:
     std::vector<int> Subtree(int node) const;
     // The names of the written keywords at and under every node named name; empty when there is none.
     TZpStringList BranchKeywords(const QString& name) const;
+    // The same for the branches at these nodes.
+    TZpStringList BranchKeywords(const std::vector<int>& tops) const;
     // The written keywords of the whole tree.
     TZpStringList WrittenKeywords() const;
 
