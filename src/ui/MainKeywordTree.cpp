@@ -10,7 +10,10 @@
 #include "util/ZpUserInterface.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
@@ -24,11 +27,78 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 constexpr int kNameRole = Qt::UserRole + 2; // the name an entry showed before an edit
 
+// Calls back whenever the watched widget is resized.
+class TResizeWatcher : public QObject {
+public:
+    TResizeWatcher(QWidget* watched, std::function<void()> resized)
+        : QObject(watched), fResized(std::move(resized)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            fResized();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> fResized;
+};
+
 } // namespace
+
+void TfmMain::PlaceKeywordsBarChecks() {
+    auto* bar = PanelKeywords->findChild<QWidget*>(QStringLiteral("PanelKeywordsBottom"));
+    auto* barLayout = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    auto* panelLayout = qobject_cast<QBoxLayout*>(PanelKeywords->layout());
+    if (!barLayout || !panelLayout || barLayout->indexOf(cbRecent) < 0)
+        return;
+    barLayout->insertWidget(barLayout->indexOf(cbRecent) + 1, cbTree);
+
+    // A narrow panel has no room for the whole bar: rather than squeezing every caption, the two check
+    // boxes then move to a row of their own under it.
+    auto* row = new QWidget(PanelKeywords);
+    row->setObjectName(QStringLiteral("PanelKeywordsBottomChecks"));
+    row->setFixedHeight(bar->minimumHeight());
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(barLayout->contentsMargins());
+    rowLayout->setSpacing(barLayout->spacing());
+    rowLayout->addStretch(1);
+    row->hide();
+    panelLayout->insertWidget(panelLayout->indexOf(bar) + 1, row);
+
+    const auto arrange = [this, bar, barLayout, row, rowLayout] {
+        const QMargins m = barLayout->contentsMargins();
+        int needed = m.left() + m.right() - barLayout->spacing();
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden())
+                needed += w->sizeHint().width() + barLayout->spacing();
+        if (cbTree->parentWidget() == row)
+            needed += cbRecent->sizeHint().width() + cbTree->sizeHint().width() + 2 * barLayout->spacing();
+        const bool wide = PanelKeywords->width() >= needed;
+        if (wide == (cbTree->parentWidget() == bar))
+            return;
+        if (wide) {
+            const int at = barLayout->indexOf(cbColumnCount) + 1;
+            barLayout->insertWidget(at, cbRecent);
+            barLayout->insertWidget(at + 1, cbTree);
+            row->hide();
+        } else {
+            rowLayout->insertWidget(0, cbRecent);
+            rowLayout->insertWidget(1, cbTree);
+            cbRecent->show();
+            cbTree->show();
+            row->show();
+        }
+    };
+    new TResizeWatcher(PanelKeywords, arrange);
+}
 
 void TfmMain::BuildKeywordTree() {
     TreeKeywords = new TKeywordTreeView(SplitterRecent);
@@ -41,9 +111,7 @@ void TfmMain::BuildKeywordTree() {
     cbTree = new QCheckBox(QStringLiteral("Tree"));
     cbTree->setObjectName(QStringLiteral("cbTree"));
     cbTree->setToolTip(QStringLiteral("Show the keywords as a tree of parents and children"));
-    if (auto* bar = PanelKeywords->findChild<QWidget*>(QStringLiteral("PanelKeywordsBottom"));
-        bar && bar->layout())
-        bar->layout()->addWidget(cbTree);
+    PlaceKeywordsBarChecks();
 
     const auto make = [this](QAction*& action, const char* name, const QString& caption) {
         action = new QAction(caption, this);

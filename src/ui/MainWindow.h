@@ -205,6 +205,7 @@ private:
     void cbIncludeSubfoldersClick();
 
     void BuildKeywordTree();
+    void PlaceKeywordsBarChecks();
     int TreeNodeOf(const QTreeWidgetItem* item) const;
     // The entry's node, made at the top level for a vocabulary keyword not in the tree yet.
     int TreeNodeMade(QTreeWidgetItem* item);

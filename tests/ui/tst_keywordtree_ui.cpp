@@ -10,11 +10,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -148,6 +150,26 @@ private slots:
         QTest::newRow("double click") << "double click";
         QTest::newRow("Enter") << "enter";
     }
+    void keywordBarKeepsItsCaptionsWhole_data() {
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<QString>("checksOn");
+        QTest::newRow("narrow: a row of their own") << 245 << "PanelKeywordsBottomChecks";
+        QTest::newRow("wide: in the bar") << 600 << "PanelKeywordsBottom";
+    }
+    void keywordBarKeepsItsCaptionsWhole() {
+        QFETCH(int, panelWidth);
+        fWindow->Splitter->setSizes({panelWidth, 1200 - panelWidth});
+        QTRY_COMPARE(fWindow->PanelKeywords->width(), panelWidth);
+        QTEST(fWindow->cbTree->parentWidget()->objectName(), "checksOn");
+        QCOMPARE(fWindow->cbRecent->parentWidget(), fWindow->cbTree->parentWidget());
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{fWindow->cbRecent, fWindow->cbTree, fWindow->cbColumnCount})
+            QTRY_VERIFY2(w->isVisible() && w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+        if (const QString shots = qEnvironmentVariable("ZEPHLO_SCREENSHOTS"); !shots.isEmpty())
+            fWindow->PanelKeywords->grab().save(shots +
+                                                QStringLiteral("/keyword-bar-%1.png").arg(panelWidth));
+    }
+
     void treeKeywordsTagTheSelection() {
         QFETCH(QString, gesture);
         TFileSet& files = fWindow->FileSet();
