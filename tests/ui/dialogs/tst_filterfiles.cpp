@@ -472,6 +472,8 @@ private slots:
         // Enter on the tree takes the entry and leaves the dialog open.
         QVERIFY(dialog.isVisible());
         QTEST(Items(dialog.ListBoxContainBranches), "chosen");
+        if (const QString shots = qEnvironmentVariable("ZEPHLO_SCREENSHOTS"); !shots.isEmpty())
+            dialog.grab().save(shots + QStringLiteral("/filter-files-branches.png"));
         dialog.WriteBack(filter);
         QCOMPARE(filter.ContainPart.ToStringList(), QStringList{"a"});
         filter.ContainPart.Clear();
