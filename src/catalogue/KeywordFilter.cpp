@@ -11,11 +11,12 @@ void TKeywordFilter::ClearFilter() {
     ContainSome.Clear();
     ContainNone.Clear();
     ContainPart.Clear();
+    ContainBranches.clear();
 }
 
 bool TKeywordFilter::IsFilterEmpty() const {
     return ContainAll.IsEmpty() && ContainSome.IsEmpty() && ContainNone.IsEmpty() && ContainPart.IsEmpty() &&
-           !UseCount;
+           ContainBranches.empty() && !UseCount;
 }
 
 TKeywordFilterMatcher::TKeywordFilterMatcher(const TKeywordFilter& filter) : fFilter(filter) {
@@ -57,6 +58,22 @@ bool TKeywordFilterMatcher::Passes(const TZpStringList& keywords) const {
                 }
             if (any)
                 break;
+        }
+        if (!any)
+            return false;
+    }
+
+    for (const TKeywordBranch& branch : fFilter.ContainBranches) {
+        bool any = false;
+        // The smaller list is walked, the larger one searched.
+        if (branch.Keywords.Count() <= keywords.Count()) {
+            for (const QString& k : branch.Keywords)
+                if ((any = keywords.ContainsString(k)))
+                    break;
+        } else {
+            for (const QString& k : keywords)
+                if ((any = branch.Keywords.ContainsString(k)))
+                    break;
         }
         if (!any)
             return false;

@@ -6,6 +6,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
+
+// A branch of the keyword tree a filter asks for: a file qualifies with any of its keywords.
+struct TKeywordBranch {
+    QString Caption;        // as the user chose it: "Places > France"
+    TZpStringList Keywords; // the branch's keyword and every written keyword under it
+    bool operator==(const TKeywordBranch&) const = default;
+};
 
 class TKeywordFilter {
 public:
@@ -25,6 +33,8 @@ public:
     TZpStringList ContainNone;
     // ... and a keyword that contains one of these texts (letter case ignored).
     TZpStringList ContainPart;
+    // ... and, for each of these branches, a keyword of the branch.
+    std::vector<TKeywordBranch> ContainBranches;
 
     // Back to the state after construction: no criteria, counts -1, ContainCascade empty too.
     void ClearFilter();
@@ -36,7 +46,7 @@ public:
 class TKeywordFilterMatcher {
 public:
     explicit TKeywordFilterMatcher(const TKeywordFilter& filter);
-    // Tests all, some, none, part and count in this order; an empty list imposes no condition.
+    // Tests all, some, none, part, branches and count in this order; an empty list imposes no condition.
     bool Passes(const TZpStringList& keywords) const;
 
 private:

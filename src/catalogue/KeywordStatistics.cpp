@@ -90,14 +90,37 @@ int TKeywordIndex::CountFilesWithAll(const QStringList& picked) const {
 }
 
 TKeywordIndex::TNarrowing TKeywordIndex::Narrow(const QStringList& picked) const {
+    return Narrow(picked, {});
+}
+
+TKeywordIndex::TNarrowing TKeywordIndex::Narrow(const QStringList& picked,
+                                                const std::vector<QStringList>& branches) const {
     TNarrowing result;
     std::vector<int> numbers;
-    if (!PickedNumbers(picked, numbers))
+    if (!PickedNumbers(picked, numbers) && (!picked.isEmpty() || branches.empty()))
         return result;
+    // Each branch as the numbers of its keywords that some file carries.
+    std::vector<std::vector<int>> anyOf;
+    for (const QStringList& branch : branches) {
+        std::vector<int>& branchNumbers = anyOf.emplace_back();
+        for (const QString& keyword : branch)
+            if (const int number = KeywordNumber(keyword); number >= 0)
+                branchNumbers.push_back(number);
+        if (branchNumbers.empty())
+            return result;
+    }
+    const auto fileHasAny = [this](int file, const std::vector<int>& branchNumbers) {
+        const auto first = fNumberOfEntry.begin() + fFileStarts[file];
+        const auto last = fNumberOfEntry.begin() + fFileStarts[file + 1];
+        return std::any_of(first, last, [&](int n) {
+            return std::find(branchNumbers.begin(), branchNumbers.end(), n) != branchNumbers.end();
+        });
+    };
     // The spelling of each keyword as first met among the matching files; -1 while not met.
     std::vector<int> spellingOfNumber(static_cast<std::size_t>(fDistinct.size()), -1);
     for (int file = 0; file < FileCount(); ++file) {
-        if (!FileHasAll(file, numbers))
+        if (!FileHasAll(file, numbers) ||
+            !std::all_of(anyOf.begin(), anyOf.end(), [&](const auto& b) { return fileHasAny(file, b); }))
             continue;
         ++result.FileCount;
         for (int e = fFileStarts[file]; e < fFileStarts[file + 1]; ++e) {

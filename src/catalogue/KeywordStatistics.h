@@ -45,6 +45,9 @@ public:
     };
     // The files that carry every keyword of picked (compared ignoring case), and what else they carry.
     TNarrowing Narrow(const QStringList& picked) const;
+    // The same, the files also carrying a keyword of each of branches (a branch without a keyword
+    // that a file carries leaves no file). Something must be picked or asked for.
+    TNarrowing Narrow(const QStringList& picked, const std::vector<QStringList>& branches) const;
     // Only the count of Narrow.
     int CountFilesWithAll(const QStringList& picked) const;
 

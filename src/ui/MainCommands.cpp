@@ -170,7 +170,7 @@ void TfmMain::ConnectCommands() {
     });
     connect(aFilterBySelectedKeywords, &QAction::triggered, this, &TfmMain::aFilterBySelectedKeywordsExecute);
     connect(aFilterFiles, &QAction::triggered, this, [this] {
-        if (ExecuteFilterFiles(fGlobalKeywordList, *fKeywordFilter, this)) {
+        if (ExecuteFilterFiles(fGlobalKeywordList, *fKeywordFilter, this, &fKeywordTree)) {
             RememberFirstSelected();
             fFileSet->ApplyFilter(*fKeywordFilter);
             ShowFilteredFiles();
@@ -179,7 +179,7 @@ void TfmMain::ConnectCommands() {
         DrawGrid->setFocus();
     });
     connect(aCascadeFilter, &QAction::triggered, this, [this] {
-        if (ExecuteCascadeFilter(fGlobalKeywordList, *fKeywordFilter, *fFileSet, this)) {
+        if (ExecuteCascadeFilter(fGlobalKeywordList, *fKeywordFilter, *fFileSet, this, &fKeywordTree)) {
             RememberFirstSelected();
             fFileSet->ApplyFilter(*fKeywordFilter);
             ShowFilteredFiles();

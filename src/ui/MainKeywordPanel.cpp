@@ -85,6 +85,8 @@ void TfmMain::FillKeywordListBox() {
                 shown.append(keyword);
     }
     ListBoxKeywords->addItems(shown);
+    if (cbTree && cbTree->isChecked())
+        FillKeywordTree();
     UpdateStatusBar();
 }
 

@@ -41,6 +41,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
       fFileSet(&fService->FileSet()), fKeywordFilter(std::make_unique<TKeywordFilter>()) {
     BuildLayout();
     BuildActions();
+    BuildKeywordTree();
     ConnectKeywordPanel();
     ConnectCommands();
     DrawGrid->SetFileSet(fFileSet);
@@ -61,10 +62,12 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         // at most, and once more when the load ends.
         // Records whose thumbnails came bring nothing new, and the list is not drawn again for them.
         const int before = fGlobalKeywordList.Count();
+        const int treeBefore = fKeywordTree.Count();
         for (const TFileInfo* FI : records)
             if (FI->KeywordsRead)
                 fGlobalKeywordList.AddStrings(FI->KeywordList);
-        const bool added = fGlobalKeywordList.Count() != before;
+        AddHierarchicalToTree(records);
+        const bool added = fGlobalKeywordList.Count() != before || fKeywordTree.Count() != treeBefore;
         if (added && (!fKeywordListFilled.isValid() || fKeywordListFilled.elapsed() >= 250)) {
             FillKeywordListBox();
             fKeywordListFilled.start();

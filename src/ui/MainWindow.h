@@ -3,6 +3,7 @@
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
+#include "catalogue/KeywordTree.h"
 #include "catalogue/ZpStringList.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -28,6 +30,8 @@ class TKeywordFilter;
 class TFileInfo;
 class TThumbGrid;
 class TKeywordListBox;
+class TKeywordTreeView;
+class QTreeWidgetItem;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -144,6 +148,21 @@ public:
     // "Add to selected photos": they go to the selected photos as a drop onto the selection sends them.
     void AddChosenKeywordsToSelection(const TZpStringList& keywords);
 
+    // The keyword tree: the vocabulary's hierarchy, shown instead of the flat list while cbTree is on.
+    TKeywordTreeView* TreeKeywords = nullptr;
+    QCheckBox* cbTree = nullptr;
+    QMenu* PopupMenuTree = nullptr;
+    QAction* aImportKeywordTree = nullptr;
+    QAction* aExportKeywordTree = nullptr;
+    QAction* aRenameTreeKeyword = nullptr;
+    QAction* aTreeKeywordNotWritten = nullptr;
+    TKeywordTree& KeywordTree() { return fKeywordTree; }
+    void FillKeywordTree();
+    // Merges a Lightroom keyword list into the tree and the vocabulary; says why when it cannot.
+    bool ImportKeywordTreeFile(const QString& fileName);
+    // Writes the tree, and the vocabulary keywords not in it at its top level, as a Lightroom list.
+    bool ExportKeywordTreeFile(const QString& fileName);
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -199,6 +218,18 @@ private:
     void btSelectFolderDropDownClick();
     void cbIncludeSubfoldersClick();
 
+    void BuildKeywordTree();
+    void PlaceKeywordsBarChecks();
+    int TreeNodeOf(const QTreeWidgetItem* item) const;
+    // The entry's node, made at the top level for a vocabulary keyword not in the tree yet.
+    int TreeNodeMade(QTreeWidgetItem* item);
+    TZpStringList SelectedTreeKeywords() const;
+    // Dropped keywords go under target (nullptr: the top level); the tree's selected entries move there.
+    void DropKeywordsInTree(QTreeWidgetItem* target, const QStringList& keywords);
+    void TreeItemRenamed(QTreeWidgetItem* item);
+    // The hierarchical entries photos hold (Lightroom, digiKam) give the tree their branches.
+    void AddHierarchicalToTree(const std::vector<TFileInfo*>& records);
+
     QStringList fArguments;
     QStringList ArrayMRU;
     QString fCurrentFolderName;
@@ -209,6 +240,8 @@ private:
     TFileSet* fFileSet; // the service's
     std::unique_ptr<TKeywordFilter> fKeywordFilter;
     TZpStringList fGlobalKeywordList;
+    // Lives for the whole session: a folder load adds the branches its photos hold.
+    TKeywordTree fKeywordTree;
     QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
     QFont ListBoxKeywordsDefaultFont;
     struct TNotice {

@@ -1,6 +1,9 @@
 #include "UiTestSupport.h"
 
+#include "catalogue/FileSet.h"
 #include "catalogue/ZpStringList.h"
+#include "exiftool/ExifToolPath.h"
+#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
@@ -8,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 
@@ -20,6 +24,39 @@ QStringList KeywordsInFile(const QString& path) {
     exiftool.waitForFinished(30000);
     const QString out = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
     return out.isEmpty() ? QStringList() : TZpStringList(out.split(QStringLiteral("*|*"))).ToStringList();
+}
+
+bool TagPhotos(const QString& folder, const QList<QPair<QString, QStringList>>& tags) {
+    QStringList args;
+    for (const auto& [name, keywords] : tags) {
+        if (!args.isEmpty())
+            args << QStringLiteral("-execute");
+        args << QStringLiteral("-overwrite_original") << QStringLiteral("-charset")
+             << QStringLiteral("iptc=UTF8");
+        for (const QString& keyword : keywords)
+            args << QStringLiteral("-IPTC:Keywords=") + keyword
+                 << QStringLiteral("-XMP-dc:Subject=") + keyword;
+        args << folder + name;
+    }
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), args);
+    return exiftool.waitForFinished(30000) && exiftool.exitCode() == 0;
+}
+
+std::unique_ptr<TFileSet> ReadPhotoFolder(const QString& folder) {
+    TFileSetService service(FindExifTool());
+    for (const QFileInfo& file :
+         QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        service.FileSet().Add(file.absoluteFilePath());
+    service.PopulateKeywords();
+    auto files = std::make_unique<TFileSet>();
+    for (int i = 0; i < service.FileSet().CountAll(); ++i) {
+        const TFileInfo* read = service.FileSet().GetFilesAll(i);
+        TFileInfo* record = files->Add(read->JpgFullName);
+        record->KeywordList = read->KeywordList;
+        record->KeywordsRead = read->KeywordsRead;
+    }
+    return files;
 }
 
 void DropOnGrid(TfmMain& window, const QStringList& keywords, int position) {

@@ -10,10 +10,20 @@
 #include <QImage>
 #include <QStringList>
 
+#include <memory>
+
 class TfmMain;
 
 // The keywords ExifTool reads from a file, sorted as the program sorts them.
 QStringList KeywordsInFile(const QString& path);
+
+// Tags each photo of a folder with its keywords (IPTC and dc:subject) in one ExifTool run; photos
+// missing from tags keep what they have.
+bool TagPhotos(const QString& folder, const QList<QPair<QString, QStringList>>& tags);
+
+// A file set of the folder's photos, their keywords read through ExifTool as a folder load reads them.
+class TFileSet;
+std::unique_ptr<TFileSet> ReadPhotoFolder(const QString& folder);
 
 // Drops keywords onto the window's grid at a position of the filtered view (-1: an empty cell), as a
 // drag from the keyword list ends.

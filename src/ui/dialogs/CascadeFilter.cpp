@@ -3,6 +3,7 @@
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
 #include "catalogue/KeywordStatistics.h"
+#include "catalogue/KeywordTree.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/FilterFiles.h"
 
@@ -49,8 +50,8 @@ void TCascade::SetIndex(int aCascadeIndex) {
 }
 
 bool ExecuteCascadeFilter(const TZpStringList& GlobalKeywordList, TKeywordFilter& KeywordFilter,
-                          const TFileSet& FileSet, QWidget* parent) {
-    TfmCascadeFilter dialog(GlobalKeywordList, KeywordFilter, FileSet, parent);
+                          const TFileSet& FileSet, QWidget* parent, const TKeywordTree* KeywordTree) {
+    TfmCascadeFilter dialog(GlobalKeywordList, KeywordFilter, FileSet, parent, KeywordTree);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     dialog.WriteResult(KeywordFilter);
@@ -59,9 +60,9 @@ bool ExecuteCascadeFilter(const TZpStringList& GlobalKeywordList, TKeywordFilter
 
 TfmCascadeFilter::TfmCascadeFilter(const TZpStringList& AvailableKeywords,
                                    const TKeywordFilter& aKeywordFilter, const TFileSet& aFileSet,
-                                   QWidget* parent)
+                                   QWidget* parent, const TKeywordTree* aKeywordTree)
     : QDialog(parent), AvailableKeywordList(AvailableKeywords), KeywordFilter(aKeywordFilter),
-      FileSet(aFileSet) {
+      FileSet(aFileSet), KeywordTree(aKeywordTree) {
     setWindowTitle(QStringLiteral("Cascade Filter"));
     resize(937, 573);
     BuildLayout();
@@ -146,7 +147,14 @@ void TfmCascadeFilter::FormShow() {
     PanelTop->setFixedHeight(h / 2 + 2 * h);
 
     AddCascade();
-    CascadeList.front()->AvailableKeywordList = AvailableKeywordList.ToStringList();
+    // The tree's groupings with children are offered too: they are not keywords, but they are branches.
+    TZpStringList first = AvailableKeywordList;
+    if (KeywordTree)
+        for (int top : KeywordTree->TopLevel())
+            for (int node : KeywordTree->Subtree(top))
+                if (!KeywordTree->Node(node).Children.empty())
+                    first.Add(KeywordTree->Node(node).Name);
+    CascadeList.front()->AvailableKeywordList = first.ToStringList();
     ShowCascadeKeywords(0);
     for (int i = 1; i < Settings().CascadeCount(); ++i)
         AddCascade();
@@ -266,10 +274,57 @@ QStringList TfmCascadeFilter::PickedKeywords() const {
 }
 
 void TfmCascadeFilter::WriteResult(TKeywordFilter& aKeywordFilter) const {
-    const QStringList chain = PickedKeywords();
+    const TChain chain = Chain();
     aKeywordFilter.ClearFilter();
-    aKeywordFilter.ContainAll.AddStrings(chain);
-    aKeywordFilter.ContainCascade = chain;
+    aKeywordFilter.ContainAll.AddStrings(chain.Keywords);
+    aKeywordFilter.ContainBranches = chain.Branches;
+    aKeywordFilter.ContainCascade = PickedKeywords();
+}
+
+std::vector<QStringList> TfmCascadeFilter::TChain::BranchKeywords() const {
+    std::vector<QStringList> lists;
+    for (const TKeywordBranch& branch : Branches)
+        lists.push_back(branch.Keywords.ToStringList());
+    return lists;
+}
+
+TfmCascadeFilter::TChain TfmCascadeFilter::Chain() const {
+    TChain chain;
+    for (const auto& c : CascadeList) {
+        const QList<QListWidgetItem*> selected = c->LB->selectedItems();
+        if (selected.isEmpty())
+            continue;
+        const QString name = selected.first()->text();
+        // A column that offers a branch's children refines that branch: the child replaces it.
+        const bool refines = !c->ParentNodes.empty() && !chain.Branches.empty();
+        std::vector<int> nodes;
+        if (KeywordTree && refines) {
+            for (int parent : c->ParentNodes)
+                if (const int child = KeywordTree->FindChild(parent, name); child >= 0)
+                    nodes.push_back(child);
+        } else if (KeywordTree) {
+            nodes = KeywordTree->FindAll(name);
+        }
+        if (refines)
+            chain.Branches.pop_back();
+        const bool branch = std::any_of(nodes.begin(), nodes.end(),
+                                        [this](int n) { return !KeywordTree->Node(n).Children.empty(); });
+        if (branch) {
+            // One place in the tree is named by its path; a name standing in several is named alone.
+            chain.Branches.push_back({nodes.size() == 1 ? KeywordTree->PathText(nodes.front()) : name,
+                                      KeywordTree->BranchKeywords(nodes)});
+            chain.LastNodes = nodes;
+        } else {
+            chain.Keywords << name;
+            chain.LastNodes.clear();
+        }
+        const QString part = QStringLiteral("[%1]").arg(name);
+        if (refines && !chain.InfoParts.isEmpty())
+            chain.InfoParts.last() += QStringLiteral(" > ") + part;
+        else
+            chain.InfoParts << part;
+    }
+    return chain;
 }
 
 void TfmCascadeFilter::ShowCascadeKeywords(int i) {
@@ -295,6 +350,7 @@ void TfmCascadeFilter::ResetCascade(int i, bool clearText) {
     TCascade& c = *CascadeList.at(static_cast<std::size_t>(i));
     c.LB->clear();
     c.AvailableKeywordList.clear();
+    c.ParentNodes.clear();
     if (clearText)
         c.Edit->clear();
 }
@@ -304,11 +360,17 @@ void TfmCascadeFilter::LBClick(int k) {
     for (int j = k + 1; j < CascadeCount(); ++j)
         ResetCascade(j, autoFocus);
 
-    const TKeywordIndex::TNarrowing next = Index().Narrow(PickedKeywords());
+    const TChain chain = Chain();
+    const TKeywordIndex::TNarrowing next = Index().Narrow(chain.Keywords, chain.BranchKeywords());
     fFileCount = next.FileCount;
     if (fFileCount > 1 && k + 1 < CascadeCount()) {
         TCascade& c = *CascadeList[static_cast<std::size_t>(k) + 1];
-        c.AvailableKeywordList = next.Keywords;
+        if (chain.LastNodes.empty()) {
+            c.AvailableKeywordList = next.Keywords;
+        } else {
+            c.ParentNodes = chain.LastNodes;
+            c.AvailableKeywordList = CarriedChildren(chain, next.Keywords);
+        }
         if (autoFocus) {
             {
                 const TFlagGuard guard(fUpdating);
@@ -338,19 +400,34 @@ void TfmCascadeFilter::FilterCascade(int i, const QString& text) {
 }
 
 void TfmCascadeFilter::CountFiles() {
-    const QStringList picked = PickedKeywords();
-    fFileCount = picked.isEmpty() ? 0 : Index().CountFilesWithAll(picked);
+    const TChain chain = Chain();
+    fFileCount = chain.Branches.empty()
+                     ? (chain.Keywords.isEmpty() ? 0 : Index().CountFilesWithAll(chain.Keywords))
+                     : Index().Narrow(chain.Keywords, chain.BranchKeywords()).FileCount;
+}
+
+QStringList TfmCascadeFilter::CarriedChildren(const TChain& chain, const QStringList& carried) const {
+    // The keywords the matching files carry: the other ones and those picked alone.
+    TZpStringList present(carried);
+    present.AddStrings(chain.Keywords);
+    TZpStringList children;
+    for (int parent : chain.LastNodes)
+        for (int child : KeywordTree->Children(parent)) {
+            for (const QString& keyword : KeywordTree->BranchKeywords(std::vector<int>{child}))
+                if (present.ContainsString(keyword)) {
+                    children.Add(KeywordTree->Node(child).Name);
+                    break;
+                }
+        }
+    return children.ToStringList();
 }
 
 void TfmCascadeFilter::UpdateInfo() {
-    const QStringList picked = PickedKeywords();
-    if (picked.isEmpty()) {
+    const QStringList parts = Chain().InfoParts;
+    if (parts.isEmpty()) {
         lbInfo->setText(QStringLiteral("Keywords: [  ]"));
         return;
     }
-    QStringList parts;
-    for (const QString& keyword : picked)
-        parts << QStringLiteral("[%1]").arg(keyword);
     const QString count = fFileCount == 1 ? QStringLiteral(" = ( %1 file )").arg(fFileCount)
                                           : QStringLiteral(" = ( %1 files )").arg(fFileCount);
     lbInfo->setText(QStringLiteral("Keywords: ") + parts.join(QStringLiteral(" + ")) + count);

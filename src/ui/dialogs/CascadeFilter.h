@@ -3,6 +3,7 @@
 // picks becomes the keyword filter.
 #pragma once
 
+#include "catalogue/KeywordFilter.h"
 #include "catalogue/ZpStringList.h"
 
 #include <QDialog>
@@ -17,14 +18,19 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 class TFileSet;
-class TKeywordFilter;
 class TKeywordIndex;
+class TKeywordTree;
 
 // Shows the dialog modally with the chain of the filter's cascade picked again. On OK the filter
-// is replaced by the chain (ContainAll and ContainCascade) and true is returned; otherwise the
-// filter is left as it was. The file set is only read.
+// is replaced by the chain (ContainAll, ContainBranches and ContainCascade) and true is returned;
+// otherwise the filter is left as it was. The file set and the keyword tree are only read.
+//
+// With a keyword tree, a pick that is a branch of the tree (a keyword with children) stands for
+// every keyword under it, and the next column offers its children that the files carry; a pick
+// among those children narrows the branch to the child's.
 bool ExecuteCascadeFilter(const TZpStringList& GlobalKeywordList, TKeywordFilter& KeywordFilter,
-                          const TFileSet& FileSet, QWidget* parent = nullptr);
+                          const TFileSet& FileSet, QWidget* parent = nullptr,
+                          const TKeywordTree* KeywordTree = nullptr);
 
 // One column of the dialog. The controls belong to the dialog.
 class TCascade {
@@ -38,6 +44,8 @@ public:
     QToolButton* ButtonClear = nullptr;
     // The keywords this column may offer, in collation order; LB shows them narrowed by Edit.
     QStringList AvailableKeywordList;
+    // The tree nodes whose children the column offers; empty when it offers the files' keywords.
+    std::vector<int> ParentNodes;
 
     void SetIndex(int aCascadeIndex);
 };
@@ -49,7 +57,8 @@ public:
     static constexpr int kMaxCascades = 10;
 
     TfmCascadeFilter(const TZpStringList& AvailableKeywords, const TKeywordFilter& KeywordFilter,
-                     const TFileSet& FileSet, QWidget* parent = nullptr);
+                     const TFileSet& FileSet, QWidget* parent = nullptr,
+                     const TKeywordTree* KeywordTree = nullptr);
     ~TfmCascadeFilter() override;
 
     int CascadeCount() const { return static_cast<int>(CascadeList.size()); }
@@ -58,7 +67,7 @@ public:
     int FileCount() const { return fFileCount; }
     // The picked keywords, left to right (at most one per column).
     QStringList PickedKeywords() const;
-    // The filter the chain stands for: nothing but the picked keywords, all required.
+    // The filter the chain stands for: nothing but the picked keywords and branches, all required.
     void WriteResult(TKeywordFilter& KeywordFilter) const;
 
     void AddCascade();
@@ -92,11 +101,23 @@ private:
     void ShowCascadeKeywords(int i);
     void ResetCascade(int i, bool clearText);
     void CountFiles();
+    // What the picks stand for, left to right.
+    struct TChain {
+        QStringList Keywords;                 // picks that stand for themselves
+        std::vector<TKeywordBranch> Branches; // picks that stand for a branch of the tree
+        std::vector<QStringList> BranchKeywords() const;
+        std::vector<int> LastNodes; // the tree nodes of the last pick when it is a branch
+        QStringList InfoParts;
+    };
+    TChain Chain() const;
+    // The children of the chain's last branch that carry a keyword of carried or of the chain.
+    QStringList CarriedChildren(const TChain& chain, const QStringList& carried) const;
     const TKeywordIndex& Index();
 
     const TZpStringList& AvailableKeywordList;
     const TKeywordFilter& KeywordFilter;
     const TFileSet& FileSet;
+    const TKeywordTree* KeywordTree;
     std::vector<std::unique_ptr<TCascade>> CascadeList;
     std::unique_ptr<TKeywordIndex> fIndex; // made when the dialog is shown
     int fFileCount = 0;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/FilterFiles.h"
 
 #include "catalogue/KeywordFilter.h"
+#include "catalogue/KeywordTree.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +30,8 @@
 namespace {
 
 constexpr int kMaxCount = 10000000;
+constexpr int kNodeRole = Qt::UserRole;     // on a tree entry: its node
+constexpr int kKeywordsRole = Qt::UserRole; // on a chosen branch: its keywords
 
 // A criteria list that takes keywords dragged from the available list. The keywords are taken from
 // the available list's selection rather than from the drag data, so nothing from outside the
@@ -91,7 +95,8 @@ QStringList ListBoxItems(const QListWidget* list) {
 }
 
 // A column of the dialog: a caption on top of the column's controls.
-QVBoxLayout* AddColumn(QWidget* parent, QHBoxLayout* columns, const QString& caption) {
+QVBoxLayout* AddColumn(QWidget* parent, QHBoxLayout* columns, const QString& caption,
+                       QWidget** panelOut = nullptr) {
     auto* panel = new QWidget(parent);
     // Ignoring the size hints gives the five columns exactly equal shares of the width.
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -102,6 +107,8 @@ QVBoxLayout* AddColumn(QWidget* parent, QHBoxLayout* columns, const QString& cap
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     columns->addWidget(panel, 1);
+    if (panelOut)
+        *panelOut = panel;
     return layout;
 }
 
@@ -118,8 +125,8 @@ void PlaceOnScreenShare(QWidget* window) {
 }
 
 bool ExecuteFilterFiles(const TZpStringList& GlobalKeywordList, TKeywordFilter& KeywordFilter,
-                        QWidget* parent) {
-    TfmFilterFiles dialog(GlobalKeywordList, parent);
+                        QWidget* parent, const TKeywordTree* KeywordTree) {
+    TfmFilterFiles dialog(GlobalKeywordList, parent, KeywordTree);
     dialog.Fill(KeywordFilter);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -127,8 +134,9 @@ bool ExecuteFilterFiles(const TZpStringList& GlobalKeywordList, TKeywordFilter& 
     return true;
 }
 
-TfmFilterFiles::TfmFilterFiles(const TZpStringList& AvailableKeywords, QWidget* parent)
-    : QDialog(parent), AvailableKeywordList(AvailableKeywords) {
+TfmFilterFiles::TfmFilterFiles(const TZpStringList& AvailableKeywords, QWidget* parent,
+                               const TKeywordTree* aKeywordTree)
+    : QDialog(parent), AvailableKeywordList(AvailableKeywords), KeywordTree(aKeywordTree) {
     setWindowTitle(QStringLiteral("Filter Files"));
     resize(819, 314);
     BuildLayout();
@@ -140,8 +148,19 @@ TfmFilterFiles::TfmFilterFiles(const TZpStringList& AvailableKeywords, QWidget* 
     });
     connect(ListBoxAvailableKeywords, &QListWidget::itemDoubleClicked, this,
             &TfmFilterFiles::ListBoxAvailableKeywordsDblClick);
-    for (QListWidget* list : {ListBoxContainAll, ListBoxContainSome, ListBoxContainNone, ListBoxContainPart})
+    for (QListWidget* list : {ListBoxContainAll, ListBoxContainSome, ListBoxContainNone, ListBoxContainPart,
+                              ListBoxContainBranches})
         connect(list, &QListWidget::itemDoubleClicked, this, [this, list] { ListBoxAllDblClick(list); });
+    connect(TreeBranches, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        // A double click also opens or closes an entry with children; the branch is added all the same.
+        TreeBranches->setCurrentItem(item);
+        AddSelectedBranches();
+    });
+    {
+        auto* dropList = static_cast<TKeywordDropList*>(ListBoxContainBranches);
+        dropList->Accepts = [this](const QObject* source) { return source == TreeBranches; };
+        dropList->Dropped = [this] { AddSelectedBranches(); };
+    }
     for (QListWidget* list : {ListBoxContainAll, ListBoxContainSome, ListBoxContainNone}) {
         auto* dropList = static_cast<TKeywordDropList*>(list);
         dropList->Accepts = [this, list](const QObject* source) { return ListBoxAllDragOver(list, source); };
@@ -250,6 +269,21 @@ void TfmFilterFiles::BuildLayout() {
     range->addWidget(seFrom, 1, 0);
     range->addWidget(seTo, 1, 1);
     column->addLayout(range);
+
+    // 6: branches of the keyword tree.
+    column = AddColumn(body, columns, QStringLiteral("Contains a keyword under"), &PanelBranches);
+    TreeBranches = new QTreeWidget(body);
+    TreeBranches->setObjectName(QStringLiteral("TreeBranches"));
+    TreeBranches->setHeaderHidden(true);
+    TreeBranches->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeBranches->setDragEnabled(true);
+    TreeBranches->setDragDropMode(QAbstractItemView::DragOnly);
+    TreeBranches->setDefaultDropAction(Qt::CopyAction);
+    TreeBranches->setExpandsOnDoubleClick(false);
+    column->addWidget(TreeBranches, 3);
+    ListBoxContainBranches = new TKeywordDropList(body);
+    ListBoxContainBranches->setObjectName(QStringLiteral("ListBoxContainBranches"));
+    column->addWidget(ListBoxContainBranches, 2);
     outer->addWidget(body, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -286,6 +320,11 @@ void TfmFilterFiles::Fill(const TKeywordFilter& KeywordFilter) {
         list->clear();
         list->addItems(field->ToStringList());
     }
+    FillTree();
+    ListBoxContainBranches->clear();
+    for (const TKeywordBranch& branch : KeywordFilter.ContainBranches)
+        AddBranch(branch.Caption, branch.Keywords.ToStringList());
+    PanelBranches->setVisible(TreeBranches->topLevelItemCount() > 0 || ListBoxContainBranches->count() > 0);
     cbUseCount->setChecked(KeywordFilter.UseCount);
     cbUseCountClick();
     // A filter that never had a range holds -1 in both counts.
@@ -304,14 +343,25 @@ void TfmFilterFiles::WriteBack(TKeywordFilter& KeywordFilter) const {
     seTo->interpretText();
     const QStringList all = ListBoxItems(ListBoxContainAll);
 
+    std::vector<TKeywordBranch> branches;
+    for (int i = 0; i < ListBoxContainBranches->count(); ++i) {
+        const QListWidgetItem* item = ListBoxContainBranches->item(i);
+        branches.push_back({item->text(), TZpStringList(item->data(kKeywordsRole).toStringList())});
+    }
+
     // The cascade chosen in the cascade dialog keeps its order while this list holds the same
-    // keywords; checked both ways so that a list with a keyword more or less never keeps it.
+    // keywords; checked both ways so that a list with a keyword more or less never keeps it. A
+    // cascade through the tree's branches is kept while neither list was changed.
+    const auto sameTexts = [](const QStringList& a, const QStringList& b) {
+        return a.size() == b.size() &&
+               std::all_of(a.begin(), a.end(), [&](const QString& k) { return IsTextInList(b, k); }) &&
+               std::all_of(b.begin(), b.end(), [&](const QString& k) { return IsTextInList(a, k); });
+    };
     QStringList cascade;
     const QStringList& previous = KeywordFilter.ContainCascade;
-    if (!previous.isEmpty() && previous.size() == all.size() &&
-        std::all_of(previous.begin(), previous.end(),
-                    [&](const QString& k) { return IsTextInList(all, k); }) &&
-        std::all_of(all.begin(), all.end(), [&](const QString& k) { return IsTextInList(previous, k); }))
+    if (!previous.isEmpty() && branches == KeywordFilter.ContainBranches &&
+        (sameTexts(previous, all) || ((!branches.empty() || previous.size() > all.size()) &&
+                                      sameTexts(all, KeywordFilter.ContainAll.ToStringList()))))
         cascade = previous;
 
     KeywordFilter.ClearFilter();
@@ -322,15 +372,54 @@ void TfmFilterFiles::WriteBack(TKeywordFilter& KeywordFilter) const {
     KeywordFilter.UseCount = cbUseCount->isChecked();
     KeywordFilter.CountFrom = seFrom->value();
     KeywordFilter.CountTo = seTo->value();
+    KeywordFilter.ContainBranches = std::move(branches);
     KeywordFilter.ContainCascade = cascade.isEmpty() ? all : cascade;
+}
+
+void TfmFilterFiles::FillTree() {
+    TreeBranches->clear();
+    if (!KeywordTree)
+        return;
+    const std::function<void(int, QTreeWidgetItem*)> addChildren = [&](int parent, QTreeWidgetItem* under) {
+        for (int node : KeywordTree->Children(parent)) {
+            auto* item = under ? new QTreeWidgetItem(under) : new QTreeWidgetItem(TreeBranches);
+            item->setText(0, KeywordTree->Node(node).Name);
+            item->setData(0, kNodeRole, node);
+            addChildren(node, item);
+        }
+    };
+    addChildren(-1, nullptr);
+}
+
+void TfmFilterFiles::AddBranch(const QString& caption, const QStringList& keywords) {
+    if (keywords.isEmpty() || IsTextInListBox(ListBoxContainBranches, caption))
+        return;
+    auto* item = new QListWidgetItem(caption, ListBoxContainBranches);
+    item->setData(kKeywordsRole, keywords);
+    item->setToolTip(keywords.join(QStringLiteral(", ")));
+}
+
+void TfmFilterFiles::AddSelectedBranches() {
+    if (!KeywordTree)
+        return;
+    QList<QTreeWidgetItem*> chosen = TreeBranches->selectedItems();
+    if (chosen.isEmpty() && TreeBranches->currentItem())
+        chosen << TreeBranches->currentItem();
+    for (const QTreeWidgetItem* item : std::as_const(chosen)) {
+        const int node = item->data(0, kNodeRole).toInt();
+        // A grouping with nothing written under it would match no file: it is not added.
+        AddBranch(KeywordTree->PathText(node),
+                  KeywordTree->BranchKeywords(std::vector<int>{node}).ToStringList());
+    }
 }
 
 void TfmFilterFiles::showEvent(QShowEvent* event) {
     if (!fShownOnce) {
         fShownOnce = true;
         PlaceOnScreenShare(this);
-        for (QListWidget* list : {ListBoxAvailableKeywords, ListBoxContainAll, ListBoxContainSome,
-                                  ListBoxContainNone, ListBoxContainPart})
+        for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
+                 ListBoxAvailableKeywords, ListBoxContainAll, ListBoxContainSome, ListBoxContainNone,
+                 ListBoxContainPart, TreeBranches, ListBoxContainBranches})
             list->setFont(Settings().KeywordListFont());
         EditFilter->setFocus(Qt::OtherFocusReason);
     }
@@ -402,7 +491,8 @@ void TfmFilterFiles::seToChange() {
 }
 
 void TfmFilterFiles::btClearFiltersClick() {
-    for (QListWidget* list : {ListBoxContainAll, ListBoxContainSome, ListBoxContainNone, ListBoxContainPart})
+    for (QListWidget* list : {ListBoxContainAll, ListBoxContainSome, ListBoxContainNone, ListBoxContainPart,
+                              ListBoxContainBranches})
         list->clear();
     seFrom->setValue(0);
     seTo->setValue(0);
@@ -430,6 +520,10 @@ bool TfmFilterFiles::KeyPreview(QObject* watched, int key) {
         return false;
     if (watched == EditPartKeyword && !EditPartKeyword->text().isEmpty()) {
         btAddClick();
+        return true;
+    }
+    if (watched == TreeBranches && TreeBranches->currentItem()) {
+        AddSelectedBranches();
         return true;
     }
     // A focused push button takes Enter as a press of itself, as Space does.

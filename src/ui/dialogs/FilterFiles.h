@@ -1,5 +1,7 @@
 // The Filter Files dialog: the user edits the keyword filter by hand, with the keywords known to
 // the main window on the left and the four criteria lists and the keyword-count range beside them.
+// With a keyword tree, a last column offers its branches: a file qualifies for a branch chosen
+// there ("Places > France") with any keyword under it.
 #pragma once
 
 #include "catalogue/ZpStringList.h"
@@ -14,12 +16,15 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TKeywordFilter;
+class TKeywordTree;
 
 // Shows the dialog modally, filled from the filter; on OK rewrites the filter and returns true.
 // Any other way out leaves the filter as it was.
 bool ExecuteFilterFiles(const TZpStringList& GlobalKeywordList, TKeywordFilter& KeywordFilter,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, const TKeywordTree* KeywordTree = nullptr);
 
 // Places a top-level window 5 % of the screen from its left and top edges, sized to 90 % of the
 // screen's width and 70 % of its height (rounded, an exact half to the even neighbour).
@@ -28,7 +33,8 @@ void PlaceOnScreenShare(QWidget* window);
 class TfmFilterFiles : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmFilterFiles(const TZpStringList& AvailableKeywords, QWidget* parent = nullptr);
+    explicit TfmFilterFiles(const TZpStringList& AvailableKeywords, QWidget* parent = nullptr,
+                            const TKeywordTree* KeywordTree = nullptr);
 
     // Lists and range from the filter.
     void Fill(const TKeywordFilter& KeywordFilter);
@@ -43,6 +49,8 @@ public:
     void ListBoxAllDblClick(QListWidget* list);
     void btAddClick();
     void btClearFiltersClick();
+    // Adds the branches of the tree's selected entries to the branch list, without repeats.
+    void AddSelectedBranches();
 
     QLineEdit* EditFilter = nullptr;
     QToolButton* ButtonClear = nullptr;
@@ -52,6 +60,9 @@ public:
     QListWidget* ListBoxContainNone = nullptr;
     QListWidget* ListBoxContainPart = nullptr;
     QLineEdit* EditPartKeyword = nullptr;
+    QWidget* PanelBranches = nullptr; // the branch column, shown when there are branches to offer
+    QTreeWidget* TreeBranches = nullptr;
+    QListWidget* ListBoxContainBranches = nullptr;
     QPushButton* btAdd = nullptr;
     QCheckBox* cbUseCount = nullptr;
     QLabel* lbUseCount = nullptr; // the check box's caption
@@ -71,6 +82,8 @@ protected:
 
 private:
     void BuildLayout();
+    void FillTree();
+    void AddBranch(const QString& caption, const QStringList& keywords);
     void EditFilterChange();
     void cbUseCountClick();
     void seFromChange();
@@ -78,5 +91,6 @@ private:
     bool KeyPreview(QObject* watched, int key);
 
     const TZpStringList& AvailableKeywordList;
+    const TKeywordTree* KeywordTree;
     bool fShownOnce = false;
 };

@@ -2,11 +2,13 @@
 
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
+#include "catalogue/KeywordTree.h"
 #include "settings/Settings.h"
 #include "ui/dialogs/CascadeFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -65,6 +67,8 @@ private slots:
         for (int i = 0; i < kFiles.size(); ++i)
             fFiles->Add(QStringLiteral("/photos/f%1.jpg").arg(i))->KeywordList = TZpStringList(kFiles[i]);
         fFilter = TKeywordFilter();
+        fTree = nullptr;
+        fKnown = nullptr;
     }
     void cleanup() {
         fDialog.reset();
@@ -264,15 +268,88 @@ private slots:
             QVERIFY(fFilter.IsFilterEmpty());
     }
 
+    void branchesOfTheTree_data() {
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("next"); // the columns right of the first
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("a branch offers its children that the photos carry")
+            << QStringList{"0:Places"} << "Keywords: [Places] = ( 2 files )"
+            << "France|Texas;;" << QStringList{"img01.jpg", "img02.jpg"};
+        QTest::newRow("a child branch narrows it")
+            << QStringList{"0:Places", "1:France"} << "Keywords: [Places] > [France] = ( 2 files )"
+            << "France|Texas;Lyon|Paris;" << QStringList{"img01.jpg", "img02.jpg"};
+        QTest::newRow("a child the same keyword as elsewhere")
+            << QStringList{"0:Places", "1:Texas"} << "Keywords: [Places] > [Texas] = ( 1 file )"
+            << "France|Texas;;" << QStringList{"img01.jpg"};
+        QTest::newRow("down to a keyword") << QStringList{"0:Places", "1:France", "2:Lyon"}
+                                           << "Keywords: [Places] > [France] > [Lyon] = ( 1 file )"
+                                           << "France|Texas;Lyon|Paris;" << QStringList{"img02.jpg"};
+        QTest::newRow("a grouping is a branch too; an uncarried child is not offered")
+            << QStringList{"0:Animals", "1:Birds"} << "Keywords: [Animals] > [Birds] = ( 2 files )"
+            << "Birds;Eagle;" << QStringList{"img03.jpg", "img04.jpg"};
+        QTest::newRow("a keyword, then a keyword of the tree that has no children")
+            << QStringList{"0:sea", "1:Paris"} << "Keywords: [sea] + [Paris] = ( 1 file )"
+            << "Eagle|Lyon|Paris;;" << QStringList{"img01.jpg"};
+    }
+    void branchesOfTheTree() {
+        QFETCH(QStringList, picks);
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Photos"), 5);
+        QVERIFY(TagPhotos(folder, {{"img01.jpg", {"Paris", "sea"}},
+                                   {"img02.jpg", {"Lyon", "sea"}},
+                                   {"img03.jpg", {"Eagle", "sea"}},
+                                   {"img04.jpg", {"Birds"}}}));
+        fFiles = ReadPhotoFolder(folder);
+        TKeywordTree tree;
+        QVERIFY(DecodeLightroomKeywords("Places\n\tFrance\n\t\tParis\n\t\tLyon\n\tTexas\n\t\tParis\n[Animals]"
+                                        "\n\tBirds\n\t\tEagle\n\tFish\n",
+                                        tree));
+        TZpStringList known = tree.WrittenKeywords();
+        known.Add(QStringLiteral("sea"));
+        fTree = &tree;
+        fKnown = &known;
+        Open();
+        // The tree's groupings with children stand beside the keywords.
+        const QString first = "Animals|Birds|Eagle|Fish|France|Lyon|Paris|Places|sea|Texas;";
+        QCOMPARE(Columns(*fDialog), first + ";;");
+        for (const QString& pick : picks)
+            Pick(*fDialog, pick.section(':', 0, 0).toInt(), pick.section(':', 1));
+        QTEST(fDialog->lbInfo->text(), "info");
+        QFETCH(QString, next);
+        QCOMPARE(Columns(*fDialog), first + next);
+
+        TKeywordFilter out;
+        fDialog->WriteResult(out);
+        QStringList names;
+        fFiles->ApplyFilter(out);
+        for (int i = 0; i < fFiles->CountFiltered(); ++i)
+            names << QFileInfo(fFiles->GetFilesFiltered(i)->JpgFullName).fileName();
+        QTEST(names, "files");
+
+        // The chain comes back when the dialog opens again.
+        QStringList chain;
+        for (const QString& pick : picks)
+            chain << pick.section(':', 1);
+        QCOMPARE(out.ContainCascade, chain);
+        fFilter = out;
+        Open();
+        QCOMPARE(fDialog->PickedKeywords(), chain);
+        QTEST(fDialog->lbInfo->text(), "info");
+        QCOMPARE(Columns(*fDialog), first + next);
+    }
+
 private:
     void Open() {
-        fDialog = std::make_unique<TfmCascadeFilter>(kKnown, fFilter, *fFiles);
+        fDialog =
+            std::make_unique<TfmCascadeFilter>(fKnown ? *fKnown : kKnown, fFilter, *fFiles, nullptr, fTree);
         fDialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(fDialog.get()));
     }
 
     std::unique_ptr<TUiTestEnvironment> fEnv;
     std::unique_ptr<TFileSet> fFiles;
+    const TKeywordTree* fTree = nullptr;
+    const TZpStringList* fKnown = nullptr;
     TKeywordFilter fFilter;
     std::unique_ptr<TfmCascadeFilter> fDialog;
 };

@@ -1,10 +1,13 @@
 #include "ui/UiTestSupport.h"
 
+#include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
+#include "catalogue/KeywordTree.h"
 #include "ui/dialogs/FilterFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -53,6 +57,41 @@ void TypeNumber(QSpinBox* spin, int value) {
     QTest::keyClick(spin, Qt::Key_Tab);
 }
 
+// The entry of the dialog's tree at a path "Places > France", shown.
+QTreeWidgetItem* TreeEntry(QTreeWidget* tree, const QString& path) {
+    QTreeWidgetItem* item = nullptr;
+    for (const QString& name : path.split(QStringLiteral(" > "))) {
+        QTreeWidgetItem* found = nullptr;
+        const int n = item ? item->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < n && !found; ++i) {
+            QTreeWidgetItem* child = item ? item->child(i) : tree->topLevelItem(i);
+            if (child->text(0) == name)
+                found = child;
+        }
+        if (!found)
+            return nullptr;
+        if (item)
+            item->setExpanded(true);
+        item = found;
+    }
+    tree->scrollToItem(item);
+    return item;
+}
+
+// The names of the files a filter lets through.
+QStringList Passing(TFileSet& files, const TKeywordFilter& filter) {
+    files.ApplyFilter(filter);
+    QStringList names;
+    for (int i = 0; i < files.CountFiltered(); ++i)
+        names << QFileInfo(files.GetFilesFiltered(i)->JpgFullName).fileName();
+    return names;
+}
+
+// Places > France > Paris, Lyon; Places > Texas > Paris; Animals (a grouping) > Birds > Eagle; Empty (a
+// grouping alone).
+const QByteArray kTree = "Places\n\tFrance\n\t\tParis\n\t\tLyon\n\tTexas\n\t\tParis\n"
+                         "[Animals]\n\tBirds\n\t\tEagle\n[Empty]\n";
+
 } // namespace
 
 class TestFilterFiles : public QObject {
@@ -78,6 +117,8 @@ private slots:
         QVERIFY(!fDialog->cbUseCount->isChecked());
         QVERIFY(fDialog->seFrom->isHidden() && fDialog->seTo->isHidden() && fDialog->lbFrom->isHidden());
         QCOMPARE(fDialog->focusWidget(), fDialog->EditFilter);
+        // Without a keyword tree there is no branch to offer.
+        QVERIFY(fDialog->PanelBranches->isHidden());
         fDialog->WriteBack(filter);
         QCOMPARE(filter.CountFrom, 0);
         QCOMPARE(filter.CountTo, 0);
@@ -372,6 +413,105 @@ private slots:
         QCOMPARE(ExecuteFilterFiles(fAvailable, filter), ok);
         QCOMPARE(filter.ContainAll.ToStringList(), ok ? QStringList{"Sea"} : QStringList{});
         QCOMPARE(filter.ContainSome.ToStringList(), QStringList{"boat"});
+    }
+
+    void branchChosenFindsPhotosWithAnyKeywordUnderIt_data() {
+        QTest::addColumn<QStringList>(
+            "branches"); // each chosen by its gesture: "double click:path" or "Enter:path"
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("a branch by double click")
+            << QStringList{"double click:Places > France"} << QStringList{"Places > France"}
+            << QStringList{"img01.jpg", "img02.jpg", "img04.jpg"};
+        QTest::newRow("a branch by Enter") << QStringList{"Enter:Places > Texas"}
+                                           << QStringList{"Places > Texas"} << QStringList{"img01.jpg"};
+        QTest::newRow("a grouping's branch holds its keywords")
+            << QStringList{"Enter:Animals"} << QStringList{"Animals"}
+            << QStringList{"img03.jpg", "img04.jpg"};
+        QTest::newRow("a leaf is its keyword")
+            << QStringList{"double click:Places > France > Lyon"} << QStringList{"Places > France > Lyon"}
+            << QStringList{"img02.jpg"};
+        QTest::newRow("two branches are both required, a repeat is one")
+            << QStringList{"Enter:Places", "Enter:Animals", "double click:Places"}
+            << QStringList{"Places", "Animals"} << QStringList{"img04.jpg"};
+        QTest::newRow("a grouping with nothing written under it is not taken")
+            << QStringList{"Enter:Empty"} << QStringList{}
+            << QStringList{"img01.jpg", "img02.jpg", "img03.jpg", "img04.jpg", "img05.jpg"};
+    }
+    void branchChosenFindsPhotosWithAnyKeywordUnderIt() {
+        QFETCH(QStringList, branches);
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Photos"), 5);
+        QVERIFY(TagPhotos(folder, {{"img01.jpg", {"Paris", "sea"}},
+                                   {"img02.jpg", {"Lyon"}},
+                                   {"img03.jpg", {"Eagle"}},
+                                   {"img04.jpg", {"France", "Birds"}}}));
+        const std::unique_ptr<TFileSet> files = ReadPhotoFolder(folder);
+        QCOMPARE(files->CountAll(), 5);
+        TKeywordTree tree;
+        QVERIFY(DecodeLightroomKeywords(kTree, tree));
+
+        TfmFilterFiles dialog(fAvailable, nullptr, &tree);
+        TKeywordFilter filter;
+        filter.ContainPart = {"a"}; // the other criteria stay as they are
+        dialog.Fill(filter);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.PanelBranches->isVisible());
+        for (const QString& branch : branches) {
+            QTreeWidgetItem* entry = TreeEntry(dialog.TreeBranches, branch.section(':', 1));
+            QVERIFY2(entry, qPrintable(branch));
+            const QPoint at = dialog.TreeBranches->visualItemRect(entry).center();
+            QTest::mouseClick(dialog.TreeBranches->viewport(), Qt::LeftButton, {}, at);
+            if (branch.startsWith("Enter")) {
+                QTest::keyClick(dialog.TreeBranches, Qt::Key_Return);
+            } else {
+                QTest::mouseDClick(dialog.TreeBranches->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseRelease(dialog.TreeBranches->viewport(), Qt::LeftButton, {}, at);
+            }
+        }
+        // Enter on the tree takes the entry and leaves the dialog open.
+        QVERIFY(dialog.isVisible());
+        QTEST(Items(dialog.ListBoxContainBranches), "chosen");
+        if (const QString shots = qEnvironmentVariable("ZEPHLO_SCREENSHOTS"); !shots.isEmpty())
+            dialog.grab().save(shots + QStringLiteral("/filter-files-branches.png"));
+        dialog.WriteBack(filter);
+        QCOMPARE(filter.ContainPart.ToStringList(), QStringList{"a"});
+        filter.ContainPart.Clear();
+        QTEST(Passing(*files, filter), "files");
+
+        // Shown again as chosen; a double click takes a branch away, Clear filters all of them.
+        TfmFilterFiles again(fAvailable, nullptr, &tree);
+        again.Fill(filter);
+        again.show();
+        QTEST(Items(again.ListBoxContainBranches), "chosen");
+        if (again.ListBoxContainBranches->count() == 0)
+            return;
+        DoubleClick(again.ListBoxContainBranches, again.ListBoxContainBranches->item(0)->text());
+        QCOMPARE(again.ListBoxContainBranches->count(), Items(dialog.ListBoxContainBranches).size() - 1);
+        QTest::mouseClick(again.btClearFilters, Qt::LeftButton);
+        QCOMPARE(again.ListBoxContainBranches->count(), 0);
+        again.WriteBack(filter);
+        QVERIFY(filter.IsFilterEmpty());
+    }
+
+    void cascadeThroughBranchesKeptWhileUnchanged() {
+        TKeywordTree tree;
+        QVERIFY(DecodeLightroomKeywords(kTree, tree));
+        TKeywordFilter filter;
+        filter.ContainBranches = {{"Places > France", TZpStringList{"France", "Lyon", "Paris"}}};
+        filter.ContainCascade = {"Places", "France"};
+        TfmFilterFiles dialog(fAvailable, nullptr, &tree);
+        dialog.Fill(filter);
+        TKeywordFilter out = filter;
+        dialog.WriteBack(out);
+        QCOMPARE(out.ContainCascade, (QStringList{"Places", "France"}));
+        QCOMPARE(out.ContainBranches, filter.ContainBranches);
+        // A keyword more ends the chain.
+        SelectOnly(dialog.ListBoxAvailableKeywords, {"sky"});
+        dialog.ListBoxAllDragDrop(dialog.ListBoxContainAll);
+        out = filter;
+        dialog.WriteBack(out);
+        QCOMPARE(out.ContainCascade, QStringList{"sky"});
     }
 
 private:
