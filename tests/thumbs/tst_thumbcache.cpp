@@ -8,6 +8,7 @@
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/PreviewImage.h"
 #include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbFile.h"
 #include "thumbs/ThumbLoadContext.h"
 #include "thumbs/Thumbnail.h"
 
@@ -78,6 +79,41 @@ QStringList IndexFiles(const QString& folder) {
     names = names.filter(QRegularExpression("\\.\\d{4}$"));
     names.sort();
     return names;
+}
+
+// Mean structural similarity of the luminance of two pictures of one size, over 8 x 8 windows moved by 4.
+double Ssim(const TZpBitmap& a, const TZpBitmap& b) {
+    auto luma = [](const TZpBitmap& m, int x, int y) {
+        const std::uint8_t* p = m.Row(y) + x * m.BytesPerPixel();
+        return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+    };
+    const double c1 = 6.5025, c2 = 58.5225; // (0.01 * 255)^2, (0.03 * 255)^2
+    double sum = 0;
+    int windows = 0;
+    for (int y0 = 0; y0 + 8 <= a.Height; y0 += 4)
+        for (int x0 = 0; x0 + 8 <= a.Width; x0 += 4) {
+            double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+            for (int y = y0; y < y0 + 8; ++y)
+                for (int x = x0; x < x0 + 8; ++x) {
+                    ma += luma(a, x, y);
+                    mb += luma(b, x, y);
+                }
+            ma /= 64;
+            mb /= 64;
+            for (int y = y0; y < y0 + 8; ++y)
+                for (int x = x0; x < x0 + 8; ++x) {
+                    const double da = luma(a, x, y) - ma, db = luma(b, x, y) - mb;
+                    va += da * da;
+                    vb += db * db;
+                    cov += da * db;
+                }
+            va /= 63;
+            vb /= 63;
+            cov /= 63;
+            sum += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+            ++windows;
+        }
+    return windows == 0 ? 0 : sum / windows;
 }
 
 } // namespace
@@ -216,6 +252,39 @@ private slots:
         QVERIFY2(mean < (method == 1 ? 4 : 1), qPrintable(QString::number(mean)));
     }
 
+    // New thumbnails are JPEG files a tenth of the bitmap's size that our decoder reads back as nearly the
+    // same picture; a name ending ".bmp" still gives the older uncompressed kind, which is read too.
+    void compressedThumbnailKeepsThePicture_data() {
+        QTest::addColumn<int>("method");
+        QTest::newRow("1") << 1;
+        QTest::newRow("3") << 3;
+    }
+    void compressedThumbnailKeepsThePicture() {
+        QFETCH(int, method);
+        const QString sample = QStringLiteral(ZEPHLO_TEST_DATA "/../../data/Sample.jpg");
+        const QString bmp = fDir->filePath("t.bmp"), jpg = fDir->filePath("t.jpg");
+        QVERIFY(CreateThumbnail(sample, bmp, 200, 200, method));
+        QVERIFY(CreateThumbnail(sample, jpg, 200, 200, method));
+        QVERIFY(ReadAll(jpg).startsWith("\xFF\xD8"));
+        QVERIFY(ReadAll(bmp).startsWith("BM"));
+        TZpBitmap exact, stored;
+        QVERIFY(LoadThumbFile(QFile::encodeName(bmp).toStdString(), exact));
+        QVERIFY(LoadThumbFile(QFile::encodeName(jpg).toStdString(), stored));
+        QCOMPARE(QSize(stored.Width, stored.Height), QSize(exact.Width, exact.Height));
+        QCOMPARE(stored.BitsPerPixel, 32);
+        const double ssim = Ssim(exact, stored);
+        QVERIFY2(ssim >= 0.98, qPrintable(QString::number(ssim)));
+        QVERIFY2(QFileInfo(jpg).size() <= 15 * 1024, qPrintable(QString::number(QFileInfo(jpg).size())));
+        QVERIFY(QFileInfo(jpg).size() * 5 < QFileInfo(bmp).size());
+
+        // Neither kind: refused, and the bitmap given is left as it was.
+        QFile junk(fDir->filePath("junk.jpg"));
+        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("\xFF\xD8not a picture") > 0);
+        junk.close();
+        QVERIFY(!LoadThumbFile(QFile::encodeName(junk.fileName()).toStdString(), stored));
+        QCOMPARE(stored.Width, exact.Width);
+    }
+
     // Equal names in different folders get two bitmaps and the index files IMG_1.0000 and IMG_1.0001;
     // the next load finds both without making anything. Many workers indexing the same base name at once
     // never share an index name.
@@ -248,7 +317,7 @@ private slots:
         QCOMPARE(owners, QSet<QString>(paths.begin(), paths.end()));
         QSet<QString> recorded;
         for (int i = 0; i < 8; ++i) {
-            QVERIFY(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}\\.bmp$")
+            QVERIFY(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}\\.jpg$")
                         .match(QFileInfo(first.Bmp(i)).fileName())
                         .hasMatch());
             QVERIFY(QFile::exists(first.Bmp(i)));
@@ -307,7 +376,7 @@ private slots:
             QVERIFY(Inode(forced.Bmp(i)) != inodes[static_cast<std::size_t>(i)]);
         }
         QCOMPARE(IndexFiles(fCache), index);
-        QCOMPARE(QDir(fCache).entryList(QStringList{"*.bmp"}, QDir::Files).size(), 3); // no new bitmaps
+        QCOMPARE(QDir(fCache).entryList(QStringList{"*.jpg"}, QDir::Files).size(), 3); // no new pictures
     }
 
     // Another thumbnail size uses its own folder; coming back finds the old thumbnails untouched.
