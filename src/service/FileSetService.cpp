@@ -244,6 +244,26 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
         ui.ShowMessage(UnrepresentableNamesMessage(unrepresentable), TMessageKind::Warning);
 }
 
+bool TFileSetService::MakeThumbsAtRatio(double Ratio) {
+    if (fSet.IsLoading() || fSet.CountAll() == 0)
+        return false;
+    fThumbPixelRatio = Ratio;
+    // The records' thumbnail fields become the workers' again until each is handed back.
+    for (TFileInfo* FI : fSet.FilesAll())
+        FI->ThumbReady.store(false, std::memory_order_release);
+    IZpUserInterface& ui = UserInterface();
+    ui.BeginCancellableWork();
+    struct TWorkGuard {
+        IZpUserInterface& Ui;
+        ~TWorkGuard() { Ui.EndCancellableWork(); }
+    } workGuard{ui};
+    const bool cancelled = fLoadCancelled;
+    CreateThumbs(false);
+    // A cancel here leaves pictures at the old size, not the load's keywords unread.
+    fLoadCancelled = cancelled;
+    return true;
+}
+
 bool TFileSetService::StopRequested() {
     if (!UserInterface().CancelRequested())
         return false;
@@ -271,7 +291,7 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
     RestampWrittenThumbs();
     // The size folder is read once for all workers, with the box and method of the settings.
-    const auto context = CurrentThumbLoadContext();
+    const auto context = CurrentThumbLoadContext(fThumbPixelRatio);
     fThumbFolder = context->FolderThumbs;
     // Declared before the guards: on any exit the workers are joined before anything else goes.
     TCreateThumbsArr threads;

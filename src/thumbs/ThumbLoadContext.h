@@ -4,6 +4,7 @@
 
 #include "thumbs/ThumbCache.h"
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -29,5 +30,10 @@ struct TThumbLoadContext {
 };
 
 // The context of a load made with the current settings: FolderThumbs, BMP_WIDTH, BMP_HEIGHT and
-// CreateThumbsMethod.
-std::shared_ptr<const TThumbLoadContext> CurrentThumbLoadContext();
+// CreateThumbsMethod. On a screen of PixelRatio device pixels to a cell pixel the thumbnails are made at
+// the device pixels the box covers, in the size folder of that many pixels (a 200 x 200 cell at ratio 2
+// shares T400_400 with 400 x 400 cells at ratio 1: the pictures are the same).
+std::shared_ptr<const TThumbLoadContext> CurrentThumbLoadContext(double PixelRatio = 1.0);
+
+// The box of the thumbnails of a cell box at PixelRatio, in device pixels (never smaller than the box).
+QSize ThumbDeviceBox(int Width, int Height, double PixelRatio);

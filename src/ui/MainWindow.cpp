@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), fArguments(arguments), fService(std::make_unique<TFileSetService>(FindExifTool())),
@@ -159,10 +160,29 @@ void TfmMain::ColorSplitter() {
 
 void TfmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && !fScreenWatched) {
+        fScreenWatched = true;
+        connect(window, &QWindow::screenChanged, this, &TfmMain::ScreenChanged);
+    }
     // Some platforms (offscreen among them) never activate a window: open the folder anyway, once
     // the window is on screen.
     if (FirstRun)
         QTimer::singleShot(0, this, &TfmMain::FormActivate);
+}
+
+void TfmMain::ScreenChanged() {
+    // Only a screen of more device pixels needs other pictures: on one of fewer, the bigger ones are drawn
+    // smaller, as sharp as the screen allows.
+    const qreal ratio = DrawGrid->devicePixelRatioF();
+    if (ratio <= fService->ThumbPixelRatio() + 0.01 || fFileSet->IsLoading())
+        return;
+    DrawGrid->SetLoadRunning(true);
+    const bool made = fService->MakeThumbsAtRatio(ratio);
+    DrawGrid->SetLoadRunning(false);
+    if (made) {
+        DrawGrid->ImageCache().Clear();
+        DrawGrid->Invalidate();
+    }
 }
 
 void TfmMain::FormActivate() {
@@ -197,6 +217,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
     DrawGrid->SetLoadRunning(true);
+    fService->SetThumbPixelRatio(DrawGrid->devicePixelRatioF());
     fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
     DrawGrid->SetLoadRunning(false);
     DrawGrid->ArrangeGrid();

@@ -137,6 +137,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The window moved to another screen: thumbnails for its device pixels when it has more.
+    void ScreenChanged();
+    bool fScreenWatched = false;
     void closeEvent(QCloseEvent* event) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
