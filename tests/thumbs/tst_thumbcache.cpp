@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -576,6 +577,46 @@ private slots:
         }
         QVERIFY(QFile::exists(fCache + "x.0001"));
         QVERIFY(QFile::exists(fCache + "x.0003")); // the first free suffix, then freed and taken again
+    }
+
+    // The preview shows a photograph much larger than its box first from the decoding that just fills the
+    // box, and the sharp picture when the worker has made it; a photograph the box needs whole is made
+    // sharp at once.
+    void previewDraftThenSharp() {
+        const QString progressive =
+            QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/sample-progressive.jpg"); // 640 x 480
+        const auto fill = DecodeJpegFileToFill(progressive, 100, 100, TRotateAngle::rotNone);
+        QVERIFY(fill);
+        QCOMPARE(fill->Scale(), 4); // 160 x 120 covers 100 x 75; 1/8 (80 x 60) would not
+        QVERIFY(FillDecodingIsSmaller(640, 480, 100, 100, TRotateAngle::rotNone));
+        QVERIFY(!FillDecodingIsSmaller(640, 480, 600, 600, TRotateAngle::rotNone));
+
+        TPreviewCache cache;
+        std::atomic<int> ready{0};
+        cache.SetOnReady([&](const TPreviewRequest&) { ready.fetch_add(1); });
+        const TPreviewRequest request{progressive, QSize(100, 100), TRotateAngle::rotNone};
+        bool draft = false;
+        const QImage first = cache.Get(request, nullptr, &draft);
+        QVERIFY(draft);
+        QCOMPARE(first.size(), QSize(100, 75));
+        QVERIFY(!cache.IsCached(request)); // the draft is no picture for the worker
+        QVERIFY(cache.Get(request, nullptr, &draft) == first);
+        QVERIFY(draft);
+        cache.Prefetch({request});
+        cache.WaitIdle();
+        QCOMPARE(ready.load(), 1);
+        const QImage sharp = cache.Get(request, nullptr, &draft);
+        QVERIFY(!draft);
+        QVERIFY(sharp ==
+                BuildPreviewImage(*DecodeJpegFileForBox(progressive, 100, 100, TRotateAngle::rotNone), 100,
+                                  100, TRotateAngle::rotNone));
+        QVERIFY(sharp != first);
+
+        QCOMPARE(
+            cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}, nullptr, &draft)
+                .size(),
+            QSize(600, 450));
+        QVERIFY(!draft);
     }
 
     // The preview decodes at the smallest reduced size still at least twice its picture, places the picture
