@@ -4,6 +4,7 @@
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
+#include "service/CacheHousekeeping.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "thumbs/ThumbCache.h"
@@ -85,6 +86,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
     CreateThumbFolders();
+    // Thumbnails and keyword caches of folders gone or long unused leave while the user looks around;
+    // the first load waits for the end, so that nothing it finds is taken away under it.
+    fHousekeeping = std::thread(
+        [root = Settings().FolderThumbsRoot()] { PruneCache(root, std::chrono::system_clock::now()); });
     ApplyStoredStyle();
     SetKeywordDragEndedHandler([this] { DrawGrid->Invalidate(); });
     // The commands' shortcuts work while the select-from-file popup is the active window too.
@@ -130,6 +135,8 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+    if (fHousekeeping.joinable())
+        fHousekeeping.join();
     fService->KeywordUndo().Changed = {};
     SetKeywordDragEndedHandler({});
     SetSelectFromFileActivateHandler({});
@@ -208,6 +215,8 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    if (fHousekeeping.joinable())
+        fHousekeeping.join();
     edFolder->setText(folder);
     SetCurrentFolder(folder);
     Settings().AddToMRU(folder);

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <thread>
 
 class QAction;
 class QCheckBox;
@@ -140,6 +141,7 @@ protected:
     // The window moved to another screen: thumbnails for its device pixels when it has more.
     void ScreenChanged();
     bool fScreenWatched = false;
+    std::thread fHousekeeping; // the start-up's pruning of the cache
     void closeEvent(QCloseEvent* event) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
