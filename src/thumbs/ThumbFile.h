@@ -1,5 +1,5 @@
 // The pictures of the thumbnail cache on disk. New thumbnails are JPEG files made by libjpeg-turbo's
-// encoder: a thumbnail as a bitmap took about 120 KB at the default size, as a JPEG of quality 92 it takes
+// encoder: a thumbnail as a bitmap took about 120 KB at the default size, as a JPEG of quality 95 it takes
 // about a tenth. Files of the older bitmap cache (BMP) are still read; which kind a file is, its first
 // bytes say (the name's extension says it too, for a person looking at the folder).
 #pragma once
@@ -10,9 +10,9 @@
 
 struct TZpBitmap;
 
-// The quality new thumbnails are stored at. Above 90: the stored pixels differ from the scaled ones by
-// less than the eye notices in a cell (structural similarity above 0.98 on photographs).
-constexpr int ThumbJpegQuality = 92;
+// The quality new thumbnails are stored at: at 92 a detailed photograph's thumbnail fell to a structural
+// similarity of 0.974 against the scaled pixels; at 95 the lowest is 0.986, for about 10 KB a thumbnail.
+constexpr int ThumbJpegQuality = 95;
 
 // The extension of a new thumbnail file, with its dot.
 inline constexpr const char* ThumbFileExtension = ".jpg";

@@ -49,7 +49,8 @@ private slots:
                       {gone + "d.jpg", "{D}.jpg", false, false, false}};
         int n = 0;
         for (const auto& t : thumbs) {
-            const QString index = size + QFileInfo(t.Photo).completeBaseName() + QStringLiteral(".%1").arg(n++, 4, 10, QLatin1Char('0'));
+            const QString index = size + QFileInfo(t.Photo).completeBaseName() +
+                                  QStringLiteral(".%1").arg(n++, 4, 10, QLatin1Char('0'));
             Write(index, (t.Photo + "\r\n" + t.Picture + "\r\n").toUtf8());
             if (t.HasPicture) {
                 Write(size + t.Picture, "picture");
