@@ -387,13 +387,15 @@ void TPreviewCache::WorkerLoop() {
         if (!found)
             StoreDecoded(request.FileName, decoded, refusal);
         StorePicture(request, image, refusal);
+        // Told before the worker counts as idle, so that whoever waits for it finds the news delivered.
+        if (const auto onReady = fOnReady) {
+            lock.unlock();
+            fChanged.notify_all();
+            onReady(request);
+            lock.lock();
+        }
         fBusy = false;
         fInProgress = TPreviewRequest();
-        const auto onReady = fOnReady;
-        lock.unlock();
         fChanged.notify_all();
-        if (onReady)
-            onReady(request);
-        lock.lock();
     }
 }
