@@ -51,7 +51,8 @@ double Ssim(const TZpBitmap& a, const TZpBitmap& b) {
                     vb += db * db;
                     cov += da * db;
                 }
-            sum += ((2 * ma * mb + c1) * (2 * cov / 63 + c2)) / ((ma * ma + mb * mb + c1) * (va / 63 + vb / 63 + c2));
+            sum += ((2 * ma * mb + c1) * (2 * cov / 63 + c2)) /
+                   ((ma * ma + mb * mb + c1) * (va / 63 + vb / 63 + c2));
             ++windows;
         }
     return windows == 0 ? 0 : sum / windows;
@@ -112,8 +113,9 @@ int main() {
         ++count;
     }
     std::printf("Thumbnails at 200 x 200 (method 3) of %d photographs\n", count);
-    std::printf("  bytes per thumbnail: JPEG q%d %.1f KB   bitmap (anchor) %.1f KB   ratio %.3f\n", ThumbJpegQuality,
-                jpgBytes / 1024.0 / count, bmpBytes / 1024.0 / count, double(jpgBytes) / double(bmpBytes));
+    std::printf("  bytes per thumbnail: JPEG q%d %.1f KB   bitmap (anchor) %.1f KB   ratio %.3f\n",
+                ThumbJpegQuality, jpgBytes / 1024.0 / count, bmpBytes / 1024.0 / count,
+                double(jpgBytes) / double(bmpBytes));
     std::printf("  SSIM of the stored pixels: mean %.4f, lowest %.4f\n", sumSsim / count, minSsim);
     std::printf("  read back one: JPEG (our decoder) %.3f ms   bitmap %.3f ms\n", jpgReadMs / count,
                 bmpReadMs / count);
@@ -133,12 +135,14 @@ int main() {
         return best;
     };
     const double quick = timeIt([&] {
-        const auto d = DecodeJpegFileToFill(largestProgressive, box.width(), box.height(), TRotateAngle::rotNone);
+        const auto d =
+            DecodeJpegFileToFill(largestProgressive, box.width(), box.height(), TRotateAngle::rotNone);
         if (d)
             BuildPreviewImage(*d, box.width(), box.height(), TRotateAngle::rotNone);
     });
     const double sharp = timeIt([&] {
-        const auto d = DecodeJpegFileForBox(largestProgressive, box.width(), box.height(), TRotateAngle::rotNone);
+        const auto d =
+            DecodeJpegFileForBox(largestProgressive, box.width(), box.height(), TRotateAngle::rotNone);
         if (d)
             BuildPreviewImage(*d, box.width(), box.height(), TRotateAngle::rotNone);
     });
@@ -151,7 +155,8 @@ int main() {
         const double anchor = timeIt([&] {
             QProcess::execute(vips, {largestProgressive, "-s", "1600", "-o", dir.filePath("v.jpg")});
         });
-        std::printf("  vipsthumbnail -s 1600 (anchor): %.0f ms   ratio first/anchor %.2f\n", anchor, quick / anchor);
+        std::printf("  vipsthumbnail -s 1600 (anchor): %.0f ms   ratio first/anchor %.2f\n", anchor,
+                    quick / anchor);
     }
     return 0;
 }
