@@ -308,13 +308,16 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
         TFileSet& Set;
         TCreateThumbsArr& Threads;
         TThumbWorkQueue& Queue;
+        const TThumbLoadContext& Context;
         ~TLoadingGuard() {
             Queue.Stop(); // no effect once all are done; on an early exit the workers end sooner
             for (auto& t : Threads)
                 t->WaitFor();
+            // What the workers found and made is written once, a file per folder of photos.
+            Context.SaveIndexes();
             Set.SetLoading(false);
         }
-    } loadingGuard{fSet, threads, *queue};
+    } loadingGuard{fSet, threads, *queue, *context};
 
     for (auto& t : threads)
         t->Start();

@@ -72,7 +72,7 @@ void TCreateThumbsThread::WaitFor() {
 
 void TCreateThumbsThread::Execute() {
     try {
-        TThumbCacheSession cache(Context->Listing, ForceRecreateThumbs);
+        TThumbCacheSession cache(*Context->Indexes, ForceRecreateThumbs);
         if (Queue) {
             for (;;) {
                 if (Queue->PauseEach.count() > 0)

@@ -1,5 +1,6 @@
-// What the thumbnail workers of one folder load share, read-only: the size folder with its listing, the
-// box and the scaling method, all taken once when the load starts (nothing changes them during a load).
+// What the thumbnail workers of one folder load share: the size folder, the box and the scaling method,
+// all taken once when the load starts (nothing changes them during a load), and the folder indexes the
+// workers look up and fill.
 #pragma once
 
 #include "thumbs/ThumbCache.h"
@@ -20,13 +21,18 @@ struct TThumbLoadContext {
 
     TThumbLoadContext(const QString& folderThumbs, int maxWidth, int maxHeight, int method)
         : FolderThumbs(folderThumbs), MaxWidth(maxWidth), MaxHeight(maxHeight), Method(method),
-          Listing(folderThumbs) {}
+          Indexes(std::make_unique<TThumbIndexStore>(folderThumbs)) {}
+
+    // Writes the folder indexes the load changed; the load calls it once its workers have ended (and the
+    // store does on its end if nobody did).
+    bool SaveIndexes() const { return Indexes->Save(); }
 
     QString FolderThumbs; // ends with "/"
     int MaxWidth;
     int MaxHeight;
     int Method;
-    TThumbCacheListing Listing;
+    // Shared by the workers, which look up and record through it from any thread.
+    std::unique_ptr<TThumbIndexStore> Indexes;
 };
 
 // The context of a load made with the current settings: FolderThumbs, BMP_WIDTH, BMP_HEIGHT and

@@ -79,6 +79,10 @@ private slots:
             bitmaps << FI->BmpThumbFullName;
             inodes.push_back(Inode(FI->BmpThumbFullName));
         }
+        // One index per folder of photos (the folder and its subfolder), none per photo.
+        const QDir sizeFolder(Settings().FolderThumbs());
+        QCOMPARE(sizeFolder.entryList({"*.tix"}, QDir::Files).size(), 2);
+        QCOMPARE(sizeFolder.entryList(QDir::Files).size(), 2 + 3);
 
         service.LoadJpgFilesFromFolder(fPhotos, true, false);
         for (int i = 0; i < 4; ++i) {
