@@ -62,6 +62,11 @@ bool IsIndexName(const QString& name) {
     return true;
 }
 
+// A folder's index, or a temporary file a crash left while one was written.
+bool IsFolderIndexName(const QString& name) {
+    return name.endsWith(QStringLiteral(".tix")) || name.contains(QStringLiteral(".tix."));
+}
+
 bool IsPictureName(const QString& name) {
     return name.startsWith(QLatin1Char('{')) &&
            (name.endsWith(QStringLiteral(".jpg")) || name.endsWith(QStringLiteral(".bmp")));
@@ -101,6 +106,40 @@ TCacheCleanup PruneCache(const QString& Root, TClock::time_point Now, TClock::du
                 ++result.ThumbnailsRemoved;
             RemoveFile(QFile::encodeName(folder + name), result);
         }
+        // The folders' indexes: the entries of a folder gone, or whose picture is long unused, go with their
+        // pictures; an index left without entries goes too.
+        const std::string sizeFolder = QFile::encodeName(folder).toStdString();
+        for (const QString& name : names) {
+            if (!name.endsWith(QStringLiteral(".tix")))
+                continue;
+            const std::string path = sizeFolder + QFile::encodeName(name).toStdString();
+            std::optional<TThumbFolderIndex> index = ReadThumbFolderIndex(path);
+            if (!index)
+                continue;
+            const bool folderGone =
+                !QFileInfo(QFile::decodeName(QByteArray::fromStdString(index->Folder))).isDir();
+            bool changed = false;
+            for (auto it = index->Entries.begin(); it != index->Entries.end();) {
+                const QByteArray picturePath = QByteArray::fromStdString(sizeFolder + it->second.Picture);
+                TClock::time_point used{};
+                qint64 size = 0;
+                const bool hasPicture = LastUse(picturePath, used, size);
+                if (!folderGone && !(hasPicture && used < oldest)) {
+                    ++it;
+                    continue;
+                }
+                if (hasPicture && RemoveFile(picturePath, result))
+                    ++result.ThumbnailsRemoved;
+                it = index->Entries.erase(it);
+                changed = true;
+            }
+            if (changed) {
+                const qint64 before = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).size();
+                if (WriteThumbFolderIndex(path, *index))
+                    result.BytesFreed +=
+                        before - (index->Entries.empty() ? 0 : qint64(EncodeThumbFolderIndex(*index).size()));
+            }
+        }
     }
     const QString keywords = Root + QStringLiteral("KEYWORDS/");
     for (const QString& name : QDir(keywords).entryList({QStringLiteral("*.kwc")}, QDir::Files)) {
@@ -130,7 +169,7 @@ TCacheCleanup ClearCache(const QString& Root) {
             if (IsPictureName(name)) {
                 if (RemoveFile(QFile::encodeName(folder + name), result))
                     ++result.ThumbnailsRemoved;
-            } else if (IsIndexName(name)) {
+            } else if (IsIndexName(name) || IsFolderIndexName(name)) {
                 RemoveFile(QFile::encodeName(folder + name), result);
             }
         }

@@ -1,8 +1,9 @@
 // Keeping the cache root small: the thumbnails and keyword caches of folders that are gone or have not
 // been opened for a long time are removed, and the user can empty the cache from the Options dialog.
 //
-// A thumbnail belongs to the photo its index file names; it is removed with its index file when the
-// photo's folder no longer exists, or when the picture has been neither made nor read (shown) for MaxAge.
+// A thumbnail belongs to the photo its index entry names (in its folder's index, or in an index file of
+// the older cache, one per photo); it is removed with its entry when the photo's folder no longer exists,
+// or when the picture has been neither made nor read (shown) for MaxAge.
 // A keyword cache belongs to the folder load it records; it goes when the folder no longer exists, or when
 // it has been neither written nor read for MaxAge. Access times are what the file system keeps (Linux
 // updates them at least daily by default); on a file system mounted without them the modification time

@@ -1,5 +1,6 @@
 #include "service/CacheHousekeeping.h"
 #include "service/KeywordCache.h"
+#include "thumbs/ThumbCache.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,29 @@ private slots:
                     Age(size + t.Picture, now - std::chrono::hours(24 * 200));
             }
         }
+        // The same in folders' indexes: one of a folder that is there keeps its fresh entry and loses the
+        // unused one; the index of a folder gone goes whole.
+        const struct {
+            QString Folder;
+            std::vector<std::pair<std::string, bool>> Pictures; // name, long unused
+        } indexes[] = {{photos, {{"{E}.jpg", false}, {"{F}.jpg", true}}}, {gone, {{"{G}.jpg", false}}}};
+        std::string kept;
+        for (const auto& x : indexes) {
+            TThumbFolderIndex index;
+            index.Folder = QFile::encodeName(x.Folder).toStdString();
+            for (const auto& [picture, old] : x.Pictures) {
+                index.Entries[picture + ".photo.jpg"] = TThumbIndexEntry{picture, TPhotoStamp{true, 1, 2}};
+                Write(size + QString::fromStdString(picture), "picture");
+                if (old)
+                    Age(size + QString::fromStdString(picture), now - std::chrono::hours(24 * 200));
+            }
+            const std::string path =
+                ThumbFolderIndexPath(QFile::encodeName(size).toStdString(), index.Folder);
+            QVERIFY(WriteThumbFolderIndex(path, index));
+            if (x.Folder == photos)
+                kept = path;
+        }
+        Write(size + "0123.tix.Ab12Cd", "left by a crash");
         Write(root + "{ARGS}.txt", "-keywords"); // an ExifTool argument file: not the cache's
         const auto kwc = [&](const QString& folder) {
             TKeywordCacheContents contents;
@@ -70,15 +94,24 @@ private slots:
         Age(root + "KEYWORDS/old.kwc", now - std::chrono::hours(24 * 181));
 
         const TCacheCleanup pruned = PruneCache(root, now);
-        QCOMPARE(pruned.ThumbnailsRemoved, 2);
+        QCOMPARE(pruned.ThumbnailsRemoved, 4);
         QCOMPARE(pruned.KeywordCachesRemoved, 2);
         QVERIFY(pruned.BytesFreed > 0);
-        QCOMPARE(QDir(size).entryList(QDir::Files), QStringList({"a.0000", "{A}.jpg"}));
+        const QString keptName = QFileInfo(QString::fromStdString(kept)).fileName();
+        QStringList expected{"0123.tix.Ab12Cd", "a.0000", keptName, "{A}.jpg", "{E}.jpg"};
+        expected.sort();
+        QStringList left = QDir(size).entryList(QDir::Files);
+        left.sort();
+        QCOMPARE(left, expected);
+        const auto index = ReadThumbFolderIndex(kept);
+        QVERIFY(index.has_value());
+        QCOMPARE(index->Entries.size(), std::size_t(1));
+        QCOMPARE(index->Entries.begin()->second.Picture, std::string("{E}.jpg"));
         QCOMPARE(QDir(root + "KEYWORDS").entryList(QDir::Files), QStringList{"here.kwc"});
         QVERIFY(QFile::exists(root + "{ARGS}.txt"));
 
         const TCacheCleanup cleared = ClearCache(root);
-        QCOMPARE(cleared.ThumbnailsRemoved, 1);
+        QCOMPARE(cleared.ThumbnailsRemoved, 2);
         QCOMPARE(cleared.KeywordCachesRemoved, 1);
         QVERIFY(QDir(size).entryList(QDir::Files).isEmpty());
         QVERIFY(QDir(root + "KEYWORDS").entryList(QDir::Files).isEmpty());
