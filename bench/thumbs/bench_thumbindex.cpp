@@ -4,9 +4,10 @@
 // this program meets it: each reopen reads the N files, and moves them into the folder's index; the
 // files are written again before each round (not timed). Best of three rounds, warm file cache.
 //
-// Usage: bench_thumbindex [N ...]   (default 10000). The photos are hard links of one small JPEG and the
-// pictures hard links of one thumbnail, so that 100,000 of each cost little disk; the lookups see as many
-// names and index entries as a real folder has.
+// Usage: bench_thumbindex [N ...]   (default 10000). The photos are hard links of a few small JPEG files
+// and the pictures hard links of a few thumbnails, so that 100,000 of each cost little disk; the lookups
+// see as many names and index entries as a real folder has. The cold case (after dropping the system's
+// file cache) is not measured here.
 #include "BenchCost.h"
 #include "catalogue/FileInfo.h"
 #include "thumbs/CreateThumbsThread.h"
@@ -75,24 +76,30 @@ void Run(int n) {
     const QString photos = dir.path() + "/photos/", cache = dir.path() + "/cache/T200_200/";
     QDir().mkpath(photos);
     QDir().mkpath(cache);
-    QFile::copy(QStringLiteral(ZEPHLO_SOURCE_DIR "/tests/data/jpeg/s420.jpg"), dir.path() + "/photo.jpg");
-    WriteFile(dir.path() + "/picture.jpg", QByteArray(9000, 'p'));
+    // A file takes at most 65,000 links on ext4: a new copy of each for every 50,000 names.
     QStringList paths, pictures;
     for (int i = 0; i < n; ++i) {
+        const QString photo = dir.path() + QString::asprintf("/photo%d.jpg", i / 50000);
+        const QString picture = dir.path() + QString::asprintf("/picture%d.jpg", i / 50000);
+        if (i % 50000 == 0) {
+            QFile::copy(QStringLiteral(ZEPHLO_SOURCE_DIR "/tests/data/jpeg/s420.jpg"), photo);
+            WriteFile(picture, QByteArray(9000, 'p'));
+        }
         paths << photos + QString::asprintf("IMG_%06d.jpg", i);
         pictures << cache + QString::asprintf("{%08X-0000-4000-8000-000000000000}.jpg", i);
-        Link(dir.path() + "/photo.jpg", paths.last());
-        Link(dir.path() + "/picture.jpg", pictures.last());
+        Link(photo, paths.last());
+        Link(picture, pictures.last());
     }
-    const TPhotoStamp stamp = PhotoStamp(paths[0]);
-    const QByteArray stampLine = QByteArray::number(stamp.Size) + ' ' + QByteArray::number(stamp.ModifiedNs);
     const auto writeOldIndexes = [&] {
         for (const QString& name : QDir(cache).entryList({QStringLiteral("*.tix")}, QDir::Files))
             QFile::remove(cache + name);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            const TPhotoStamp stamp = PhotoStamp(paths[i]);
             WriteFile(cache + QString::asprintf("IMG_%06d.0000", i),
                       paths[i].toUtf8() + "\r\n" + QFileInfo(pictures[i]).fileName().toUtf8() + "\r\n" +
-                          stampLine + "\r\n");
+                          QByteArray::number(stamp.Size) + ' ' + QByteArray::number(stamp.ModifiedNs) +
+                          "\r\n");
+        }
     };
 
     TCost oldForm, newForm;
@@ -104,10 +111,11 @@ void Run(int n) {
         Measure(newForm, [&] { newFound = Reopen(paths, cache, pictures); });
     }
     const int files = static_cast<int>(QDir(cache).entryList(QDir::Files).size());
-    std::printf("%d photos cached: index per folder %.3f s (cpu %.3f), anchor index per photo %.3f s (cpu %.3f), "
-                "ratio %.2f; found %d and %d of %d; size folder holds %d files\n",
-                n, newForm.Wall, newForm.Cpu, oldForm.Wall, oldForm.Cpu, newForm.Wall / oldForm.Wall, newFound,
-                oldFound, n, files);
+    std::printf(
+        "%d photos cached: index per folder %.3f s (cpu %.3f), anchor index per photo %.3f s (cpu %.3f), "
+        "ratio %.2f; found %d and %d of %d; size folder holds %d files\n",
+        n, newForm.Wall, newForm.Cpu, oldForm.Wall, oldForm.Cpu, newForm.Wall / oldForm.Wall, newFound,
+        oldFound, n, files);
 }
 
 } // namespace
