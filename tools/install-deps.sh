@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libimage-exiftool-perl   # ExifTool: reads and writes the keywords
     exiv2                    # a second reader of what the tests wrote
-    libjpeg62-turbo-dev      # reference decoder for tests and benchmarks only
+    libjpeg62-turbo-dev      # libjpeg-turbo: its encoder stores the thumbnails; the reference decoder of tests
     libicu-dev               # the collation of keywords and paths
     fonts-dejavu-core        # a font for the offscreen platform in tests
     python3                  # the include-order check

@@ -248,6 +248,26 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
             UnrepresentableNamesMessage(unrepresentable));
 }
 
+bool TFileSetService::MakeThumbsAtRatio(double Ratio) {
+    if (fSet.IsLoading() || fSet.CountAll() == 0)
+        return false;
+    fThumbPixelRatio = Ratio;
+    // The records' thumbnail fields become the workers' again until each is handed back.
+    for (TFileInfo* FI : fSet.FilesAll())
+        FI->ThumbReady.store(false, std::memory_order_release);
+    IZpUserInterface& ui = UserInterface();
+    ui.BeginCancellableWork();
+    struct TWorkGuard {
+        IZpUserInterface& Ui;
+        ~TWorkGuard() { Ui.EndCancellableWork(); }
+    } workGuard{ui};
+    const bool cancelled = fLoadCancelled;
+    CreateThumbs(false);
+    // A cancel here leaves pictures at the old size, not the load's keywords unread.
+    fLoadCancelled = cancelled;
+    return true;
+}
+
 bool TFileSetService::StopRequested() {
     if (!UserInterface().CancelRequested())
         return false;
@@ -275,7 +295,7 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
     // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
     RestampWrittenThumbs();
     // The size folder is read once for all workers, with the box and method of the settings.
-    const auto context = CurrentThumbLoadContext();
+    const auto context = CurrentThumbLoadContext(fThumbPixelRatio);
     fThumbFolder = context->FolderThumbs;
     // Declared before the guards: on any exit the workers are joined before anything else goes.
     TCreateThumbsArr threads;
@@ -292,13 +312,16 @@ void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
         TFileSet& Set;
         TCreateThumbsArr& Threads;
         TThumbWorkQueue& Queue;
+        const TThumbLoadContext& Context;
         ~TLoadingGuard() {
             Queue.Stop(); // no effect once all are done; on an early exit the workers end sooner
             for (auto& t : Threads)
                 t->WaitFor();
+            // What the workers found and made is written once, a file per folder of photos.
+            Context.SaveIndexes();
             Set.SetLoading(false);
         }
-    } loadingGuard{fSet, threads, *queue};
+    } loadingGuard{fSet, threads, *queue, *context};
 
     for (auto& t : threads)
         t->Start();

@@ -78,6 +78,14 @@ public:
     // Whether the user cancelled the last load.
     bool LastLoadCancelled() const { return fLoadCancelled; }
     TLoadObserver LoadObserver;
+    // The device pixels of a cell pixel on the screen the grid is on: later loads make the thumbnails at
+    // that many times the cell's size.
+    void SetThumbPixelRatio(double Ratio) { fThumbPixelRatio = Ratio; }
+    double ThumbPixelRatio() const { return fThumbPixelRatio; }
+    // The grid moved to a screen of another ratio: the thumbnails of the open folder are looked up, or
+    // made, at the new ratio (those on screen first), as a load makes them. Nothing when a load runs or the
+    // set is empty; false then.
+    bool MakeThumbsAtRatio(double Ratio);
     // Each thumbnail worker waits this long before every photo (tests stop a load part way with it).
     void SetThumbPause(std::chrono::milliseconds Pause) { fThumbPause = Pause; }
     // Reads keywords, orientation and character-set flag of every record from its file; with UseCache
@@ -173,4 +181,5 @@ private:
     TKeywordCache fKeywordCache; // of the last load
     bool fLoadCancelled = false;
     std::chrono::milliseconds fThumbPause{0};
+    double fThumbPixelRatio = 1.0;
 };

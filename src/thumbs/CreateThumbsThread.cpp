@@ -2,6 +2,7 @@
 
 #include "catalogue/FileInfo.h"
 #include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbFile.h"
 #include "thumbs/ThumbLoadContext.h"
 #include "thumbs/ThumbWorkQueue.h"
 #include "thumbs/Thumbnail.h"
@@ -26,9 +27,14 @@ void CreateThumbForRecord(TFileInfo& FI, const TThumbLoadContext& Context, TThum
     QString path = cached.Bitmap;
     FI.ThumbFault.clear();
     if (path.isEmpty() || ForceRecreateThumbs || cached.PhotoChanged) {
-        const bool replacing = !path.isEmpty();
+        bool replacing = !path.isEmpty();
+        if (replacing && path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
+            // A thumbnail of the old uncompressed cache is made again in the new format, under a new name.
+            QFile::remove(path);
+            replacing = false;
+        }
         if (!replacing)
-            path = Context.FolderThumbs + NewGuidString() + QStringLiteral(".bmp");
+            path = Context.FolderThumbs + NewGuidString() + QString::fromLatin1(ThumbFileExtension);
         if (!CreateThumbnail(FI.JpgFullName, path, Context.MaxWidth, Context.MaxHeight, Context.Method,
                              nullptr, &FI.ThumbFault) &&
             replacing) {
@@ -66,7 +72,7 @@ void TCreateThumbsThread::WaitFor() {
 
 void TCreateThumbsThread::Execute() {
     try {
-        TThumbCacheSession cache(Context->Listing, ForceRecreateThumbs);
+        TThumbCacheSession cache(*Context->Indexes, ForceRecreateThumbs);
         if (Queue) {
             for (;;) {
                 if (Queue->PauseEach.count() > 0)

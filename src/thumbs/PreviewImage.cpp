@@ -111,12 +111,16 @@ std::shared_ptr<const TDecodedJpeg> DecodeFile(const QString& fileName, TJpegRef
     }
 }
 
-// The reduction for a preview picture of an image of Width x Height in the box.
-int ScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
+// The reduction for a preview picture of an image of Width x Height in the box: the smallest decoding
+// still twice the picture (the scaler then has enough pixels to make it sharp), or with Fill the smallest
+// that still covers the picture, which is what can be shown first.
+int ScaleForBox(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle, bool Fill = false) {
     const TPreviewPlacement placement = PlacePreview(Width, Height, BoxWidth, BoxHeight, Angle);
     if (placement.Scaled.isEmpty())
         return 1;
-    return JpegScaleForTarget(Width, Height, placement.Scaled.width(), placement.Scaled.height());
+    const int w = placement.Scaled.width(), h = placement.Scaled.height();
+    return Fill ? JpegScaleForTarget(Width, Height, (w + 1) / 2, (h + 1) / 2)
+                : JpegScaleForTarget(Width, Height, w, h);
 }
 
 } // namespace
@@ -129,6 +133,17 @@ std::shared_ptr<const TDecodedJpeg> DecodeJpegFileForBox(const QString& fileName
                                                          TRotateAngle Angle, TJpegRefusal* Refusal) {
     return DecodeFile(fileName, Refusal,
                       [&](int w, int h) { return ScaleForBox(w, h, BoxWidth, BoxHeight, Angle); });
+}
+
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFileToFill(const QString& fileName, int BoxWidth, int BoxHeight,
+                                                         TRotateAngle Angle, TJpegRefusal* Refusal) {
+    return DecodeFile(fileName, Refusal,
+                      [&](int w, int h) { return ScaleForBox(w, h, BoxWidth, BoxHeight, Angle, true); });
+}
+
+bool FillDecodingIsSmaller(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
+    return ScaleForBox(Width, Height, BoxWidth, BoxHeight, Angle, true) >
+           ScaleForBox(Width, Height, BoxWidth, BoxHeight, Angle);
 }
 
 bool ServesBox(const TDecodedJpeg& image, int BoxWidth, int BoxHeight, TRotateAngle Angle) {
@@ -193,9 +208,10 @@ TPreviewCache::~TPreviewCache() {
     fWorker.join();
 }
 
-const TPreviewCache::TPicture* TPreviewCache::FindPicture(const TPreviewRequest& request) const {
+const TPreviewCache::TPicture* TPreviewCache::FindPicture(const TPreviewRequest& request,
+                                                          bool acceptDraft) const {
     for (const TPicture& picture : fPictures)
-        if (picture.Request == request)
+        if (picture.Request == request && (acceptDraft || !picture.Draft))
             return &picture;
     return nullptr;
 }
@@ -217,14 +233,15 @@ std::shared_ptr<const TDecodedJpeg> TPreviewCache::FindDecoded(const TPreviewReq
     return nullptr;
 }
 
-void TPreviewCache::StorePicture(const TPreviewRequest& request, const QImage& image, TJpegRefusal refusal) {
+void TPreviewCache::StorePicture(const TPreviewRequest& request, const QImage& image, TJpegRefusal refusal,
+                                 bool draft) {
     for (auto it = fPictures.begin(); it != fPictures.end(); ++it) {
         if (it->Request == request) {
             fPictures.erase(it);
             break;
         }
     }
-    fPictures.push_front(TPicture{request, image, refusal});
+    fPictures.push_front(TPicture{request, image, refusal, draft});
     while (fPictures.size() > MaxPictures)
         fPictures.pop_back();
 }
@@ -259,15 +276,20 @@ QImage TPreviewCache::Make(const TPreviewRequest& request, std::shared_ptr<const
     return BuildPreviewImage(*decoded, request.Box.width(), request.Box.height(), request.Angle);
 }
 
-QImage TPreviewCache::Get(const TPreviewRequest& request, TJpegRefusal* Refusal) {
+QImage TPreviewCache::Get(const TPreviewRequest& request, TJpegRefusal* Refusal, bool* Draft) {
     std::unique_lock lock(fMutex);
+    if (Draft != nullptr)
+        *Draft = false;
     for (;;) {
-        if (const TPicture* picture = FindPicture(request)) {
+        if (const TPicture* picture = FindPicture(request, Draft != nullptr)) {
             QImage image = picture->Image;
             const TJpegRefusal refusal = picture->Refusal;
-            StorePicture(request, image, refusal);
+            const bool draft = picture->Draft;
+            StorePicture(request, image, refusal, draft);
             if (Refusal != nullptr)
                 *Refusal = refusal;
+            if (Draft != nullptr)
+                *Draft = draft;
             return image;
         }
         // The worker is on this file: what it makes (the decoded image at least) serves here too.
@@ -280,6 +302,29 @@ QImage TPreviewCache::Get(const TPreviewRequest& request, TJpegRefusal* Refusal)
     bool found = false;
     TJpegRefusal refusal = TJpegRefusal::None;
     std::shared_ptr<const TDecodedJpeg> decoded = FindDecoded(request, found, refusal);
+    if (!found && Draft != nullptr) {
+        // Nothing of this photograph at hand: the quick decoding first, when it is a smaller one.
+        lock.unlock();
+        decoded = DecodeJpegFileToFill(request.FileName, request.Box.width(), request.Box.height(),
+                                       request.Angle, &refusal);
+        const bool draft =
+            decoded && FillDecodingIsSmaller(decoded->FullWidth(), decoded->FullHeight(), request.Box.width(),
+                                             request.Box.height(), request.Angle);
+        const QImage image =
+            decoded ? BuildPreviewImage(*decoded, request.Box.width(), request.Box.height(), request.Angle)
+                    : QImage();
+        lock.lock();
+        // The quick decoding is kept only when it is the one the box needs; else the sharp one replaces it.
+        if (!draft)
+            StoreDecoded(request.FileName, decoded, refusal);
+        StorePicture(request, image, refusal, draft);
+        lock.unlock();
+        fChanged.notify_all();
+        if (Refusal != nullptr)
+            *Refusal = refusal;
+        *Draft = draft;
+        return image;
+    }
     fForeground = request.FileName;
     lock.unlock();
     const QImage image = Make(request, decoded, found, refusal);
@@ -293,6 +338,11 @@ QImage TPreviewCache::Get(const TPreviewRequest& request, TJpegRefusal* Refusal)
     if (Refusal != nullptr)
         *Refusal = refusal;
     return image;
+}
+
+void TPreviewCache::SetOnReady(std::function<void(const TPreviewRequest&)> OnReady) {
+    std::lock_guard lock(fMutex);
+    fOnReady = std::move(OnReady);
 }
 
 void TPreviewCache::Prefetch(const std::vector<TPreviewRequest>& requests) {
@@ -337,6 +387,13 @@ void TPreviewCache::WorkerLoop() {
         if (!found)
             StoreDecoded(request.FileName, decoded, refusal);
         StorePicture(request, image, refusal);
+        // Told before the worker counts as idle, so that whoever waits for it finds the news delivered.
+        if (const auto onReady = fOnReady) {
+            lock.unlock();
+            fChanged.notify_all();
+            onReady(request);
+            lock.lock();
+        }
         fBusy = false;
         fInProgress = TPreviewRequest();
         fChanged.notify_all();

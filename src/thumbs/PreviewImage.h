@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,14 @@ std::shared_ptr<const TDecodedJpeg> DecodeJpegFile(const QString& fileName, TJpe
 // reduced size still at least twice the picture's size (see PlacePreview).
 std::shared_ptr<const TDecodedJpeg> DecodeJpegFileForBox(const QString& fileName, int BoxWidth, int BoxHeight,
                                                          TRotateAngle Angle, TJpegRefusal* Refusal = nullptr);
+
+// The first picture of the preview: decoded at the smallest reduced size that still covers the picture,
+// which for a large photograph is a quarter of the pixels or fewer (a progressive file at 1/8 skips most of
+// its scans).
+std::shared_ptr<const TDecodedJpeg> DecodeJpegFileToFill(const QString& fileName, int BoxWidth, int BoxHeight,
+                                                         TRotateAngle Angle, TJpegRefusal* Refusal = nullptr);
+// Whether that decoding is smaller than DecodeJpegFileForBox's for an image of Width x Height.
+bool FillDecodingIsSmaller(int Width, int Height, int BoxWidth, int BoxHeight, TRotateAngle Angle);
 
 // Whether a decoding serves a preview picture in that box: its reduction is no greater than the one
 // DecodeJpegFileForBox would choose.
@@ -103,7 +112,12 @@ public:
     // The picture for the request; a null image when the file cannot be read or decoded, and then, when
     // Refusal is given, the decoder's reason if it refused the data (None otherwise). Made at once unless it
     // is cached, or the worker is making it already (then it waits for the worker).
-    QImage Get(const TPreviewRequest& request, TJpegRefusal* Refusal = nullptr);
+    // With Draft given, a photograph much larger than the box is first decoded only as far as it fills
+    // the box (DecodeJpegFileToFill), and that picture is returned with *Draft set: hand the request to
+    // Prefetch for the sharp one, which OnReady announces. Until then Get returns the draft again.
+    QImage Get(const TPreviewRequest& request, TJpegRefusal* Refusal = nullptr, bool* Draft = nullptr);
+    // Called on the worker thread after it has made a picture (not under the cache's lock).
+    void SetOnReady(std::function<void(const TPreviewRequest&)> OnReady);
     void Prefetch(const std::vector<TPreviewRequest>& requests);
     // Waits until the worker has nothing more to do (for tests and benchmarks).
     void WaitIdle();
@@ -119,6 +133,7 @@ private:
         TPreviewRequest Request;
         QImage Image; // null for a file that could not be made
         TJpegRefusal Refusal = TJpegRefusal::None;
+        bool Draft = false; // made from a decoding that only fills the box; the sharp one is still to come
     };
     struct TDecoded {
         QString FileName;
@@ -127,10 +142,11 @@ private:
     };
 
     // Called with fMutex held. FindDecoded finds a decoding that serves the request (or the failure).
-    const TPicture* FindPicture(const TPreviewRequest& request) const;
+    const TPicture* FindPicture(const TPreviewRequest& request, bool acceptDraft = false) const;
     std::shared_ptr<const TDecodedJpeg> FindDecoded(const TPreviewRequest& request, bool& found,
                                                     TJpegRefusal& refusal);
-    void StorePicture(const TPreviewRequest& request, const QImage& image, TJpegRefusal refusal);
+    void StorePicture(const TPreviewRequest& request, const QImage& image, TJpegRefusal refusal,
+                      bool draft = false);
     void StoreDecoded(const QString& fileName, const std::shared_ptr<const TDecodedJpeg>& image,
                       TJpegRefusal refusal);
     // Without the lock: decodes (unless a decoded image was given) and builds the picture.
@@ -147,5 +163,6 @@ private:
     TPreviewRequest fInProgress;
     QString fForeground; // the file Get is making on the user-interface thread
     bool fStop = false;
+    std::function<void(const TPreviewRequest&)> fOnReady;
     std::thread fWorker;
 };

@@ -1,27 +1,39 @@
-// The on-disk thumbnail cache: one folder per thumbnail size holding BMP files named by GUIDs and small
-// index files that tie a JPEG path to its bitmap.
+// The on-disk thumbnail cache: one folder per thumbnail size holding the pictures (JPEG files, or BMP
+// files of the older cache) named by GUIDs, and the indexes that tie a JPEG path to its picture.
 //
-// An index file is named after the JPEG's base name (its file name without the last extension) with a
-// four-digit suffix, IMG_0001.0000 to IMG_0001.9998, and holds lines ended by CR LF: the JPEG's full
-// path exactly as the file record has it (UTF-8), the bitmap's file name, and the JPEG's size and
-// modification time when the thumbnail was made ("<bytes> <nanoseconds since the epoch>"). Several index
-// files may share a base name (equal names in different folders, stale entries); the first line decides
-// whom an index file belongs to, and the first index file of a JPEG whose bitmap exists wins.
+// The index of the photos of one folder is one file in the size folder, "<hash of the folder>.tix": a frame
+// of magic, format, payload length and SHA-256 of the payload, then the folder's path and, for each photo,
+// its file name, its picture's file name and the photo's size and modification time when the picture was
+// made. A load reads it once and writes it once at its end, under a temporary name that is synced and
+// renamed over the old one, so that a crash leaves the old index or the new one. An index that is damaged,
+// cut short, of another format or of another folder is ignored as a whole: its photos are looked up in the
+// older index files below, or made again.
+//
+// The older cache had an index file per photo, named after the JPEG's base name (its file name without the
+// last extension) with a four-digit suffix, IMG_0001.0000 to IMG_0001.9998, holding lines ended by CR LF:
+// the JPEG's full path exactly as the file record has it (UTF-8), the picture's file name, and (since some
+// version) the photo's "<bytes> <nanoseconds since the epoch>". Several may share a base name (equal names
+// in different folders, stale entries); the first line decides whom one belongs to, and the first of a JPEG
+// whose picture exists wins. Such files are still read when the folder's index does not know the photo:
+// what they say moves into the folder's index, and they are deleted once that is on disk. Linux has no
+// wildcard directory search, so they are found through one reading of the size folder
+// (TThumbCacheListing), made only when a photo is not in its folder's index.
 //
 // A JPEG whose size or modification time differs from the recorded ones (edited, or replaced by another
-// file of the same name, even an older one) gets its thumbnail made again. An index file of two lines,
-// written before the photo was recorded, is taken as valid and upgraded with the photo's present values.
-//
-// Linux has no wildcard directory search, so a load reads the size folder once (TThumbCacheListing,
-// shared read-only by the workers) instead of searching it for every file. Each worker keeps its own
-// TThumbCacheSession, which knows which listed index files it deleted itself.
+// file of the same name, even an older one) gets its thumbnail made again. An entry of an old index file
+// of two lines, written before the photo was recorded, is taken as valid and given the photo's present
+// values.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -74,33 +86,99 @@ struct TCachedThumb {
     bool PhotoChanged = false; // the photo is not the one the bitmap was made from: make it again there
 };
 
+// What an index records of one photo: its picture's file name (in the size folder) and the photo's values
+// when the picture was made (not Valid when an old index file did not record them).
+struct TThumbIndexEntry {
+    std::string Picture;
+    TPhotoStamp Photo;
+    bool operator==(const TThumbIndexEntry& o) const = default;
+};
+
+// The index of the photos of one folder.
+struct TThumbFolderIndex {
+    std::string Folder; // the photos' folder as the file system names it, ending with "/"
+    std::unordered_map<std::string, TThumbIndexEntry> Entries; // by the photo's file name (bytes)
+};
+
+// The file of a folder's index in a size folder (both as the file system names them, ending with "/").
+std::string ThumbFolderIndexPath(const std::string& SizeFolder, const std::string& PhotoFolder);
+// The bytes of an index file.
+std::string EncodeThumbFolderIndex(const TThumbFolderIndex& Index);
+// What an index file holds; nothing when the bytes are not a whole, undamaged index of this format, or an
+// entry names a picture outside the size folder.
+std::optional<TThumbFolderIndex> DecodeThumbFolderIndex(std::string_view Bytes);
+// Reads an index file; nothing when it is missing, unreadable or not valid as DecodeThumbFolderIndex says.
+std::optional<TThumbFolderIndex> ReadThumbFolderIndex(const std::string& Path);
+// Replaces the index file at Path in one step (a synced temporary file renamed over it); an index without
+// entries removes the file. False when that could not be done; the old file then stays as it was.
+bool WriteThumbFolderIndex(const std::string& Path, const TThumbFolderIndex& Index);
+
+// The folder indexes of one size folder during a load, shared by its workers (any thread). Each folder's
+// index is read when a photo of it is first looked up; Save writes those that changed.
+class TThumbIndexStore {
+public:
+    // SizeFolder ends with "/".
+    explicit TThumbIndexStore(const QString& SizeFolder);
+    // Saves what was not saved.
+    ~TThumbIndexStore();
+    TThumbIndexStore(const TThumbIndexStore&) = delete;
+    TThumbIndexStore& operator=(const TThumbIndexStore&) = delete;
+
+    const std::string& SizeFolderBytes() const { return fSizeFolder; }
+    // The entry of the photo Name in the folder Folder (bytes, Folder ending with "/").
+    std::optional<TThumbIndexEntry> Find(const std::string& Folder, const std::string& Name);
+    void Set(const std::string& Folder, const std::string& Name, const TThumbIndexEntry& Entry);
+    void Drop(const std::string& Folder, const std::string& Name);
+    // An old index file whose entry moved into its folder's index: deleted once that index is on disk.
+    void Retire(const std::string& Folder, const std::string& OldIndexFile);
+    // The size folder's old index files, read on first use.
+    const TThumbCacheListing& OldListing();
+    // Writes the indexes that changed, then deletes the old index files they replace. False when one could
+    // not be written (it is tried again by the next Save).
+    bool Save();
+
+private:
+    struct TFolder {
+        TThumbFolderIndex Index;
+        bool Dirty = false;
+        std::vector<std::string> Retired;
+    };
+    TFolder& FolderOf(const std::string& Folder); // with fMutex held
+
+    std::string fSizeFolder;
+    QString fSizeFolderName;
+    std::mutex fMutex;
+    std::unordered_map<std::string, TFolder> fFolders;
+    std::once_flag fListed;
+    std::unique_ptr<TThumbCacheListing> fListing;
+};
+
 // The lookup and index writing of one worker.
 class TThumbCacheSession {
 public:
-    TThumbCacheSession(const TThumbCacheListing& Listing, bool ForceRecreateThumbs)
-        : fListing(Listing), fForceRecreateThumbs(ForceRecreateThumbs) {}
+    TThumbCacheSession(TThumbIndexStore& Store, bool ForceRecreateThumbs)
+        : fStore(Store), fForceRecreateThumbs(ForceRecreateThumbs) {}
 
-    // The cached bitmap of JpgFullName, whose present values are Photo. With ForceRecreateThumbs every
+    // The cached picture of JpgFullName, whose present values are Photo: from its folder's index, else from
+    // an old index file (whose entry then moves to the folder's index). With ForceRecreateThumbs every old
     // index file of this JPEG that the lookup visits is deleted, up to and including the one that led to
-    // the bitmap. An index file that records other values than Photo is deleted too, and the result says
-    // the photo changed. Index files that vanished or cannot be read are passed over.
+    // the picture. An entry that records other values than Photo gives way, and the result says the photo
+    // changed. Old index files that vanished or cannot be read are passed over; an entry whose picture is
+    // gone is dropped.
     TCachedThumb FindCachedThumb(const QString& JpgFullName, const TPhotoStamp& Photo);
-    // Records a new index file for the pair and the photo's values, taking the first free suffix; the name
-    // is chosen and the file created in one step, so two workers never take the same name. False when all
-    // 9,999 names are taken or the file could not be written (the thumbnail then works for this load but
-    // is not found later).
+    // Records the pair and the photo's values in the folder's index (written by the store's Save).
     bool WriteThumbIndex(const QString& JpgFullName, const QString& BmpFullName, const TPhotoStamp& Photo);
 
 private:
-    const TThumbCacheListing& fListing;
+    TThumbIndexStore& fStore;
     bool fForceRecreateThumbs;
-    std::unordered_set<std::string> fDeleted; // listed index files this worker deleted (full paths)
+    std::unordered_set<std::string> fDeleted; // listed old index files this worker deleted (full paths)
 };
 
 // For photos whose pixels are known to be as they were although the file changed (our own keyword writes
-// rewrite the file): their index files in FolderThumbs take the photos' present size and modification time,
+// rewrite the file): their entries in FolderThumbs take the photos' present size and modification time,
 // so that the next load does not make their thumbnails again. Photos without a cached thumbnail are passed
-// over. Returns the number of index files rewritten. Not to be run while a load's workers use the folder.
+// over. Returns the number of photos restamped. Not to be run while a load's workers use the folder.
 int RestampThumbIndexes(const QString& FolderThumbs, const QStringList& JpgFullNames);
 
 // The JPEG's file name without its last extension, as the file system names it ("photo.old.jpg" gives

@@ -5,6 +5,7 @@
 #include "imaging/ZpStretch.h"
 #include "imaging/jpeg/JpegDecoder.h"
 #include "settings/Settings.h"
+#include "thumbs/ThumbFile.h"
 
 #include <QFile>
 
@@ -91,7 +92,7 @@ bool CreateThumbnail(const QString& JpgFile, const QString& BmpFile, int MaxWidt
                            ? MakeLowQualityThumbnail(data, MaxWidth, MaxHeight, thumb, refusal)
                            : MakeReducedThumbnail(data, info, MaxWidth, MaxHeight, Method, thumb, refusal);
             }
-            if (made && !SaveBmpFile(thumb, QFile::encodeName(BmpFile).toStdString())) {
+            if (made && !SaveThumbFile(thumb, QFile::encodeName(BmpFile).toStdString())) {
                 made = false;
                 fault = "cannot save the thumbnail";
             }

@@ -4,6 +4,7 @@
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
+#include "service/CacheHousekeeping.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "thumbs/ThumbCache.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), fArguments(arguments), fService(std::make_unique<TFileSetService>(FindExifTool())),
@@ -87,6 +89,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
     CreateThumbFolders();
+    // Thumbnails and keyword caches of folders gone or long unused leave while the user looks around;
+    // the first load waits for the end, so that nothing it finds is taken away under it.
+    fHousekeeping = std::thread(
+        [root = Settings().FolderThumbsRoot()] { PruneCache(root, std::chrono::system_clock::now()); });
     ApplyStoredStyle();
     SetKeywordDragEndedHandler([this] { DrawGrid->Invalidate(); });
     // The commands' shortcuts work while the select-from-file popup is the active window too.
@@ -161,6 +167,8 @@ void TfmMain::ShowNoticeDetails() {
 
 TfmMain::~TfmMain() {
     SetNoticeHandler({});
+    if (fHousekeeping.joinable())
+        fHousekeeping.join();
     fService->KeywordUndo().Changed = {};
     SetKeywordDragEndedHandler({});
     SetSelectFromFileActivateHandler({});
@@ -191,10 +199,29 @@ void TfmMain::ColorSplitter() {
 
 void TfmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && !fScreenWatched) {
+        fScreenWatched = true;
+        connect(window, &QWindow::screenChanged, this, &TfmMain::ScreenChanged);
+    }
     // Some platforms (offscreen among them) never activate a window: open the folder anyway, once
     // the window is on screen.
     if (FirstRun)
         QTimer::singleShot(0, this, &TfmMain::FormActivate);
+}
+
+void TfmMain::ScreenChanged() {
+    // Only a screen of more device pixels needs other pictures: on one of fewer, the bigger ones are drawn
+    // smaller, as sharp as the screen allows.
+    const qreal ratio = DrawGrid->devicePixelRatioF();
+    if (ratio <= fService->ThumbPixelRatio() + 0.01 || fFileSet->IsLoading())
+        return;
+    DrawGrid->SetLoadRunning(true);
+    const bool made = fService->MakeThumbsAtRatio(ratio);
+    DrawGrid->SetLoadRunning(false);
+    if (made) {
+        DrawGrid->ImageCache().Clear();
+        DrawGrid->Invalidate();
+    }
 }
 
 void TfmMain::FormActivate() {
@@ -220,6 +247,8 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
+    if (fHousekeeping.joinable())
+        fHousekeeping.join();
     edFolder->setText(folder);
     SetCurrentFolder(folder);
     Settings().AddToMRU(folder);
@@ -230,6 +259,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->SetColCount(1);
     DrawGrid->SetRowCount(1);
     DrawGrid->SetLoadRunning(true);
+    fService->SetThumbPixelRatio(DrawGrid->devicePixelRatioF());
     fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
     DrawGrid->SetLoadRunning(false);
     DrawGrid->ArrangeGrid();

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -166,6 +167,10 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The window moved to another screen: thumbnails for its device pixels when it has more.
+    void ScreenChanged();
+    bool fScreenWatched = false;
+    std::thread fHousekeeping; // the start-up's pruning of the cache
     void closeEvent(QCloseEvent* event) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,6 +20,9 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 TKeywordDragState& KeywordDrag() {
     static TKeywordDragState state;
     return state;
@@ -298,9 +301,19 @@ void TThumbGrid::DrawThumbnail(QPainter& painter, const TCellLayout& cell, const
         DrawPictureFault(painter, box, fi.ThumbFault, PictureFaultFont(settings.TEXT_FONT(), 0.85));
         return;
     }
-    const int x = box.left() + (box.width() - image.width()) / 2;
-    const int y = box.top() + (box.height() - image.height()) / 2;
-    painter.drawImage(x, y, image);
+    // A picture made at the device pixels of the box (one side fills the box times the ratio) is drawn
+    // pixel for pixel; one made for a lower ratio (before the window moved) is drawn at the cell's size.
+    QImage picture = image;
+    const qreal ratio =
+        std::max({qreal(1), qreal(image.width()) / box.width(), qreal(image.height()) / box.height()});
+    picture.setDevicePixelRatio(ratio);
+    const QSizeF size = picture.deviceIndependentSize();
+    const QPointF at(box.left() + (box.width() - size.width()) / 2,
+                     box.top() + (box.height() - size.height()) / 2);
+    // At whole ratios the corner lands on a device pixel, so the picture is copied, not resampled.
+    const qreal device = painter.device()->devicePixelRatioF();
+    painter.drawImage(QPointF(std::floor(at.x() * device) / device, std::floor(at.y() * device) / device),
+                      picture);
 }
 
 void TThumbGrid::DrawCellKeywords(QPainter& painter, const TCellLayout& cell, const TCellTexts& texts) {

@@ -1,6 +1,24 @@
 #include "ui/ThumbImageCache.h"
 
+#include "imaging/ZpBitmap.h"
+#include "thumbs/ThumbFile.h"
+
+#include <QFile>
 #include <QTransform>
+
+namespace {
+
+// The thumbnail file (a JPEG, or a bitmap of the older cache) as an image; null when it cannot be read.
+QImage LoadThumbImage(const QString& path) {
+    TZpBitmap bitmap;
+    if (!LoadThumbFile(QFile::encodeName(path).toStdString(), bitmap) || bitmap.IsEmpty())
+        return {};
+    const QImage::Format format = bitmap.BitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    // The view does not own the pixels: copy() makes the image its own before the bitmap goes.
+    return QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride(), format).copy();
+}
+
+} // namespace
 
 QImage TThumbImageCache::Get(const QString& path, int quarterTurns) {
     const TKey key{path, quarterTurns & 3};
@@ -9,8 +27,8 @@ QImage TThumbImageCache::Get(const QString& path, int quarterTurns) {
         fOrder.splice(fOrder.begin(), fOrder, found.value());
         return fOrder.front().Image;
     }
-    QImage image;
-    if (!image.load(path, "BMP"))
+    QImage image = LoadThumbImage(path);
+    if (image.isNull())
         return {};
     if (key.Turns != 0)
         image = image.transformed(QTransform().rotate(90.0 * key.Turns));

@@ -8,6 +8,7 @@
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/PreviewImage.h"
 #include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbFile.h"
 #include "thumbs/ThumbLoadContext.h"
 #include "thumbs/Thumbnail.h"
 
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <sys/stat.h>
@@ -78,6 +81,75 @@ QStringList IndexFiles(const QString& folder) {
     names = names.filter(QRegularExpression("\\.\\d{4}$"));
     names.sort();
     return names;
+}
+
+// The folder indexes' files in a size folder.
+QStringList FolderIndexFiles(const QString& folder) {
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.tix")}, QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+// What the folder indexes of a size folder hold: photo path -> entry.
+std::map<QString, TThumbIndexEntry> IndexEntries(const QString& folder) {
+    std::map<QString, TThumbIndexEntry> entries;
+    for (const QString& name : FolderIndexFiles(folder)) {
+        const auto index = ReadThumbFolderIndex(QFile::encodeName(folder + name).toStdString());
+        if (!index)
+            continue;
+        for (const auto& [photo, entry] : index->Entries)
+            entries[QFile::decodeName(QByteArray::fromStdString(index->Folder + photo))] = entry;
+    }
+    return entries;
+}
+
+QStringList IndexedPhotos(const QString& folder) {
+    QStringList photos;
+    for (const auto& entry : IndexEntries(folder))
+        photos << entry.first;
+    return photos;
+}
+
+// An index file of the older cache, one per photo.
+void WriteOldIndex(const QString& path, const QString& jpg, const QString& picture,
+                   const QByteArray& third = {}) {
+    WriteAll(path,
+             jpg.toUtf8() + "\r\n" + picture.toUtf8() + "\r\n" + (third.isEmpty() ? "" : third + "\r\n"));
+}
+
+// Mean structural similarity of the luminance of two pictures of one size, over 8 x 8 windows moved by 4.
+double Ssim(const TZpBitmap& a, const TZpBitmap& b) {
+    auto luma = [](const TZpBitmap& m, int x, int y) {
+        const std::uint8_t* p = m.Row(y) + x * m.BytesPerPixel();
+        return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+    };
+    const double c1 = 6.5025, c2 = 58.5225; // (0.01 * 255)^2, (0.03 * 255)^2
+    double sum = 0;
+    int windows = 0;
+    for (int y0 = 0; y0 + 8 <= a.Height; y0 += 4)
+        for (int x0 = 0; x0 + 8 <= a.Width; x0 += 4) {
+            double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+            for (int y = y0; y < y0 + 8; ++y)
+                for (int x = x0; x < x0 + 8; ++x) {
+                    ma += luma(a, x, y);
+                    mb += luma(b, x, y);
+                }
+            ma /= 64;
+            mb /= 64;
+            for (int y = y0; y < y0 + 8; ++y)
+                for (int x = x0; x < x0 + 8; ++x) {
+                    const double da = luma(a, x, y) - ma, db = luma(b, x, y) - mb;
+                    va += da * da;
+                    vb += db * db;
+                    cov += da * db;
+                }
+            va /= 63;
+            vb /= 63;
+            cov /= 63;
+            sum += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+            ++windows;
+        }
+    return windows == 0 ? 0 : sum / windows;
 }
 
 } // namespace
@@ -216,9 +288,42 @@ private slots:
         QVERIFY2(mean < (method == 1 ? 4 : 1), qPrintable(QString::number(mean)));
     }
 
-    // Equal names in different folders get two bitmaps and the index files IMG_1.0000 and IMG_1.0001;
-    // the next load finds both without making anything. Many workers indexing the same base name at once
-    // never share an index name.
+    // New thumbnails are JPEG files a tenth of the bitmap's size that our decoder reads back as nearly the
+    // same picture; a name ending ".bmp" still gives the older uncompressed kind, which is read too.
+    void compressedThumbnailKeepsThePicture_data() {
+        QTest::addColumn<int>("method");
+        QTest::newRow("1") << 1;
+        QTest::newRow("3") << 3;
+    }
+    void compressedThumbnailKeepsThePicture() {
+        QFETCH(int, method);
+        const QString sample = QStringLiteral(ZEPHLO_TEST_DATA "/../../data/Sample.jpg");
+        const QString bmp = fDir->filePath("t.bmp"), jpg = fDir->filePath("t.jpg");
+        QVERIFY(CreateThumbnail(sample, bmp, 200, 200, method));
+        QVERIFY(CreateThumbnail(sample, jpg, 200, 200, method));
+        QVERIFY(ReadAll(jpg).startsWith("\xFF\xD8"));
+        QVERIFY(ReadAll(bmp).startsWith("BM"));
+        TZpBitmap exact, stored;
+        QVERIFY(LoadThumbFile(QFile::encodeName(bmp).toStdString(), exact));
+        QVERIFY(LoadThumbFile(QFile::encodeName(jpg).toStdString(), stored));
+        QCOMPARE(QSize(stored.Width, stored.Height), QSize(exact.Width, exact.Height));
+        QCOMPARE(stored.BitsPerPixel, 32);
+        const double ssim = Ssim(exact, stored);
+        QVERIFY2(ssim >= 0.98, qPrintable(QString::number(ssim)));
+        QVERIFY2(QFileInfo(jpg).size() <= 15 * 1024, qPrintable(QString::number(QFileInfo(jpg).size())));
+        QVERIFY(QFileInfo(jpg).size() * 5 < QFileInfo(bmp).size());
+
+        // Neither kind: refused, and the bitmap given is left as it was.
+        QFile junk(fDir->filePath("junk.jpg"));
+        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write("\xFF\xD8not a picture") > 0);
+        junk.close();
+        QVERIFY(!LoadThumbFile(QFile::encodeName(junk.fileName()).toStdString(), stored));
+        QCOMPARE(stored.Width, exact.Width);
+    }
+
+    // Equal names in different folders get pictures of their own, each in its folder's index, which
+    // records the photo's size and modification time; the next load finds all without making or writing
+    // anything. Many workers recording at once lose no entry.
     void equalNamesInFoldersAndReuse() {
         QStringList paths;
         for (int i = 0; i < 8; ++i) {
@@ -227,41 +332,35 @@ private slots:
         }
         TLoad first(paths, fCache, false, 1, 4);
         QCOMPARE(first.Processed.load(), 8);
-        QStringList expectedIndex;
-        for (int i = 0; i < 8; ++i)
-            expectedIndex << QString("IMG_1.%1").arg(i, 4, 10, QChar('0'));
-        QCOMPARE(IndexFiles(fCache), expectedIndex);
-        QSet<QString> owners, bitmaps;
-        for (const QString& name : expectedIndex) {
-            const QList<QByteArray> lines = ReadAll(fCache + name).split('\n');
-            QCOMPARE(lines.size(), 4); // three lines, each ended by CR LF
-            QVERIFY(lines[0].endsWith('\r') && lines[1].endsWith('\r') && lines[2].endsWith('\r'));
-            QVERIFY(lines[3].isEmpty());
-            const QString owner = QString::fromUtf8(lines[0].chopped(1));
-            // The photo's size and modification time, as the file system gives them.
-            const TPhotoStamp photo = PhotoStamp(owner);
-            QCOMPARE(QString::fromUtf8(lines[2].chopped(1)),
-                     QString("%1 %2").arg(photo.Size).arg(photo.ModifiedNs));
-            owners << owner;
-            bitmaps << fCache + QString::fromUtf8(lines[1].chopped(1));
-        }
-        QCOMPARE(owners, QSet<QString>(paths.begin(), paths.end()));
-        QSet<QString> recorded;
+        QVERIFY(IndexFiles(fCache).isEmpty()); // no index file per photo
+        const QStringList indexFiles = FolderIndexFiles(fCache);
+        QCOMPARE(indexFiles.size(), 8);
+        const auto entries = IndexEntries(fCache);
+        QCOMPARE(entries.size(), std::size_t(8));
+        QSet<QString> bitmaps;
         for (int i = 0; i < 8; ++i) {
-            QVERIFY(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}\\.bmp$")
+            QVERIFY(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}\\.jpg$")
                         .match(QFileInfo(first.Bmp(i)).fileName())
                         .hasMatch());
             QVERIFY(QFile::exists(first.Bmp(i)));
-            recorded << first.Bmp(i);
+            const auto at = entries.find(paths[i]);
+            QVERIFY(at != entries.end());
+            QCOMPARE(fCache + QString::fromStdString(at->second.Picture), first.Bmp(i));
+            QVERIFY(at->second.Photo == PhotoStamp(paths[i]));
+            bitmaps << first.Bmp(i);
         }
-        QCOMPARE(recorded, bitmaps);
+        QCOMPARE(bitmaps.size(), 8);
+        std::vector<ino_t> indexInodes;
+        for (const QString& name : indexFiles)
+            indexInodes.push_back(Inode(fCache + name));
 
         TLoad second(paths, fCache, false);
         QCOMPARE(second.Processed.load(), 8);
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(second.Bmp(i), first.Bmp(i));
         }
-        QCOMPARE(IndexFiles(fCache), expectedIndex); // nothing written
+        for (int i = 0; i < 8; ++i) // nothing written: an index rewritten is a new file
+            QCOMPARE(Inode(fCache + indexFiles[i]), indexInodes[std::size_t(i)]);
     }
 
     // The key is the whole path: the same files under a renamed folder are made anew and the old entries
@@ -271,7 +370,7 @@ private slots:
         for (const QString& p : paths)
             CopyFixture(p);
         TLoad first(paths, fCache, false);
-        QCOMPARE(IndexFiles(fCache), (QStringList{"photo.0000", "photo.jpeg.0000"}));
+        QCOMPARE(IndexedPhotos(fCache), (QStringList{paths[1], paths[0]})); // sorted: "." before "j"
         QVERIFY(first.Bmp(0) != first.Bmp(1));
         TLoad again(paths, fCache, false);
         QCOMPARE(again.Bmp(0), first.Bmp(0));
@@ -282,19 +381,18 @@ private slots:
         TLoad moved(renamed, fCache, false);
         QVERIFY(moved.Bmp(0) != first.Bmp(0) && moved.Bmp(1) != first.Bmp(1));
         QVERIFY(QFile::exists(moved.Bmp(0)) && QFile::exists(first.Bmp(0)));
-        QCOMPARE(IndexFiles(fCache),
-                 (QStringList{"photo.0000", "photo.0001", "photo.jpeg.0000", "photo.jpeg.0001"}));
+        QCOMPARE(IndexedPhotos(fCache), (QStringList{paths[1], paths[0], renamed[1], renamed[0]}));
+        QCOMPARE(FolderIndexFiles(fCache).size(), 2);
     }
 
-    // A forced refresh makes every thumbnail again under its old bitmap name; each JPEG ends with one
-    // index file, the freed suffix taken again.
+    // A forced refresh makes every thumbnail again under its old picture name; each JPEG keeps one entry.
     void forcedRefreshKeepsBitmapNames() {
         const QStringList paths{fPhotos + "x/a.jpg", fPhotos + "y/a.jpg", fPhotos + "b.jpg"};
         for (const QString& p : paths)
             CopyFixture(p);
         TLoad first(paths, fCache, false);
-        const QStringList index = IndexFiles(fCache);
-        QCOMPARE(index, (QStringList{"a.0000", "a.0001", "b.0000"}));
+        const auto index = IndexEntries(fCache);
+        QCOMPARE(index.size(), std::size_t(3));
         std::vector<ino_t> inodes;
         for (int i = 0; i < 3; ++i)
             inodes.push_back(Inode(first.Bmp(i)));
@@ -306,8 +404,8 @@ private slots:
             QVERIFY(Inode(forced.Bmp(i)) != 0);
             QVERIFY(Inode(forced.Bmp(i)) != inodes[static_cast<std::size_t>(i)]);
         }
-        QCOMPARE(IndexFiles(fCache), index);
-        QCOMPARE(QDir(fCache).entryList(QStringList{"*.bmp"}, QDir::Files).size(), 3); // no new bitmaps
+        QVERIFY(IndexEntries(fCache) == index);
+        QCOMPARE(QDir(fCache).entryList(QStringList{"*.jpg"}, QDir::Files).size(), 3); // no new pictures
     }
 
     // Another thumbnail size uses its own folder; coming back finds the old thumbnails untouched.
@@ -325,7 +423,7 @@ private slots:
         QCOMPARE(Inode(back.Bmp(0)), inode);
     }
 
-    // A file that cannot be decoded gets its path and index file but no bitmap; the others are made and
+    // A file that cannot be decoded gets its path and entry but no picture; the others are made and
     // the count reaches the number of records. A deleted bitmap is made anew under a new name.
     void failuresAndDeletedBitmaps() {
         QStringList paths;
@@ -343,7 +441,7 @@ private slots:
             QCOMPARE(first.Records[std::size_t(i)]->ThumbFault,
                      i == 2 ? QString(JpegRefusalText(TJpegRefusal::NotJpeg)) : QString());
         }
-        QCOMPARE(IndexFiles(fCache).size(), 5);
+        QCOMPARE(IndexedPhotos(fCache), paths);
 
         QVERIFY(QFile::remove(first.Bmp(4)));
         TLoad second(paths, fCache, false);
@@ -351,8 +449,7 @@ private slots:
         QCOMPARE(second.Bmp(0), first.Bmp(0));
         QVERIFY(second.Bmp(4) != first.Bmp(4));
         QVERIFY(QFile::exists(second.Bmp(4)));
-        QVERIFY(IndexFiles(fCache).contains("f4.0001")); // the stale f4.0000 stays
-        QVERIFY(IndexFiles(fCache).contains("f4.0000"));
+        QCOMPARE(fCache + QString::fromStdString(IndexEntries(fCache)[paths[4]].Picture), second.Bmp(4));
     }
 
     // The index file records the photo's size and modification time. A photo replaced by another of the same
@@ -366,7 +463,6 @@ private slots:
         QTest::newRow("same size, older time") << "time" << true;
         QTest::newRow("same time, other size") << "size" << true;
         QTest::newRow("damaged since") << "damage" << true;
-        QTest::newRow("record garbled") << "record" << true;
     }
     void changedPhotosAreMadeAgain() {
         QFETCH(QString, change);
@@ -390,9 +486,6 @@ private slots:
             f.write("trailing bytes after the end of the image");
             f.close();
             SetModified(jpg, time);
-        } else if (change == "record") {
-            const QList<QByteArray> lines = ReadAll(fCache + "p.0000").split('\n');
-            WriteAll(fCache + "p.0000", lines[0] + "\n" + lines[1] + "\n12x 99999999999999999999999\r\n");
         } else if (change == "damage") {
             QByteArray bytes = ReadAll(jpg);
             WriteAll(jpg, bytes.left(bytes.size() / 2));
@@ -421,37 +514,45 @@ private slots:
                 QVERIFY(again.Records[0]->ThumbFault.isEmpty());
             }
         }
-        // One entry per photo with a bitmap: the changed one gave way to the new one. A photo without a
-        // bitmap is looked for and tried again at every load, one entry each time.
-        QStringList expected{"p.0000", "q.0000"};
-        if (change == "damage")
-            expected = QStringList{"p.0000", "p.0001", "q.0000"};
-        QCOMPARE(IndexFiles(fCache), expected);
+        // One entry per photo: the changed one gave way to the new one.
+        QCOMPARE(IndexedPhotos(fCache), (QStringList{jpg, other}));
+        QVERIFY(IndexEntries(fCache)[jpg].Photo == PhotoStamp(jpg));
     }
 
-    // Index files written before they recorded the photo are taken as valid, even for a photo that changed
-    // meanwhile (an update of the program must not remake every thumbnail), and upgraded with the photo's
-    // present values: from then on a change is noticed. A refresh still makes everything again.
+    // Index files of the older cache, one per photo, are read and replaced by the folder's index: those of
+    // two lines, written before they recorded the photo, are taken as valid even for a photo that changed
+    // meanwhile (an update of the program must not remake every thumbnail) and given the photo's present
+    // values; those of three lines are checked. From then on a change is noticed, and a refresh still
+    // makes everything again.
     void oldIndexFilesAreUpgraded() {
-        const QStringList paths{fPhotos + "a.jpg", fPhotos + "b.jpg"};
+        const QStringList paths{fPhotos + "a.jpg", fPhotos + "b.jpg", fPhotos + "c.jpg"};
         for (const QString& p : paths)
             CopyFixture(p);
         TLoad first(paths, fCache, false);
-        for (const QString& name : IndexFiles(fCache)) {
-            QList<QByteArray> lines = ReadAll(fCache + name).split('\n');
-            WriteAll(fCache + name, lines[0] + "\n" + lines[1] + "\n"); // the two-line form
-        }
+        for (const QString& name : FolderIndexFiles(fCache))
+            QVERIFY(QFile::remove(fCache + name));
+        const QString picture0 = QFileInfo(first.Bmp(0)).fileName(),
+                      picture1 = QFileInfo(first.Bmp(1)).fileName();
+        WriteOldIndex(fCache + "a.0000", paths[0], picture0);                    // the two-line form
+        WriteOldIndex(fCache + "b.0000", fPhotos + "elsewhere/b.jpg", picture0); // another photo's
+        WriteOldIndex(fCache + "b.0001", paths[1], picture1);
+        const TPhotoStamp stamp2 = PhotoStamp(paths[2]);
+        WriteOldIndex(fCache + "c.0000", paths[2], QFileInfo(first.Bmp(2)).fileName(),
+                      QString("%1 %2").arg(stamp2.Size).arg(stamp2.ModifiedNs - 1).toUtf8()); // changed since
         SetModified(paths[0], QDateTime::currentDateTime().addDays(-2));
-        const ino_t inode0 = Inode(first.Bmp(0)), inode1 = Inode(first.Bmp(1));
+        const ino_t inode0 = Inode(first.Bmp(0)), inode1 = Inode(first.Bmp(1)), inode2 = Inode(first.Bmp(2));
 
         TLoad upgraded(paths, fCache, false);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(upgraded.Bmp(i), first.Bmp(i));
         QCOMPARE(Inode(upgraded.Bmp(0)), inode0);
         QCOMPARE(Inode(upgraded.Bmp(1)), inode1);
-        QCOMPARE(IndexFiles(fCache), (QStringList{"a.0000", "b.0000"})); // upgraded in place
-        const QList<QByteArray> lines = ReadAll(fCache + "a.0000").split('\n');
-        QCOMPARE(lines.size(), 4);
-        const TPhotoStamp photo = PhotoStamp(paths[0]);
-        QCOMPARE(lines[2], QString("%1 %2\r").arg(photo.Size).arg(photo.ModifiedNs).toUtf8());
+        QVERIFY(Inode(upgraded.Bmp(2)) != inode2);
+        // Replaced: only the file of the other photo is left.
+        QCOMPARE(IndexFiles(fCache), QStringList{"b.0000"});
+        QCOMPARE(IndexedPhotos(fCache), paths);
+        for (const QString& p : paths)
+            QVERIFY(IndexEntries(fCache)[p].Photo == PhotoStamp(p));
 
         SetModified(paths[1], QDateTime::currentDateTime().addDays(-3));
         TLoad changed(paths, fCache, false);
@@ -461,6 +562,69 @@ private slots:
         TLoad refreshed(paths, fCache, true);
         QVERIFY(Inode(refreshed.Bmp(0)) != inode0);
         QCOMPARE(refreshed.Bmp(0), first.Bmp(0));
+    }
+
+    // A folder's index that is damaged, cut short, of another folder, or not ours at all is never trusted:
+    // its photos are looked up in the old index files or made again, and the load writes a sound index,
+    // which the next load uses. A temporary file left by a crash mid-write changes nothing.
+    void damagedFolderIndex_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("a byte changed") << "flip";
+        QTest::newRow("another folder's") << "other";
+        QTest::newRow("not an index") << "garbage";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("crash before the rename") << "crash";
+    }
+    void damagedFolderIndex() {
+        QFETCH(QString, damage);
+        const QStringList paths{fPhotos + "a.jpg", fPhotos + "b.jpg"};
+        for (const QString& p : paths)
+            CopyFixture(p);
+        CopyFixture(fPhotos + "other/z.jpg");
+        TLoad first(paths, fCache, false);
+        TLoad elsewhere({fPhotos + "other/z.jpg"}, fCache, false);
+        const std::string indexPath = ThumbFolderIndexPath(QFile::encodeName(fCache).toStdString(),
+                                                           QFile::encodeName(fPhotos).toStdString());
+        const QString index = QFile::decodeName(QByteArray::fromStdString(indexPath));
+        QVERIFY(QFile::exists(index));
+        // a.jpg is also known from an index file of the older cache, left over from before.
+        WriteOldIndex(fCache + "a.0000", paths[0], QFileInfo(first.Bmp(0)).fileName());
+        const QByteArray bytes = ReadAll(index);
+        if (damage == "cut")
+            WriteAll(index, bytes.left(bytes.size() - 3));
+        else if (damage == "flip") {
+            QByteArray changed = bytes;
+            changed[changed.size() - 20] = char(changed[changed.size() - 20] ^ 0x01);
+            WriteAll(index, changed);
+        } else if (damage == "other") {
+            const QStringList all = FolderIndexFiles(fCache);
+            const QString theOther = all[0] == QFileInfo(index).fileName() ? all[1] : all[0];
+            WriteAll(index, ReadAll(fCache + theOther));
+        } else if (damage == "garbage")
+            WriteAll(index, "ZPTIX garbage that is no index at all");
+        else if (damage == "empty")
+            WriteAll(index, "");
+        else if (damage == "crash")
+            WriteAll(index + ".Ab12Cd", bytes.left(bytes.size() / 2));
+
+        TLoad again(paths, fCache, false);
+        QCOMPARE(again.Processed.load(), 2);
+        QCOMPARE(again.Bmp(0), first.Bmp(0)); // found again through the old index file
+        QCOMPARE(again.Bmp(1) == first.Bmp(1), damage == "crash");
+        QVERIFY(QFile::exists(again.Bmp(0)) && QFile::exists(again.Bmp(1)));
+        const auto read = ReadThumbFolderIndex(indexPath);
+        QVERIFY(read.has_value());
+        QCOMPARE(read->Entries.size(), std::size_t(2));
+        if (damage != "crash")
+            QVERIFY(!QFile::exists(fCache + "a.0000")); // replaced by the sound index
+
+        const ino_t inodes[2] = {Inode(again.Bmp(0)), Inode(again.Bmp(1))};
+        TLoad third(paths, fCache, false);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(third.Bmp(i), again.Bmp(i));
+            QCOMPARE(Inode(third.Bmp(i)), inodes[i]);
+        }
     }
 
     // After our own keyword write, which changes the file but not its picture, the index files take the
@@ -498,6 +662,14 @@ private slots:
         WriteAll(fCache + "x.0001", path + "\r\n../precious.bmp\r\n");          // leads outside
         WriteAll(fCache + "x.0002", fPhotos.toUtf8() + "X.jpg\r\n{A}.bmp\r\n"); // another file
         WriteAll(fCache + "{A}.bmp", "x");
+        // A folder index, sound in its frame, whose entry leads outside.
+        TThumbFolderIndex planted;
+        planted.Folder = QFile::encodeName(fPhotos).toStdString();
+        planted.Entries["x.jpg"] = TThumbIndexEntry{"../precious.bmp", PhotoStamp(jpg)};
+        const std::string plantedPath =
+            ThumbFolderIndexPath(QFile::encodeName(fCache).toStdString(), planted.Folder);
+        QVERIFY(WriteThumbFolderIndex(plantedPath, planted));
+        QVERIFY(!ReadThumbFolderIndex(plantedPath).has_value());
         for (bool force : {false, true}) {
             TLoad load({jpg}, fCache, force);
             QVERIFY(load.Bmp(0).startsWith(fCache));
@@ -506,7 +678,50 @@ private slots:
             QCOMPARE(ReadAll(outside), QByteArray("keep me"));
         }
         QVERIFY(QFile::exists(fCache + "x.0001"));
-        QVERIFY(QFile::exists(fCache + "x.0003")); // the first free suffix, then freed and taken again
+        const auto read = ReadThumbFolderIndex(plantedPath); // replaced by a sound one
+        QVERIFY(read.has_value());
+        const QString picture = QString::fromStdString(read->Entries.at("x.jpg").Picture);
+        QVERIFY(picture.startsWith('{') && QFile::exists(fCache + picture));
+    }
+
+    // The preview shows a photograph much larger than its box first from the decoding that just fills the
+    // box, and the sharp picture when the worker has made it; a photograph the box needs whole is made
+    // sharp at once.
+    void previewDraftThenSharp() {
+        const QString progressive =
+            QStringLiteral(ZEPHLO_TEST_DATA "/jpeg/sample-progressive.jpg"); // 640 x 480
+        const auto fill = DecodeJpegFileToFill(progressive, 100, 100, TRotateAngle::rotNone);
+        QVERIFY(fill);
+        QCOMPARE(fill->Scale(), 4); // 160 x 120 covers 100 x 75; 1/8 (80 x 60) would not
+        QVERIFY(FillDecodingIsSmaller(640, 480, 100, 100, TRotateAngle::rotNone));
+        QVERIFY(!FillDecodingIsSmaller(640, 480, 600, 600, TRotateAngle::rotNone));
+
+        TPreviewCache cache;
+        std::atomic<int> ready{0};
+        cache.SetOnReady([&](const TPreviewRequest&) { ready.fetch_add(1); });
+        const TPreviewRequest request{progressive, QSize(100, 100), TRotateAngle::rotNone};
+        bool draft = false;
+        const QImage first = cache.Get(request, nullptr, &draft);
+        QVERIFY(draft);
+        QCOMPARE(first.size(), QSize(100, 75));
+        QVERIFY(!cache.IsCached(request)); // the draft is no picture for the worker
+        QVERIFY(cache.Get(request, nullptr, &draft) == first);
+        QVERIFY(draft);
+        cache.Prefetch({request});
+        cache.WaitIdle();
+        QCOMPARE(ready.load(), 1);
+        const QImage sharp = cache.Get(request, nullptr, &draft);
+        QVERIFY(!draft);
+        QVERIFY(sharp ==
+                BuildPreviewImage(*DecodeJpegFileForBox(progressive, 100, 100, TRotateAngle::rotNone), 100,
+                                  100, TRotateAngle::rotNone));
+        QVERIFY(sharp != first);
+
+        QCOMPARE(
+            cache.Get(TPreviewRequest{progressive, QSize(600, 600), TRotateAngle::rotNone}, nullptr, &draft)
+                .size(),
+            QSize(600, 450));
+        QVERIFY(!draft);
     }
 
     // The preview decodes at the smallest reduced size still at least twice its picture, places the picture

@@ -6,6 +6,7 @@
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
 #include "thumbs/ThumbCache.h"
+#include "thumbs/ThumbFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,16 @@ ino_t Inode(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-QSize BmpSize(const QString& path, int* bits = nullptr) {
+QSize BmpSize(const QString& path) {
     TZpBitmap b;
-    if (!LoadBmpFile(QFile::encodeName(path).toStdString(), b))
+    if (!LoadThumbFile(QFile::encodeName(path).toStdString(), b))
         return {};
-    if (bits != nullptr)
-        *bits = b.BitsPerPixel;
     return {b.Width, b.Height};
+}
+
+QByteArray FileContent(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -70,14 +74,15 @@ private slots:
             const bool decodable = !FI->JpgFullName.endsWith("c.jpg");
             QCOMPARE(QFile::exists(FI->BmpThumbFullName), decodable);
             QCOMPARE(FI->ThumbFault, decodable ? QString() : QString("arithmetic coding"));
-            if (decodable) {
-                int bits = 0;
-                QCOMPARE(BmpSize(FI->BmpThumbFullName, &bits), QSize(200, 150)); // 100 x 75 enlarged
-                QCOMPARE(bits, 32); // a new settings file starts with method 3
-            }
+            if (decodable)
+                QCOMPARE(BmpSize(FI->BmpThumbFullName), QSize(200, 150)); // 100 x 75 enlarged
             bitmaps << FI->BmpThumbFullName;
             inodes.push_back(Inode(FI->BmpThumbFullName));
         }
+        // One index per folder of photos (the folder and its subfolder), none per photo.
+        const QDir sizeFolder(Settings().FolderThumbs());
+        QCOMPARE(sizeFolder.entryList({"*.tix"}, QDir::Files).size(), 2);
+        QCOMPARE(sizeFolder.entryList(QDir::Files).size(), 2 + 3);
 
         service.LoadJpgFilesFromFolder(fPhotos, true, false);
         for (int i = 0; i < 4; ++i) {
@@ -86,16 +91,17 @@ private slots:
             QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName, bitmaps[i]);
             QCOMPARE(Inode(bitmaps[i]), inodes[static_cast<std::size_t>(i)]); // reused, not made again
         }
-        // Refresh by the method now chosen: the same names, made anew, 24-bit for method 1. The file
-        // that has no bitmap gets a new name, as every time it is opened.
+        // Refresh by the method now chosen: the same names, made anew with other pixels (a new settings
+        // file starts with method 3). The file that has no bitmap gets a new name, as every time it is
+        // opened.
+        const QByteArray byMethod3 = FileContent(bitmaps[0]);
         Settings().SetCreateThumbsMethod(1);
         service.LoadJpgFilesFromFolder(fPhotos, true, true);
         Settings().SetCreateThumbsMethod(3);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName == bitmaps[i], i != 2); // c.jpg is third
-        int bits = 0;
-        QCOMPARE(BmpSize(set.GetFilesAll(0)->BmpThumbFullName, &bits), QSize(200, 150));
-        QCOMPARE(bits, 24);
+        QCOMPARE(BmpSize(set.GetFilesAll(0)->BmpThumbFullName), QSize(200, 150));
+        QVERIFY(FileContent(bitmaps[0]) != byMethod3);
     }
 
     // The grid gets every photo before any thumbnail is made; the workers take the photos on screen first

@@ -1,8 +1,10 @@
 #include "UiTestSupport.h"
 
 #include "catalogue/FileSet.h"
+#include "imaging/ZpBitmap.h"
 #include "settings/CellLayout.h"
 #include "settings/Settings.h"
+#include "thumbs/ThumbFile.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureFault.h"
 #include "ui/Styles.h"
@@ -14,6 +16,8 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextDocument>
+
+#include <cmath>
 
 // The grid's cells. The picture area: a photo without a thumbnail shows why, in small text where the
 // picture would be, so that a damaged file and a file of another kind are told apart. The tooltip: the
@@ -75,6 +79,49 @@ private slots:
             blank.fill(background);
             QVERIFY(area != blank);
         }
+    }
+
+    // Thumbnails are made at the device pixels of the cell's box and drawn pixel for pixel: the picture in
+    // the grid is the stored thumbnail, not a stretched one. The test runs at the ratio of its screen:
+    // ctest runs it at QT_SCALE_FACTOR 1 and 2.
+    void thumbnailsAtDevicePixels() {
+        const QString folder = fEnv->Root() + QStringLiteral("Sharp/");
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(QStringLiteral(ZEPHLO_SOURCE_DIR "/data/Sample.jpg"), folder + "photo.jpg"));
+        Settings().SetRotateImage(false);
+
+        TfmMain window;
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.OpenFolder(folder, false);
+        TThumbGrid* grid = window.DrawGrid;
+        const qreal ratio = grid->devicePixelRatioF();
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2"))
+            QCOMPARE(ratio, 2.0);
+        const TFileInfo* fi = window.FileSet().GetFilesFiltered(0);
+        TZpBitmap stored;
+        QVERIFY2(LoadThumbFile(QFile::encodeName(fi->BmpThumbFullName).toStdString(), stored),
+                 qPrintable(fi->BmpThumbFullName));
+        const QImage thumb =
+            QImage(stored.Pixels.data(), stored.Width, stored.Height, stored.Stride(), QImage::Format_RGB32)
+                .copy();
+        const QSize box(Settings().BMP_WIDTH(), Settings().BMP_HEIGHT());
+        // One side fills the box at the screen's device pixels.
+        QVERIFY2(
+            thumb.width() == qRound(box.width() * ratio) || thumb.height() == qRound(box.height() * ratio),
+            qPrintable(QStringLiteral("%1 x %2 at %3").arg(thumb.width()).arg(thumb.height()).arg(ratio)));
+
+        const QImage shot = grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.devicePixelRatio(), ratio);
+        const QRect cell = ComputeCellLayout(Settings().CellMetrics(),
+                                             grid->CellRect(grid->ColOfPosition(0), grid->RowOfPosition(0)))
+                               .BmpRect;
+        const QPoint at(int(std::floor((cell.left() + (cell.width() - thumb.width() / ratio) / 2) * ratio)),
+                        int(std::floor((cell.top() + (cell.height() - thumb.height() / ratio) / 2) * ratio)));
+        QImage drawn = shot.copy(QRect(at, thumb.size()));
+        drawn.setDevicePixelRatio(1);
+        QCOMPARE(drawn, thumb);
     }
 
     // A photo whose IPTC a program that knows no XMP changed after the digest shows IPTC; its tooltip names

@@ -40,6 +40,17 @@ TfmView::TfmView(const TFileSet& FileSet_, int Index_, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
+    // The sharp picture of a photograph first shown from a quick decoding: drawn when it comes, if the
+    // photograph and the box are still the ones on screen.
+    fCache.SetOnReady([this](const TPreviewRequest& made) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, made] {
+                if (fShowingDraft && made == CurrentRequest())
+                    PaintBox->update();
+            },
+            Qt::QueuedConnection);
+    });
 
     PanelTop = new QWidget(this);
     PanelTop->setFixedHeight(25);
@@ -118,9 +129,10 @@ void TfmView::PaintBoxPaint(QPainter& painter) {
     painter.fillRect(0, 0, W, H, ColorFromValue(Settings().COLOR()));
     const TPreviewRequest request = CurrentRequest();
     fPictureFault.clear();
+    fShowingDraft = false;
     if (!request.FileName.isEmpty() && !request.Box.isEmpty()) {
         TJpegRefusal refusal = TJpegRefusal::None;
-        QImage image = fCache.Get(request, &refusal);
+        QImage image = fCache.Get(request, &refusal, &fShowingDraft);
         if (!image.isNull()) {
             const qreal ratio = PaintBox->devicePixelRatioF();
             image.setDevicePixelRatio(ratio);
@@ -181,6 +193,8 @@ void TfmView::PrefetchNeighbours() {
     if (current.Box.isEmpty())
         return;
     std::vector<TPreviewRequest> wanted;
+    if (fShowingDraft)
+        wanted.push_back(current); // the sharp picture of the one on screen comes first
     for (int neighbour : {Index + 1, Index - 1}) {
         if (neighbour < 0 || neighbour >= FileSet->CountFiltered())
             continue;

@@ -69,6 +69,8 @@ private:
     bool fIsFormFullScreen = false;
     TPreviewCache fCache;
     QString fPictureFault;
+    // The picture on screen came from a quick decoding; the sharp one is being made.
+    bool fShowingDraft = false;
 };
 
 // Shows the shown file at Position in the preview window, modally. Returns the position of the file shown

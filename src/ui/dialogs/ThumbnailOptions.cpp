@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueTypes.h"
 #include "imaging/ZpBitmap.h"
+#include "service/CacheHousekeeping.h"
 #include "settings/Settings.h"
 #include "thumbs/PreviewImage.h"
 #include "thumbs/ThumbCache.h"
@@ -341,6 +342,10 @@ void TfmThumbnailOptions::BuildLayout() {
     lbCacheFolderSize = new QLabel;
     lbCacheFolderSize->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btOpenCacheFolder = new QPushButton(QStringLiteral("Open Cache Folder"));
+    btClearCache = new QPushButton(QStringLiteral("Clear Cache"));
+    btClearCache->setToolTip(
+        QStringLiteral("Remove every thumbnail and keyword cache; they are made again as "
+                       "folders are opened."));
     auto* cacheLayout = new QGridLayout(cacheFolder);
     cacheLayout->addWidget(rbSystemCache, 0, 0, 1, 3);
     cacheLayout->addWidget(rbCustomFolder, 1, 0);
@@ -348,6 +353,7 @@ void TfmThumbnailOptions::BuildLayout() {
     cacheLayout->addWidget(btSelectFolder, 1, 2);
     cacheLayout->addWidget(lbCacheFolderSize, 2, 0, 1, 2);
     cacheLayout->addWidget(btOpenCacheFolder, 2, 2);
+    cacheLayout->addWidget(btClearCache, 3, 2);
     cacheLayout->setColumnStretch(1, 1);
     auto* methods = new QGroupBox(QStringLiteral(" Create Thumbnails Method "));
     rbResize1 = new QRadioButton(QStringLiteral("Speed high, Quality low"));
@@ -372,7 +378,7 @@ void TfmThumbnailOptions::BuildLayout() {
     bottom->addWidget(btCancel);
     // No button answers Enter: it only confirms the value typed into a spin box.
     for (QPushButton* button :
-         {btColor, Font, btSelectFolder, btOpenCacheFolder, btDefaultSettings, btOK, btCancel})
+         {btColor, Font, btSelectFolder, btOpenCacheFolder, btClearCache, btDefaultSettings, btOK, btCancel})
         button->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -449,6 +455,7 @@ void TfmThumbnailOptions::ConnectControls() {
     connect(cbWriteXmp, &QCheckBox::toggled, this, [](bool on) { Settings().SetWriteXmp(on); });
     connect(btSelectFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btSelectFolderClick);
     connect(btOpenCacheFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btOpenCacheFolderClick);
+    connect(btClearCache, &QPushButton::clicked, this, &TfmThumbnailOptions::btClearCacheClick);
     connect(btDefaultSettings, &QPushButton::clicked, this, &TfmThumbnailOptions::btDefaultSettingsClick);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -504,6 +511,11 @@ void TfmThumbnailOptions::UpdateSample() {
 void TfmThumbnailOptions::UpdateCacheFolderSize() {
     lbCacheFolderSize->setText(QStringLiteral("Cache Folder Size: %1 bytes")
                                    .arg(FormatThousands(GetFolderSize(Settings().FolderThumbsRoot()))));
+}
+
+void TfmThumbnailOptions::btClearCacheClick() {
+    ClearCache(Settings().FolderThumbsRoot());
+    UpdateCacheFolderSize();
 }
 
 void TfmThumbnailOptions::btColorClick() {

@@ -108,6 +108,7 @@ public:
     QPushButton* btSelectFolder = nullptr;
     QLabel* lbCacheFolderSize = nullptr;
     QPushButton* btOpenCacheFolder = nullptr;
+    QPushButton* btClearCache = nullptr;
     QRadioButton* rbResize1 = nullptr;
     QRadioButton* rbResize2 = nullptr;
     QRadioButton* rbResize3 = nullptr;
@@ -128,6 +129,8 @@ private:
     void FontClick();
     void btSelectFolderClick();
     void btOpenCacheFolderClick();
+    // Removes every thumbnail and keyword cache; they are made again as folders are opened.
+    void btClearCacheClick();
     void btDefaultSettingsClick();
     void cbContextMenuClick(bool checked);
     void CacheChoiceClick();
