@@ -117,10 +117,10 @@ void TfmMain::BuildKeywordTree() {
         action = new QAction(caption, this);
         action->setObjectName(QString::fromLatin1(name));
     };
-    make(aImportKeywordTree, "aImportKeywordTree", QStringLiteral("Import Lightroom keyword list..."));
-    make(aExportKeywordTree, "aExportKeywordTree", QStringLiteral("Export Lightroom keyword list..."));
-    make(aRenameTreeKeyword, "aRenameTreeKeyword", QStringLiteral("Rename keyword"));
-    make(aTreeKeywordNotWritten, "aTreeKeywordNotWritten", QStringLiteral("Grouping only (not written)"));
+    make(aImportKeywordTree, "aImportKeywordTree", QStringLiteral("&Import Lightroom keyword list..."));
+    make(aExportKeywordTree, "aExportKeywordTree", QStringLiteral("E&xport Lightroom keyword list..."));
+    make(aRenameTreeKeyword, "aRenameTreeKeyword", QStringLiteral("&Rename keyword"));
+    make(aTreeKeywordNotWritten, "aTreeKeywordNotWritten", QStringLiteral("&Grouping only (not written)"));
     aTreeKeywordNotWritten->setCheckable(true);
 
     PopupMenuTree = new QMenu(TreeKeywords);
