@@ -2,13 +2,16 @@
 
 #include "exiftool/FileAccess.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,4 +189,31 @@ void TRunBackups::Drop(std::size_t i) {
         return;
     ::unlink(Native(f.Backup).constData());
     f.Backup.clear();
+}
+
+QStringList RecoverLeftBackups(const QString& folder, bool subFolders) {
+    static const QRegularExpression name(QStringLiteral("^\\.(.+)\\.zephlo-backup-(\\d+)-\\d+$"));
+    QStringList kept;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    subFolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString backup = it.next();
+        const QRegularExpressionMatch m = name.match(it.fileName());
+        if (!m.hasMatch())
+            continue;
+        const pid_t pid = static_cast<pid_t>(m.captured(2).toLongLong());
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue; // its program still runs (or another one has its number): not ours to touch
+        const QString photo = it.fileInfo().path() + QLatin1Char('/') + m.captured(1);
+        const TFileVersion now = FileVersionOf(photo);
+        if (!now.Known()) {
+            if (!QFileInfo::exists(photo))
+                ::rename(Native(backup).constData(), Native(photo).constData());
+        } else if (now.SameFile(FileVersionOf(backup))) {
+            ::unlink(Native(backup).constData());
+        } else {
+            kept << photo;
+        }
+    }
+    return kept;
 }

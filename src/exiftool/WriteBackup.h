@@ -69,3 +69,10 @@ private:
 QString BackupNameFor(const QString& writePath);
 // Whether a file name is one of our backups (a run cut short by a crash can leave one behind).
 bool IsBackupName(const QString& fileName);
+
+// Deals with the backups a program that died in a write left in folder (and its subfolders, with
+// subFolders); backups of a program still running are left to it. A backup whose photo is gone becomes
+// the photo again; one that is still the photo itself (the write never replaced it) is removed. A photo
+// replaced since its backup was taken may hold the write whole or in part, or a later change: the
+// backup is kept beside it, and the photo's path returned.
+QStringList RecoverLeftBackups(const QString& folder, bool subFolders);

@@ -4,6 +4,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
+#include "exiftool/WriteBackup.h"
 #include "service/WriteLedger.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/ThumbCache.h"
@@ -219,6 +220,10 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
     fLedger->NewLoad();
     fKeywordCache.Open({ListingFolder(FolderName), IncludeSubFolders});
     fLoadCancelled = false;
+    // A write of a program that died left its backups: photos it may have changed in part are named.
+    const QStringList leftWithBackup = FolderName.isEmpty()
+                                           ? QStringList{}
+                                           : RecoverLeftBackups(ListingFolder(FolderName), IncludeSubFolders);
     QStringList unrepresentable;
     const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders, &unrepresentable);
     for (const QString& path : paths)
@@ -246,6 +251,14 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
                 ? QStringLiteral("1 photo or folder left out for its name")
                 : QStringLiteral("%1 photos or folders left out for their names").arg(unrepresentable.size()),
             UnrepresentableNamesMessage(unrepresentable));
+    if (!leftWithBackup.isEmpty())
+        ui.ShowNotice(
+            QStringLiteral("%1 photo(s) may hold a keyword write in part").arg(leftWithBackup.size()),
+            FileListMessage(QStringLiteral("Zephlo stopped while it wrote keywords into these photos. Each "
+                                           "keeps its state before that write in the hidden file beside it "
+                                           "(.NAME.zephlo-backup-...); check the keywords, and delete the "
+                                           "hidden file or put it back in the photo's place:"),
+                            leftWithBackup));
 }
 
 bool TFileSetService::MakeThumbsAtRatio(double Ratio) {

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 struct TOperation {
@@ -492,6 +494,50 @@ private slots:
             QCOMPARE(Sorted(iptc), expected);
             QCOMPARE(Sorted(seen.value("xmp")), expected);
         }
+    }
+
+    // Backups a program that died in a write left beside its photos, found by the next load: one that is
+    // still the photo itself goes, one whose photo is gone becomes the photo, one whose photo was
+    // replaced stays and the photo is named; those of a program still running are left alone.
+    void backupsLeftByADeadProgram() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 dead = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const QString folder = env.Photos();
+        auto backupOf = [&](const QString& photo, qint64 pid) {
+            return folder + QStringLiteral(".%1.zephlo-backup-%2-7").arg(photo).arg(pid);
+        };
+        const QString same = env.Copy("plain.jpg", "same.jpg");
+        QCOMPARE(::link(QFile::encodeName(same).constData(),
+                        QFile::encodeName(backupOf("same.jpg", dead)).constData()),
+                 0);
+        env.Copy("nocharset.jpg", ".lost.jpg.zephlo-backup-" + QString::number(dead) + "-7");
+        const QString replaced = env.Copy("plain.jpg", "replaced.jpg");
+        env.Copy("nocharset.jpg", ".replaced.jpg.zephlo-backup-" + QString::number(dead) + "-7");
+        const QString running = env.Copy("plain.jpg", "running.jpg");
+        QCOMPARE(
+            ::link(
+                QFile::encodeName(running).constData(),
+                QFile::encodeName(backupOf("running.jpg", QCoreApplication::applicationPid())).constData()),
+            0);
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(folder, false, false);
+        QVERIFY(!QFileInfo::exists(backupOf("same.jpg", dead)));
+        QVERIFY(!QFileInfo::exists(backupOf("lost.jpg", dead)));
+        QVERIFY(QFileInfo::exists(backupOf("replaced.jpg", dead)));
+        QVERIFY(QFileInfo::exists(backupOf("running.jpg", QCoreApplication::applicationPid())));
+        QStringList listed;
+        for (const TFileInfo* FI : service.FileSet().FilesAll())
+            listed << QFileInfo(FI->JpgFullName).fileName();
+        QCOMPARE(listed, (QStringList{"lost.jpg", "replaced.jpg", "running.jpg", "same.jpg"}));
+        QCOMPARE(service.FileSet().GetFilesAll(0)->FileKeywords, (QStringList{"Alpha", "Beta"}));
+        const QString told = ui.Told().join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(replaced) && !told.contains(same) && !told.contains(running),
+                 qPrintable(told));
     }
 };
 
