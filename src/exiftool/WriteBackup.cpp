@@ -194,7 +194,8 @@ void TRunBackups::Drop(std::size_t i) {
 QStringList RecoverLeftBackups(const QString& folder, bool subFolders) {
     static const QRegularExpression name(QStringLiteral("^\\.(.+)\\.zephlo-backup-(\\d+)-\\d+$"));
     QStringList kept;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(folder, {QStringLiteral(".*") + kBackupMark + QLatin1Char('*')},
+                    QDir::Files | QDir::Hidden | QDir::System,
                     subFolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         const QString backup = it.next();
