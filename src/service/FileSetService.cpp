@@ -30,6 +30,22 @@
 
 namespace {
 
+// Cancellable work of the user interface for as long as it lives.
+class TCancellableWork {
+public:
+    explicit TCancellableWork(IZpUserInterface& ui) : fUi(ui) { fUi.BeginCancellableWork(); }
+    ~TCancellableWork() { fUi.EndCancellableWork(); }
+    TCancellableWork(const TCancellableWork&) = delete;
+    TCancellableWork& operator=(const TCancellableWork&) = delete;
+
+private:
+    IZpUserInterface& fUi;
+};
+
+} // namespace
+
+namespace {
+
 // The grid learns of new thumbnails this often.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // A load that takes longer than this shows the progress window (as an ExifTool run does).
@@ -232,11 +248,7 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
     fSet.ClearFilter();
     IZpUserInterface& ui = UserInterface();
     {
-        ui.BeginCancellableWork();
-        struct TWorkGuard {
-            IZpUserInterface& Ui;
-            ~TWorkGuard() { Ui.EndCancellableWork(); }
-        } workGuard{ui};
+        const TCancellableWork work(ui);
         if (LoadObserver.OnListed)
             LoadObserver.OnListed();
         CreateThumbs(ForceRecreateThumbs);
@@ -269,11 +281,7 @@ bool TFileSetService::MakeThumbsAtRatio(double Ratio) {
     for (TFileInfo* FI : fSet.FilesAll())
         FI->ThumbReady.store(false, std::memory_order_release);
     IZpUserInterface& ui = UserInterface();
-    ui.BeginCancellableWork();
-    struct TWorkGuard {
-        IZpUserInterface& Ui;
-        ~TWorkGuard() { Ui.EndCancellableWork(); }
-    } workGuard{ui};
+    const TCancellableWork work(ui);
     const bool cancelled = fLoadCancelled;
     CreateThumbs(false);
     // A cancel here leaves pictures at the old size, not the load's keywords unread.
@@ -386,11 +394,7 @@ int TFileSetService::ReadMissingKeywords() {
     if (unread.empty())
         return 0;
     IZpUserInterface& ui = UserInterface();
-    ui.BeginCancellableWork();
-    struct TWorkGuard {
-        IZpUserInterface& Ui;
-        ~TWorkGuard() { Ui.EndCancellableWork(); }
-    } workGuard{ui};
+    const TCancellableWork work(ui);
     // The fixes of writes still ending belong to the records already read, which this read leaves alone:
     // unlike a load's read, it keeps them.
     ReadKeywordsOf(unread, true, true);

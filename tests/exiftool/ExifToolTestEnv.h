@@ -18,6 +18,23 @@
 #include <QProcess>
 #include <QTest>
 
+// The keywords sorted, to compare lists whatever their order.
+inline QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+// A value of ExifTool's JSON as a list of texts: a list's items, or the one value.
+inline QStringList ListOf(const QJsonValue& value) {
+    QStringList list;
+    if (value.isArray())
+        for (const QJsonValue v : value.toArray())
+            list << v.toVariant().toString();
+    else if (!value.isUndefined())
+        list << value.toVariant().toString();
+    return list;
+}
+
 struct TFileTags {
     QStringList Keywords;
     QString CodedCharacterSet;

@@ -37,11 +37,6 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
-QStringList Sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 // Every spelling each file holds, in path order, each list sorted: read by ExifTool itself.
 QList<QStringList> Held(const TExifToolTestEnv& env, const QStringList& paths) {
     const auto tags = env.Tags(paths);

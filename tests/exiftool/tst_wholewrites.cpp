@@ -101,21 +101,6 @@ const TCase kCases[] = {
      {"mugs"}},
 };
 
-QStringList Sorted(QStringList list) {
-    list.sort();
-    return list;
-}
-
-QStringList ListOf(const QJsonValue& value) {
-    QStringList list;
-    if (value.isArray())
-        for (const QJsonValue v : value.toArray())
-            list << v.toVariant().toString();
-    else if (!value.isUndefined())
-        list << value.toVariant().toString();
-    return list;
-}
-
 // Every tag of the files as ExifTool reads them, by path.
 QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
     QProcess p;

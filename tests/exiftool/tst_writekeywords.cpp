@@ -71,11 +71,6 @@ int Blocks(const QList<QByteArray>& argumentFiles) {
     return n;
 }
 
-QStringList Sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 // Another program at work on the files: ExifTool itself, with the arguments as they stand (no argument
 // file, no list separator), so that keywords reach the files exactly as given.
 void OtherProgram(const QStringList& arguments) {

@@ -130,21 +130,6 @@ bool IsNewIptcRecord(const QString& key) {
            key == QLatin1String("IPTC:ApplicationRecordVersion");
 }
 
-QStringList ListOf(const QJsonValue& value) {
-    QStringList list;
-    if (value.isArray())
-        for (const QJsonValue v : value.toArray())
-            list << v.toVariant().toString();
-    else if (!value.isUndefined())
-        list << value.toVariant().toString();
-    return list;
-}
-
-QStringList Sorted(QStringList list) {
-    list.sort();
-    return list;
-}
-
 // Every tag of the files, as ExifTool reads them for any other program (MWG composites included), by path.
 QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
     QProcess p;
