@@ -46,30 +46,31 @@ int TKeywordTree::NewNode(int parent, const QString& name) {
 }
 
 int TKeywordTree::AddChild(int parent, const QString& name) {
+    return FindOrMakeChild(parent, name, true);
+}
+
+int TKeywordTree::AppendChild(int parent, const QString& name) {
+    return FindOrMakeChild(parent, name, false);
+}
+
+int TKeywordTree::FindOrMakeChild(int parent, const QString& name, bool inKeywordOrder) {
     if (!AllowedName(name))
         return -1;
     const int found = FindChild(parent, name);
     if (found >= 0)
         return found;
     const int index = NewNode(parent, name);
+    std::vector<int>& siblings = parent < 0 ? fTop : fNodes[static_cast<std::size_t>(parent)].Children;
+    if (!inKeywordOrder) {
+        siblings.push_back(index);
+        return index;
+    }
     // A keyword made here (by the user, from photos) takes its place in keyword order; the siblings read
     // from a file keep the file's order around it.
-    std::vector<int>& siblings = parent < 0 ? fTop : fNodes[static_cast<std::size_t>(parent)].Children;
     auto at = siblings.begin();
     while (at != siblings.end() && ZpCompareText(fNodes[static_cast<std::size_t>(*at)].Name, name) < 0)
         ++at;
     siblings.insert(at, index);
-    return index;
-}
-
-int TKeywordTree::AppendChild(int parent, const QString& name) {
-    if (!AllowedName(name))
-        return -1;
-    const int found = FindChild(parent, name);
-    if (found >= 0)
-        return found;
-    const int index = NewNode(parent, name);
-    (parent < 0 ? fTop : fNodes[static_cast<std::size_t>(parent)].Children).push_back(index);
     return index;
 }
 

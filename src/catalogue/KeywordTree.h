@@ -95,6 +95,8 @@ public:
 
 private:
     int NewNode(int parent, const QString& name);
+    // The child of parent named name, made when there is none: in keyword order, or last.
+    int FindOrMakeChild(int parent, const QString& name, bool inKeywordOrder);
     void MergeChildren(const TKeywordTree& other, int otherParent, int parent);
     static QString Key(int parent, const QString& name);
 

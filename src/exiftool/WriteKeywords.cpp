@@ -605,40 +605,47 @@ QString CodeText(char32_t code) {
     return QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
-// The first character of a keyword that IPTC text and XML cannot both carry, named ("U+0000"), or empty:
-// C0 control characters but tab (XML 1.0 has none of them, and a NUL ends the text for many IPTC readers),
-// a surrogate not in a pair (no UTF-8 for it), and the non-characters.
-QString CharacterNotCarried(const QString& k) {
-    for (qsizetype i = 0; i < k.size(); ++i) {
-        const char16_t c = k[i].unicode();
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < k.size() && QChar::isLowSurrogate(k[i + 1].unicode())) {
-            code = QChar::surrogateToUcs4(c, k[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            return QStringLiteral("a lone surrogate U+%1").arg(CodeText(c));
-        }
-        const bool control = code < 0x20 && code != '\t';
-        const bool nonCharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
-        if (control || nonCharacter)
-            return QStringLiteral("the character U+%1").arg(CodeText(code));
-    }
-    return QString();
+// Whether IPTC text and XML can both carry a code point (a lone surrogate comes as itself): not the C0
+// control characters but tab (XML 1.0 has none of them, and a NUL ends the text for many IPTC readers),
+// not a surrogate out of its pair (no UTF-8 for it), not a non-character.
+bool Carried(char32_t code) {
+    const bool control = code < 0x20 && code != '\t';
+    const bool nonCharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+    return !control && !QChar::isSurrogate(code) && !nonCharacter;
 }
 
-// A keyword as a message can show it: characters that cannot be shown as their code.
-QString ShownKeyword(const QString& k) {
-    QString shown;
+// Calls f with every code point of k and the text that holds it; a surrogate out of its pair is one.
+template <typename F> void ForEachCodePoint(const QString& k, F f) {
     for (qsizetype i = 0; i < k.size(); ++i) {
-        const char16_t u = k[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < k.size() && QChar::isLowSurrogate(k[i + 1].unicode())) {
-            shown += k.mid(i++, 2);
-        } else if ((u < 0x20 && u != '\t') || QChar::isSurrogate(u) || QChar::isNonCharacter(u)) {
-            shown += QStringLiteral("\\u") + CodeText(u);
+        const char16_t c = k[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < k.size() && QChar::isLowSurrogate(k[i + 1].unicode())) {
+            f(QChar::surrogateToUcs4(c, k[i + 1].unicode()), k.mid(i, 2));
+            ++i;
         } else {
-            shown += k[i];
+            f(char32_t(c), QString(k[i]));
         }
     }
+}
+
+// The first character of a keyword that IPTC text and XML cannot both carry, named ("the character
+// U+0000"), or empty.
+QString CharacterNotCarried(const QString& k) {
+    QString named;
+    ForEachCodePoint(k, [&named](char32_t code, const QString&) {
+        if (named.isEmpty() && !Carried(code))
+            named = (QChar::isSurrogate(code) ? QStringLiteral("a lone surrogate U+%1")
+                                              : QStringLiteral("the character U+%1"))
+                        .arg(CodeText(code));
+    });
+    return named;
+}
+
+// A keyword as a message can show it: characters that cannot be carried as their code.
+QString ShownKeyword(const QString& k) {
+    QString shown;
+    ForEachCodePoint(k, [&shown](char32_t code, const QString& text) {
+        shown += Carried(code) ? text : QStringLiteral("\\u") + CodeText(code);
+    });
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
