@@ -7,6 +7,7 @@
 // box, from a cold file (evicted from the page cache first): the quick decoding shown first, the sharp
 // decoding the preview made before, and vipsthumbnail -s 1600 of the same file as the anchor.
 #include "imaging/ZpBitmap.h"
+#include "support/Ssim.h"
 #include "thumbs/PreviewImage.h"
 #include "thumbs/ThumbFile.h"
 #include "thumbs/Thumbnail.h"
@@ -25,38 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-double Ssim(const TZpBitmap& a, const TZpBitmap& b) {
-    auto luma = [](const TZpBitmap& m, int x, int y) {
-        const std::uint8_t* p = m.Row(y) + x * m.BytesPerPixel();
-        return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
-    };
-    const double c1 = 6.5025, c2 = 58.5225;
-    double sum = 0;
-    int windows = 0;
-    for (int y0 = 0; y0 + 8 <= a.Height; y0 += 4)
-        for (int x0 = 0; x0 + 8 <= a.Width; x0 += 4) {
-            double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
-            for (int y = y0; y < y0 + 8; ++y)
-                for (int x = x0; x < x0 + 8; ++x) {
-                    ma += luma(a, x, y);
-                    mb += luma(b, x, y);
-                }
-            ma /= 64;
-            mb /= 64;
-            for (int y = y0; y < y0 + 8; ++y)
-                for (int x = x0; x < x0 + 8; ++x) {
-                    const double da = luma(a, x, y) - ma, db = luma(b, x, y) - mb;
-                    va += da * da;
-                    vb += db * db;
-                    cov += da * db;
-                }
-            sum += ((2 * ma * mb + c1) * (2 * cov / 63 + c2)) /
-                   ((ma * ma + mb * mb + c1) * (va / 63 + vb / 63 + c2));
-            ++windows;
-        }
-    return windows == 0 ? 0 : sum / windows;
-}
 
 // Drops the file's pages from the page cache, so that the next read comes from the disk.
 void Evict(const QString& path) {

@@ -93,3 +93,26 @@ QString TUiTestEnvironment::MakePhotoFolder(const QString& name, int count) {
     }
     return folder;
 }
+
+QTreeWidgetItem* TreeEntry(QTreeWidget* tree, const QString& path) {
+    QTreeWidgetItem* item = nullptr;
+    for (const QString& name : path.split(QStringLiteral(" > "))) {
+        QTreeWidgetItem* found = nullptr;
+        const int n = item ? item->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < n && !found; ++i) {
+            QTreeWidgetItem* child = item ? item->child(i) : tree->topLevelItem(i);
+            if (child->text(0) == name)
+                found = child;
+        }
+        if (!found)
+            return nullptr;
+        item = found;
+    }
+    return item;
+}
+
+void ShowTreeEntry(QTreeWidget* tree, QTreeWidgetItem* item) {
+    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    tree->scrollToItem(item);
+}

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QStringList>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -44,3 +45,8 @@ private:
 public:
     TRecordingUI UI;
 };
+
+// The entry of a tree at a path "Places > France", or nullptr; nothing is expanded.
+QTreeWidgetItem* TreeEntry(QTreeWidget* tree, const QString& path);
+// Expands the entry's parents and scrolls the tree to it.
+void ShowTreeEntry(QTreeWidget* tree, QTreeWidgetItem* item);

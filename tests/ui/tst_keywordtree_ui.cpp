@@ -22,33 +22,10 @@
 
 namespace {
 
-QTreeWidgetItem* Entry(TKeywordTreeView* tree, const QString& path) {
-    QTreeWidgetItem* item = nullptr;
-    for (const QString& name : path.split(QStringLiteral(" > "))) {
-        QTreeWidgetItem* found = nullptr;
-        const int n = item ? item->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < n && !found; ++i) {
-            QTreeWidgetItem* child = item ? item->child(i) : tree->topLevelItem(i);
-            if (child->text(0) == name)
-                found = child;
-        }
-        if (!found)
-            return nullptr;
-        item = found;
-    }
-    return item;
-}
-
-void ShowEntry(TKeywordTreeView* tree, QTreeWidgetItem* item) {
-    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
-        up->setExpanded(true);
-    tree->scrollToItem(item);
-}
-
 // A drop of keywords onto an entry of the tree (nullptr: below the entries), as a drag ends.
 void DropOnTree(TKeywordTreeView* tree, const QStringList& keywords, QTreeWidgetItem* target) {
     if (target)
-        ShowEntry(tree, target);
+        ShowTreeEntry(tree, target);
     const QPoint at = target ? tree->visualItemRect(target).center()
                              : tree->viewport()->rect().bottomLeft() + QPoint(10, -10);
     QMimeData data;
@@ -119,7 +96,7 @@ private slots:
         QVERIFY(!fWindow->ListBoxKeywords->isVisible());
         for (const char* path :
              {"Places > France > Paris", "Places > France > Lyon", "Animals > Birds", "Events > Wedding"})
-            QVERIFY2(Entry(fTree, QString::fromUtf8(path)), path);
+            QVERIFY2(TreeEntry(fTree, QString::fromUtf8(path)), path);
         // ZEPHLO_SCREENSHOTS names a folder for a picture of the panel, to look at by eye.
         if (const QString shots = qEnvironmentVariable("ZEPHLO_SCREENSHOTS"); !shots.isEmpty()) {
             for (QTreeWidgetItemIterator it(fTree); *it; ++it)
@@ -134,10 +111,10 @@ private slots:
         // The filter box narrows the tree to matching entries and the branches above them.
         QTest::keyClicks(fWindow->edFilter, QStringLiteral("ari"));
         QCOMPARE(fTree->topLevelItemCount(), 1);
-        QVERIFY(Entry(fTree, QStringLiteral("Places > France > Paris")));
-        QVERIFY(!Entry(fTree, QStringLiteral("Places > France > Lyon")));
+        QVERIFY(TreeEntry(fTree, QStringLiteral("Places > France > Paris")));
+        QVERIFY(!TreeEntry(fTree, QStringLiteral("Places > France > Lyon")));
         QTest::keyClick(fWindow->edFilter, Qt::Key_Escape);
-        QVERIFY(Entry(fTree, QStringLiteral("Animals > Birds")));
+        QVERIFY(TreeEntry(fTree, QStringLiteral("Animals > Birds")));
 
         // Unticking the box brings the flat list back.
         QTest::mouseClick(fWindow->cbTree, Qt::LeftButton, {}, QPoint(4, fWindow->cbTree->height() / 2));
@@ -175,9 +152,9 @@ private slots:
         TFileSet& files = fWindow->FileSet();
         files.ClearSelection();
         files.GetFilesFiltered(0)->Selected = true;
-        QTreeWidgetItem* paris = Entry(fTree, QStringLiteral("Places > France > Paris"));
-        QTreeWidgetItem* animals = Entry(fTree, QStringLiteral("Animals"));
-        ShowEntry(fTree, paris);
+        QTreeWidgetItem* paris = TreeEntry(fTree, QStringLiteral("Places > France > Paris"));
+        QTreeWidgetItem* animals = TreeEntry(fTree, QStringLiteral("Animals"));
+        ShowTreeEntry(fTree, paris);
         fTree->setFocus();
         fTree->setCurrentItem(paris);
         // A grouping chosen with it gives nothing: it is no keyword to write.
@@ -198,29 +175,29 @@ private slots:
 
     void entriesMoveRenameAndBecomeGroupings() {
         // Birds dragged onto France goes under it.
-        QTreeWidgetItem* birds = Entry(fTree, QStringLiteral("Animals > Birds"));
-        ShowEntry(fTree, birds);
+        QTreeWidgetItem* birds = TreeEntry(fTree, QStringLiteral("Animals > Birds"));
+        ShowTreeEntry(fTree, birds);
         fTree->clearSelection();
         birds->setSelected(true);
-        DropOnTree(fTree, {"Birds"}, Entry(fTree, QStringLiteral("Places > France")));
-        QVERIFY(!Entry(fTree, QStringLiteral("Animals > Birds")));
-        QVERIFY(Entry(fTree, QStringLiteral("Places > France > Birds")));
+        DropOnTree(fTree, {"Birds"}, TreeEntry(fTree, QStringLiteral("Places > France")));
+        QVERIFY(!TreeEntry(fTree, QStringLiteral("Animals > Birds")));
+        QVERIFY(TreeEntry(fTree, QStringLiteral("Places > France > Birds")));
 
         // A branch does not go under its own child; the user is told.
-        QTreeWidgetItem* places = Entry(fTree, QStringLiteral("Places"));
+        QTreeWidgetItem* places = TreeEntry(fTree, QStringLiteral("Places"));
         fTree->clearSelection();
         places->setSelected(true);
-        DropOnTree(fTree, {"Places"}, Entry(fTree, QStringLiteral("Places > France > Lyon")));
-        QVERIFY(Entry(fTree, QStringLiteral("Places > France > Lyon")));
+        DropOnTree(fTree, {"Places"}, TreeEntry(fTree, QStringLiteral("Places > France > Lyon")));
+        QVERIFY(TreeEntry(fTree, QStringLiteral("Places > France > Lyon")));
         QCOMPARE(fEnv->UI.Told().size(), 1);
 
         // A keyword dropped from elsewhere takes a place under the entry.
-        DropOnTree(fTree, {"Eiffel Tower"}, Entry(fTree, QStringLiteral("Places > France > Paris")));
-        QVERIFY(Entry(fTree, QStringLiteral("Places > France > Paris > Eiffel Tower")));
+        DropOnTree(fTree, {"Eiffel Tower"}, TreeEntry(fTree, QStringLiteral("Places > France > Paris")));
+        QVERIFY(TreeEntry(fTree, QStringLiteral("Places > France > Paris > Eiffel Tower")));
         QVERIFY(fWindow->GlobalKeywordList().ContainsString(QStringLiteral("eiffel tower")));
 
         // Renamed in place through the context command.
-        QTreeWidgetItem* lyon = Entry(fTree, QStringLiteral("Places > France > Lyon"));
+        QTreeWidgetItem* lyon = TreeEntry(fTree, QStringLiteral("Places > France > Lyon"));
         fTree->setCurrentItem(lyon);
         fWindow->aRenameTreeKeyword->trigger();
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -230,16 +207,16 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("Lugdunum"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The item view commits the edit on its next turn.
-        QTRY_VERIFY(Entry(fTree, QStringLiteral("Places > France > Lugdunum")));
+        QTRY_VERIFY(TreeEntry(fTree, QStringLiteral("Places > France > Lugdunum")));
         QVERIFY(fWindow->GlobalKeywordList().ContainsString(QStringLiteral("Lugdunum")));
         QVERIFY(!fWindow->GlobalKeywordList().ContainsString(QStringLiteral("Lyon")));
 
         // France becomes a grouping only.
         fTree->clearSelection();
-        Entry(fTree, QStringLiteral("Places > France"))->setSelected(true);
+        TreeEntry(fTree, QStringLiteral("Places > France"))->setSelected(true);
         fWindow->aTreeKeywordNotWritten->setChecked(false);
         fWindow->aTreeKeywordNotWritten->trigger();
-        QVERIFY(Entry(fTree, QStringLiteral("Places > France"))->font(0).italic());
+        QVERIFY(TreeEntry(fTree, QStringLiteral("Places > France"))->font(0).italic());
 
         const QString out = fEnv->Root() + QStringLiteral("out.txt");
         QVERIFY(fWindow->ExportKeywordTreeFile(out));
@@ -272,7 +249,7 @@ private slots:
         WriteFile(in, bytes);
         fWindow->cbTree->setChecked(true);
         QVERIFY(fWindow->ImportKeywordTreeFile(in));
-        QVERIFY(Entry(fWindow->TreeKeywords, QStringLiteral("Level 4 > 4.9 > Zone 499 > Keyword 4500")));
+        QVERIFY(TreeEntry(fWindow->TreeKeywords, QStringLiteral("Level 4 > 4.9 > Zone 499 > Keyword 4500")));
         QVERIFY(fWindow->ExportKeywordTreeFile(out));
         QCOMPARE(ReadAll(out), bytes);
 

@@ -58,23 +58,10 @@ void TypeNumber(QSpinBox* spin, int value) {
 }
 
 // The entry of the dialog's tree at a path "Places > France", shown.
-QTreeWidgetItem* TreeEntry(QTreeWidget* tree, const QString& path) {
-    QTreeWidgetItem* item = nullptr;
-    for (const QString& name : path.split(QStringLiteral(" > "))) {
-        QTreeWidgetItem* found = nullptr;
-        const int n = item ? item->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < n && !found; ++i) {
-            QTreeWidgetItem* child = item ? item->child(i) : tree->topLevelItem(i);
-            if (child->text(0) == name)
-                found = child;
-        }
-        if (!found)
-            return nullptr;
-        if (item)
-            item->setExpanded(true);
-        item = found;
-    }
-    tree->scrollToItem(item);
+QTreeWidgetItem* ShownTreeEntry(QTreeWidget* tree, const QString& path) {
+    QTreeWidgetItem* item = TreeEntry(tree, path);
+    if (item)
+        ShowTreeEntry(tree, item);
     return item;
 }
 
@@ -458,7 +445,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.PanelBranches->isVisible());
         for (const QString& branch : branches) {
-            QTreeWidgetItem* entry = TreeEntry(dialog.TreeBranches, branch.section(':', 1));
+            QTreeWidgetItem* entry = ShownTreeEntry(dialog.TreeBranches, branch.section(':', 1));
             QVERIFY2(entry, qPrintable(branch));
             const QPoint at = dialog.TreeBranches->visualItemRect(entry).center();
             QTest::mouseClick(dialog.TreeBranches->viewport(), Qt::LeftButton, {}, at);
