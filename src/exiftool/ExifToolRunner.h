@@ -1,55 +1,51 @@
 // Running ExifTool commands. Every ExifTool job of the program goes through one queue and runs on its
 // one worker thread, one job after the other in the order the jobs were handed in: keyword writes reach
 // the files in the order the user made them, and a read never overlaps a write that came before it.
-// The UI thread never blocks on the queue: where it waits, it keeps events running.
+// Nothing here waits: a job is handed in and its end is told on the user-interface thread.
 #pragma once
 
 #include "exiftool/ExifToolCommand.h"
 
-#include <QString>
+#include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-// Runs the commands in parallel, one process each, as one job of the queue, and waits for the job on
-// the calling (UI) thread while events keep running. When the job takes longer than 1500 ms (waiting
-// for earlier jobs included) the progress window shows Title and "File %d of %d". afterRun, when given,
-// runs on the worker thread once every command has ended, still inside the job. True when every
-// process could be started (true for an empty group). The caller keeps the commands.
-// stopWhen, when given, is asked on the calling thread while it waits; once it answers true every command
-// is asked to stop (RequestStop) and the wait goes on until the job has ended.
-// whileWaiting, when given, runs on the calling thread about every 100 ms while the job runs (not after it
-// has ended, nor when the call is made on the worker thread itself), so that the caller can take what the
-// commands have printed so far (TExifToolCommand::OutputSince).
-bool RunExifToolCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles, const QString& Title,
-                         std::function<void()> afterRun = {}, const std::function<bool()>& stopWhen = {},
-                         const std::function<void()>& whileWaiting = {});
+using TExifToolCommands = std::vector<std::shared_ptr<TExifToolCommand>>;
 
-// Queues one command and returns at once. whenDone, when given, runs on the worker thread after the
-// command has ended (it may run further commands there, inside the same job); then the command is freed.
-void RunExifToolInBackground(std::unique_ptr<TExifToolCommand> command,
-                             std::function<void(TExifToolCommand&)> whenDone = {});
+// What one job does and what follows it.
+struct TExifToolJob {
+    // Run in parallel, one process each (none: the job only marks its place in the queue).
+    TExifToolCommands Commands;
+    // Runs on the worker thread once every command has ended, still inside the job (the check of a
+    // write, so that the next job sees its outcome).
+    std::function<void()> AfterRun;
+    // Runs on the user-interface thread after the job has ended, unless Context is gone by then.
+    std::function<void()> WhenDone;
+    QPointer<QObject> Context;
+};
 
-// The two ways of handing work to the queue, as an object: code that queues keyword writes takes one,
-// so that tests can hold the jobs back and end them when they choose.
+// Where ExifTool work goes: code that queues ExifTool jobs takes one, so that tests can hold the jobs
+// back and end them when they choose.
 class IExifToolQueue {
 public:
     virtual ~IExifToolQueue() = default;
-    // As RunExifToolCommands.
-    virtual bool RunCommands(const std::vector<TExifToolCommand*>& commands, int TotalFiles,
-                             const QString& Title, std::function<void()> afterRun) = 0;
-    // As RunExifToolInBackground.
-    virtual void RunInBackground(std::unique_ptr<TExifToolCommand> command,
-                                 std::function<void(TExifToolCommand&)> whenDone) = 0;
+    // Hands the job in and returns at once. Call on the user-interface thread.
+    virtual void Queue(TExifToolJob job) = 0;
+    // True while a job is queued or running.
+    virtual bool Busy() const = 0;
 };
 
-// The program's one queue, behind the functions above.
+// The program's one queue. Jobs still queued when the program ends are run to their end first, so no
+// keyword write is dropped.
 IExifToolQueue& ProgramExifToolQueue();
 
-// True while a job is queued or running.
-bool ExifToolBusy();
-
-// Waits until every job queued so far has ended, keeping events running. Returns at once when called on
-// the worker thread itself.
-void WaitForExifToolIdle();
+// Runs the commands in parallel, one process each, on the calling thread and returns when all have
+// ended. Outside the queue: for scripts, tests and the queue's own worker.
+void RunExifToolCommandsHere(const TExifToolCommands& commands);
+// Sums the files the commands have reported as handled, at most total.
+int ExifToolFilesDone(const TExifToolCommands& commands, int total);
+// True when every command's process could be started (true for none).
+bool AllStarted(const TExifToolCommands& commands);

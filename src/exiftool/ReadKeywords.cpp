@@ -411,84 +411,89 @@ QStringList ReadCommandLine(const QString& argumentFile, const QString& program)
         argumentFile};
 }
 
-std::vector<TFileKeywords>
-ReadFileKeywords(const QString& program, const QStringList& paths, const std::function<bool()>& stopWhen,
-                 const std::function<void(std::vector<TFileKeywords>&&)>& onFiles) {
-    QStringList unsafe;
+TFileKeywordsRead::TFileKeywordsRead(const QString& program, const QStringList& paths) {
     QStringList safe;
     safe.reserve(paths.size());
     for (const QString& p : paths)
-        (IsUnsafeArgumentPath(p) ? unsafe : safe) << p;
+        (IsUnsafeArgumentPath(p) ? fUnsafe : safe) << p;
+    fTotal = static_cast<int>(safe.size());
 
     const int batches = BatchCount(safe.size());
     std::vector<QStringList> lists(static_cast<std::size_t>(batches));
     for (qsizetype k = 0; k < safe.size(); ++k)
         lists[static_cast<std::size_t>(k % batches)] << safe[k];
 
-    const QString folder = ArgumentFileFolder();
-    std::vector<std::unique_ptr<TExifToolCommand>> commands;
-    QStringList argumentFiles;
-    bool allWritten = true;
+    fFolder = ArgumentFileFolder();
     for (const QStringList& list : lists) {
-        const QString file = WriteNewArgumentFile(folder, list);
+        const QString file = WriteNewArgumentFile(fFolder, list);
         if (file.isEmpty()) {
-            allWritten = false;
+            fAllWritten = false;
             continue;
         }
-        argumentFiles << file;
-        commands.push_back(std::make_unique<TExifToolCommand>(ReadCommandLine(file, program), file));
+        fArgumentFiles << file;
+        fCommands.push_back(std::make_shared<TExifToolCommand>(ReadCommandLine(file, program), file));
     }
+    fStreams.resize(fCommands.size());
+    fTaken.assign(fCommands.size(), 0);
+}
 
-    std::vector<TExifToolCommand*> group;
-    for (auto& c : commands)
-        group.push_back(c.get());
-    // Each batch's output is parsed as it grows, from where the last look ended; what the processes
-    // printed after the last look is parsed once they have ended.
-    std::vector<TKeywordsJsonStream> streams(group.size());
-    std::vector<qsizetype> taken(group.size(), 0);
-    std::vector<std::vector<TFileKeywords>> found(group.size());
-    const auto takeNew = [&] {
-        std::vector<TFileKeywords> fresh;
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            const QByteArray more = group[i]->OutputSince(taken[i]);
-            taken[i] += more.size();
-            for (TFileKeywords& f : streams[i].Feed(more)) {
-                if (onFiles)
-                    fresh.push_back(f);
-                found[i].push_back(std::move(f));
-            }
-        }
-        if (!fresh.empty())
-            onFiles(std::move(fresh));
-    };
-    std::function<void()> whileWaiting;
-    if (onFiles)
-        whileWaiting = takeNew;
-    const bool started =
-        RunExifToolCommands(group, static_cast<int>(safe.size()),
-                            QStringLiteral("Load keywords from files..."), {}, stopWhen, whileWaiting);
-    takeNew();
-    const bool stopped = std::any_of(group.begin(), group.end(), [](const auto* c) { return c->Stopped; });
-
-    std::vector<TFileKeywords> result;
-    result.reserve(static_cast<std::size_t>(paths.size()));
-    for (std::vector<TFileKeywords>& batch : found)
-        result.insert(result.end(), std::make_move_iterator(batch.begin()),
-                      std::make_move_iterator(batch.end()));
-    for (const QString& file : argumentFiles)
+TFileKeywordsRead::~TFileKeywordsRead() {
+    for (const QString& file : std::as_const(fArgumentFiles))
         QFile::remove(file);
+}
 
-    if (!started && !stopped)
-        UserInterface().ShowMessage(ExecuteExifToolFailedText(), TMessageKind::Error);
-    if (!allWritten)
-        UserInterface().ShowMessage(ArgumentFileFailedText(folder), TMessageKind::Error);
-    if (!unsafe.isEmpty())
-        UserInterface().ShowNotice(
-            QStringLiteral("%1 not read for a line break in the name")
-                .arg(unsafe.size() == 1 ? QStringLiteral("1 photo")
-                                        : QStringLiteral("%1 photos").arg(unsafe.size())),
-            FileListMessage(
-                QStringLiteral("These files were not read, because their names hold a line break:"), unsafe));
+std::vector<TFileKeywords> TFileKeywordsRead::TakeNew() {
+    // Each batch's output is parsed as it grows, from where the last look ended.
+    std::vector<TFileKeywords> fresh;
+    for (std::size_t i = 0; i < fCommands.size(); ++i) {
+        const QByteArray more = fCommands[i]->OutputSince(fTaken[i]);
+        fTaken[i] += more.size();
+        for (TFileKeywords& f : fStreams[i].Feed(more))
+            fresh.push_back(std::move(f));
+    }
+    return fresh;
+}
+
+void TFileKeywordsRead::Stop() {
+    for (const auto& c : fCommands)
+        c->RequestStop();
+}
+
+bool TFileKeywordsRead::Stopped() const {
+    return std::any_of(fCommands.begin(), fCommands.end(), [](const auto& c) { return c->Stopped; });
+}
+
+std::vector<TFileKeywordsRead::TProblem> TFileKeywordsRead::Problems() const {
+    std::vector<TProblem> problems;
+    if (!AllStarted(fCommands) && !Stopped())
+        problems.push_back({ExecuteExifToolFailedText(), {}});
+    if (!fAllWritten)
+        problems.push_back({ArgumentFileFailedText(fFolder), {}});
+    if (!fUnsafe.isEmpty())
+        problems.push_back(
+            {QStringLiteral("%1 not read for a line break in the name")
+                 .arg(fUnsafe.size() == 1 ? QStringLiteral("1 photo")
+                                          : QStringLiteral("%1 photos").arg(fUnsafe.size())),
+             FileListMessage(QStringLiteral("These files were not read, because their names hold a line break:"),
+                             fUnsafe)});
+    return problems;
+}
+
+void TFileKeywordsRead::TellProblems() const {
+    for (const TProblem& p : Problems()) {
+        if (p.Details.isEmpty())
+            UserInterface().ShowMessage(p.Summary, TMessageKind::Error);
+        else
+            UserInterface().ShowNotice(p.Summary, p.Details);
+    }
+}
+
+std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths) {
+    TFileKeywordsRead read(program, paths);
+    RunExifToolCommandsHere(read.Commands());
+    // Taken once the batches have ended, each batch's files come whole, batch after batch.
+    std::vector<TFileKeywords> result = read.TakeNew();
+    read.TellProblems();
     return result;
 }
 

@@ -21,6 +21,7 @@
 
 #include "catalogue/FileInfo.h"
 #include "catalogue/ZpStringList.h"
+#include "exiftool/ExifToolRunner.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -87,20 +88,56 @@ private:
 // The read command line for an argument file of paths: program and tokens.
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program);
 
-// Runs ExifTool over the paths (one batch up to 16 files, else one per logical processor, dealt
-// round-robin) and returns what it found, batch after batch, one entry per file ExifTool could read.
-// Waits, keeping events running, with a progress window after 1500 ms. Paths ExifTool would misread (a
-// line break in the name) are left out and the user is told. When ExifTool cannot be
-// started the user is told "Execute ExifTool failed." and the files of the batches that did run are
-// returned.
-// stopWhen, when given, is asked while the read waits: once it answers true the ExifTool processes are
-// ended, and only the files they had printed completely are returned (no message about the cut).
-// onFiles, when given, gets the files as ExifTool prints them, on the calling thread, about every 100 ms
-// while the read runs and the rest before the call returns: every file returned exactly once, in the
-// order of each batch (the batches interleaved).
-std::vector<TFileKeywords>
-ReadFileKeywords(const QString& program, const QStringList& paths, const std::function<bool()>& stopWhen = {},
-                 const std::function<void(std::vector<TFileKeywords>&&)>& onFiles = {});
+// One keyword read of many files through ExifTool: one batch up to 16 files, else one per logical
+// processor, dealt round-robin, each batch a command of its own; the commands run as one job of the
+// ExifTool queue (or on the caller's thread, see ReadFileKeywords). Paths ExifTool would misread (a line
+// break in the name) are left out (Unsafe). The argument files are removed when the read goes.
+class TFileKeywordsRead {
+public:
+    TFileKeywordsRead(const QString& program, const QStringList& paths);
+    ~TFileKeywordsRead();
+    TFileKeywordsRead(const TFileKeywordsRead&) = delete;
+    TFileKeywordsRead& operator=(const TFileKeywordsRead&) = delete;
+
+    const TExifToolCommands& Commands() const { return fCommands; }
+    // The files handed to ExifTool.
+    int Total() const { return fTotal; }
+    // Files ExifTool has handled so far (any time while the commands run).
+    int Done() const { return ExifToolFilesDone(fCommands, fTotal); }
+    // The files whose objects ExifTool has printed completely since the last call, each file once, in the
+    // order of each batch (the batches interleaved). One thread calls it, during the run and after.
+    std::vector<TFileKeywords> TakeNew();
+    // Ends the ExifTool processes; the files they printed completely stay readable.
+    void Stop();
+    bool Stopped() const;
+    // Files left out for their names.
+    const QStringList& Unsafe() const { return fUnsafe; }
+    // What went wrong, for the user, once the commands have ended: ExifTool could not be started (not
+    // after Stop), an argument file could not be written, names were left out. Each entry is a summary and
+    // its details (the details empty for a message box of its own).
+    struct TProblem {
+        QString Summary;
+        QString Details;
+    };
+    std::vector<TProblem> Problems() const;
+    // Tells the user the problems: messages and notices.
+    void TellProblems() const;
+
+private:
+    TExifToolCommands fCommands;
+    std::vector<TKeywordsJsonStream> fStreams;
+    std::vector<qsizetype> fTaken;
+    QStringList fArgumentFiles;
+    QStringList fUnsafe;
+    QString fFolder;
+    bool fAllWritten = true;
+    int fTotal = 0;
+};
+
+// Runs a TFileKeywordsRead to its end on the calling thread, outside the queue (scripts, tests and
+// benchmarks; the program's window reads through the queue) and returns what it found, batch after batch,
+// one entry per file ExifTool could read; the user is told the problems.
+std::vector<TFileKeywords> ReadFileKeywords(const QString& program, const QStringList& paths);
 
 // The union of the keywords of all these files.
 TZpStringList GetKeywordsFromFiles(const QString& program, const QStringList& paths);

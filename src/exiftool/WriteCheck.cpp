@@ -318,7 +318,7 @@ TKeywordStateRead::TKeywordStateRead(const QString& program, const QStringList& 
     const QString file = WriteNewArgumentFile(folder, paths);
     if (file.isEmpty())
         return;
-    fCommand = std::make_unique<TExifToolCommand>(ReadCommandLine(file, program), file);
+    fCommand = std::make_shared<TExifToolCommand>(ReadCommandLine(file, program), file);
     fCommand->BeforeRun = [this] {
         fVersions.clear();
         fVersions.reserve(static_cast<std::size_t>(fPaths.size()));

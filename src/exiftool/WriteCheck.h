@@ -128,11 +128,12 @@ public:
 
     // The command to run; null when its argument file could not be written.
     TExifToolCommand* Command() const { return fCommand.get(); }
+    const std::shared_ptr<TExifToolCommand>& SharedCommand() const { return fCommand; }
     // What the finished run found, by path; a file without a row is missing.
     QHash<QString, TKeywordState> States() const;
 
 private:
     QStringList fPaths;
     std::vector<TFileVersion> fVersions;
-    std::unique_ptr<TExifToolCommand> fCommand;
+    std::shared_ptr<TExifToolCommand> fCommand;
 };

@@ -14,6 +14,7 @@
 #include "util/ZpUserInterface.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -30,35 +31,8 @@
 
 namespace {
 
-// Cancellable work of the user interface for as long as it lives.
-class TCancellableWork {
-public:
-    explicit TCancellableWork(IZpUserInterface& ui) : fUi(ui) { fUi.BeginCancellableWork(); }
-    ~TCancellableWork() { fUi.EndCancellableWork(); }
-    TCancellableWork(const TCancellableWork&) = delete;
-    TCancellableWork& operator=(const TCancellableWork&) = delete;
-
-private:
-    IZpUserInterface& fUi;
-};
-
-} // namespace
-
-namespace {
-
 // The grid learns of new thumbnails this often.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-// A load that takes longer than this shows the progress window (as an ExifTool run does).
-constexpr auto kProgressDelay = std::chrono::milliseconds(1500);
-
-// Closes the progress window, once shown, however the thumbnail phase ends.
-struct TProgressGuard {
-    bool Shown = false;
-    ~TProgressGuard() {
-        if (Shown)
-            CloseProgress();
-    }
-};
 
 } // namespace
 
@@ -183,6 +157,7 @@ TFileSetService::TFileSetService(QString ExifToolPath, IExifToolQueue& Queue)
     : fExifToolPath(std::move(ExifToolPath)), fQueue(Queue), fLedger(std::make_shared<TWriteLedger>(&fSet)) {}
 
 TFileSetService::~TFileSetService() {
+    AbortLoad();
     SaveKeywordCache();
     fLedger->Detach();
 }
@@ -225,17 +200,73 @@ QString TFileSetService::UnrepresentableNamesMessage(const QStringList& Names) {
         Names);
 }
 
-void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
-                                             bool ForceRecreateThumbs) {
-    if (fSet.IsLoading()) {
-        qWarning("LoadJpgFilesFromFolder ignored while a folder is loading");
-        return;
-    }
+// The thumbnail workers of a load (or of a change of screen), and how the user-interface thread follows
+// them.
+struct TFileSetService::TThumbRun {
+    std::shared_ptr<TThumbWorkQueue> Queue;
+    std::shared_ptr<const TThumbLoadContext> Context;
+    TCreateThumbsArr Threads;
+    std::atomic<int> Processed{0};
+    int Total = 0;
+    QPointer<TServiceJob> Job;
+    std::function<void(bool)> WhenDone;
+    QTimer Poll;
+};
+
+// A keyword read through ExifTool, its records, and how its output reaches them.
+struct TFileSetService::TReadRun {
+    std::vector<TFileInfo*> Records;
+    QStringList Names;
+    std::vector<TFileVersion> Versions;
+    QHash<QString, std::size_t> IndexOf; // the first record with the path wins
+    std::shared_ptr<TFileKeywordsRead> Read; // null when nothing needs ExifTool
+    std::vector<TFileKeywords> Found;
+    int Applied = 0;
+    QPointer<TServiceJob> Job;
+    std::function<void(bool)> WhenDone;
+    QTimer Poll;
+    bool Cancelled = false;
+};
+
+TServiceJob* TFileSetService::NewJob(TServiceJob::TKind Kind, const QString& Title) {
+    // Jobs of the same kind that have ended go when a new one starts, so that their number stays small.
+    for (QObject* child : children())
+        if (auto* job = qobject_cast<TServiceJob*>(child);
+            job && job->IsFinished() && job->Kind() == Kind && job != fLoadJob)
+            job->deleteLater();
+    return new TServiceJob(Kind, Title, this);
+}
+
+TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
+                                                     bool ForceRecreateThumbs) {
+    AbortLoad();
     SaveKeywordCache(); // the last load's, with what our writes since left its files holding
+    // Changes not yet planned were given for records that go now.
+    AbandonOps();
     fSet.Clear();
     fLedger->NewLoad();
     fKeywordCache.Open({ListingFolder(FolderName), IncludeSubFolders});
     fLoadCancelled = false;
+    if (fLoadJob)
+        fLoadJob->deleteLater();
+    TServiceJob* job = NewJob(TServiceJob::TKind::Load, QStringLiteral("Opening the folder"));
+    fLoadJob = job;
+    job->SetCancelHandler([this, job] {
+        if (job != fLoadJob)
+            return;
+        // The thumbnails first: the keywords make the folder usable and are read on.
+        if (fThumbs && fThumbs->Job == job && !fThumbs->Queue->Stopped()) {
+            fThumbs->Queue->Stop();
+            fLoadCancelled = true;
+        } else if (fRead && fRead->Job == job && !fRead->Cancelled) {
+            fRead->Cancelled = true;
+            fLoadCancelled = true;
+            if (fRead->Read)
+                fRead->Read->Stop();
+        }
+        UpdateLoadStep();
+    });
+
     // A write of a program that died left its backups: photos it may have changed in part are named.
     const QStringList leftWithBackup = FolderName.isEmpty()
                                            ? QStringList{}
@@ -246,17 +277,9 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
         fSet.Add(path)->KeywordsRead = false;
     // Every photo is shown at once, by its name; pictures and keywords follow.
     fSet.ClearFilter();
+    if (LoadObserver.OnListed)
+        LoadObserver.OnListed();
     IZpUserInterface& ui = UserInterface();
-    {
-        const TCancellableWork work(ui);
-        if (LoadObserver.OnListed)
-            LoadObserver.OnListed();
-        CreateThumbs(ForceRecreateThumbs);
-        // A cancel during the thumbnails stops the whole load: no keyword is read, but what the cache
-        // holds is shown, so those photos can be used.
-        PopulateKeywords(!ForceRecreateThumbs, !fLoadCancelled);
-    }
-    fSet.ClearFilter();
     if (!unrepresentable.isEmpty())
         ui.ShowNotice(
             unrepresentable.size() == 1
@@ -271,224 +294,392 @@ void TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, bool Inc
                                            "(.NAME.zephlo-backup-...); check the keywords, and delete the "
                                            "hidden file or put it back in the photo's place:"),
                             leftWithBackup));
+
+    // The read and the workers start once the caller has the job, so that it hears everything they tell.
+    fLoadKeywordsDone = false;
+    fLoadThumbsDone = false;
+    QTimer::singleShot(0, job, [this, job, ForceRecreateThumbs] {
+        if (job != fLoadJob)
+            return;
+        const auto all = fSet.FilesAll();
+        StartKeywordRead(std::vector<TFileInfo*>(all.begin(), all.end()), !ForceRecreateThumbs, job,
+                         [this, job](bool) {
+                             fLoadKeywordsDone = true;
+                             job->TellKeywordsDone();
+                             FinishLoadIfDone();
+                         });
+        // A read already ended (everything cached) must not leave the workers unstarted.
+        StartThumbs(ForceRecreateThumbs, job, [this, job](bool) {
+            fLoadThumbsDone = true;
+            job->TellThumbsDone();
+            FinishLoadIfDone();
+        });
+    });
+    return job;
 }
 
-bool TFileSetService::MakeThumbsAtRatio(double Ratio) {
-    if (fSet.IsLoading() || fSet.CountAll() == 0)
-        return false;
+bool TFileSetService::LoadKeywordsDone() const {
+    return fLoadKeywordsDone;
+}
+
+bool TFileSetService::LoadThumbsDone() const {
+    return fLoadThumbsDone;
+}
+
+void TFileSetService::FinishLoadIfDone() {
+    if (fLoadJob && fLoadKeywordsDone && fLoadThumbsDone)
+        fLoadJob->Finish(fLoadCancelled);
+    else
+        UpdateLoadStep();
+}
+
+void TFileSetService::UpdateLoadStep() {
+    TServiceJob* job = fLoadJob;
+    if (!job || job->IsFinished())
+        return;
+    QStringList parts;
+    int done = 0;
+    int total = 0;
+    if (fRead && fRead->Job == job) {
+        const int n = fRead->Read ? fRead->Read->Total() : 0;
+        const int d = fRead->Read ? std::min(fRead->Applied, n) : 0;
+        parts << (fRead->Cancelled ? QStringLiteral("Stopping the keyword read...")
+                                   : QStringLiteral("Reading keywords: %1 of %2").arg(d).arg(n));
+        done = d;
+        total = n;
+    }
+    if (fThumbs && fThumbs->Job == job) {
+        const int d = fThumbs->Processed.load();
+        parts << (fThumbs->Queue->Stopped() ? QStringLiteral("Stopping the thumbnails...")
+                                            : QStringLiteral("Making thumbnails: %1 of %2").arg(d).arg(fThumbs->Total));
+        if (parts.size() == 1) {
+            done = d;
+            total = fThumbs->Total;
+        }
+    }
+    job->SetStep(parts.join(QStringLiteral(" · ")), done, total);
+}
+
+void TFileSetService::AbortLoad() {
+    TServiceJob* job = fLoadJob;
+    if (fRead) {
+        // Its processes are ended; the queue frees what it holds when the job has run.
+        if (fRead->Read)
+            fRead->Read->Stop();
+        const QPointer<TServiceJob> readJob = fRead->Job;
+        fRead.reset();
+        if (readJob && !readJob->IsFinished())
+            readJob->Finish(true);
+    }
+    if (fThumbs) {
+        fThumbs->Queue->Stop();
+        const QPointer<TServiceJob> thumbJob = fThumbs->Job;
+        EndThumbs();
+        if (thumbJob && !thumbJob->IsFinished())
+            thumbJob->Finish(true);
+    }
+    fLoadKeywordsDone = true;
+    fLoadThumbsDone = true;
+    if (job && !job->IsFinished())
+        job->Finish(true);
+}
+
+TServiceJob* TFileSetService::MakeThumbsAtRatio(double Ratio) {
+    if (fThumbs || fSet.CountAll() == 0)
+        return nullptr;
     fThumbPixelRatio = Ratio;
-    // The records' thumbnail fields become the workers' again until each is handed back.
-    for (TFileInfo* FI : fSet.FilesAll())
-        FI->ThumbReady.store(false, std::memory_order_release);
-    IZpUserInterface& ui = UserInterface();
-    const TCancellableWork work(ui);
-    const bool cancelled = fLoadCancelled;
-    CreateThumbs(false);
-    // A cancel here leaves pictures at the old size, not the load's keywords unread.
-    fLoadCancelled = cancelled;
-    return true;
+    TServiceJob* job = NewJob(TServiceJob::TKind::Thumbnails, QStringLiteral("Making thumbnails"));
+    job->SetCancelHandler([this, job] {
+        if (fThumbs && fThumbs->Job == job)
+            fThumbs->Queue->Stop();
+    });
+    QTimer::singleShot(0, job, [this, job] {
+        if (fThumbs) { // a load came first
+            job->Finish(true);
+            return;
+        }
+        // The records' thumbnail fields become the workers' again until each is handed back.
+        for (TFileInfo* FI : fSet.FilesAll())
+            FI->ThumbReady.store(false, std::memory_order_release);
+        StartThumbs(false, job, [job](bool cancelled) { job->Finish(cancelled); });
+    });
+    return job;
 }
 
-bool TFileSetService::StopRequested() {
-    if (!UserInterface().CancelRequested())
-        return false;
-    fLoadCancelled = true;
-    return true;
-}
-
-void TFileSetService::CreateThumbs(bool ForceRecreateThumbs) {
+void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job, std::function<void(bool)> whenDone) {
     const int N = fSet.CountAll();
     const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
+    auto run = std::make_unique<TThumbRun>();
+    run->Job = job;
+    run->WhenDone = std::move(whenDone);
+    run->Total = N;
     // The workers take the photos on screen first, then the others in the grid's order; when the user
     // scrolls, the photos then on screen come first.
-    auto queue = std::make_shared<TThumbWorkQueue>(fSet.FilesFiltered());
-    const auto followScreen = [this, &queue] {
-        if (LoadObserver.VisibleRange) {
-            const auto [first, last] = LoadObserver.VisibleRange();
-            queue->SetPriority(first, last);
-        }
-    };
-    followScreen();
-    queue->PauseEach = fThumbPause;
-
-    std::atomic<int> processed{0};
+    run->Queue = std::make_shared<TThumbWorkQueue>(fSet.FilesFiltered());
+    if (LoadObserver.VisibleRange) {
+        const auto [first, last] = LoadObserver.VisibleRange();
+        run->Queue->SetPriority(first, last);
+    }
+    run->Queue->PauseEach = fThumbPause;
     // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
     RestampWrittenThumbs();
     // The size folder is read once for all workers, with the box and method of the settings.
-    const auto context = CurrentThumbLoadContext(fThumbPixelRatio);
-    fThumbFolder = context->FolderThumbs;
-    // Declared before the guards: on any exit the workers are joined before anything else goes.
-    TCreateThumbsArr threads;
+    run->Context = CurrentThumbLoadContext(fThumbPixelRatio);
+    fThumbFolder = run->Context->FolderThumbs;
     for (int i = 0; i < std::min(P, std::max(N, 1)); ++i) {
-        threads.push_back(std::make_unique<TCreateThumbsThread>());
-        threads.back()->Queue = queue;
-        threads.back()->ForceRecreateThumbs = ForceRecreateThumbs;
-        threads.back()->Context = context;
-        threads.back()->Processed = &processed;
+        run->Threads.push_back(std::make_unique<TCreateThumbsThread>());
+        run->Threads.back()->Queue = run->Queue;
+        run->Threads.back()->ForceRecreateThumbs = ForceRecreateThumbs;
+        run->Threads.back()->Context = run->Context;
+        run->Threads.back()->Processed = &run->Processed;
     }
-
     fSet.SetLoading(true);
-    struct TLoadingGuard {
-        TFileSet& Set;
-        TCreateThumbsArr& Threads;
-        TThumbWorkQueue& Queue;
-        const TThumbLoadContext& Context;
-        ~TLoadingGuard() {
-            Queue.Stop(); // no effect once all are done; on an early exit the workers end sooner
-            for (auto& t : Threads)
-                t->WaitFor();
-            // What the workers found and made is written once, a file per folder of photos.
-            Context.SaveIndexes();
-            Set.SetLoading(false);
-        }
-    } loadingGuard{fSet, threads, *queue, *context};
-
-    for (auto& t : threads)
+    for (auto& t : run->Threads)
         t->Start();
-
-    TProgressGuard progressGuard;
-    bool& shown = progressGuard.Shown;
-    IZpUserInterface& ui = UserInterface();
-    const auto start = std::chrono::steady_clock::now();
-    bool allFinished;
-    do {
-        // Noted before the sleep, so that one last round follows the moment all have finished.
-        allFinished =
-            std::all_of(threads.begin(), threads.end(), [](const auto& t) { return t->Finished(); });
-        std::this_thread::sleep_for(kPollInterval);
-        const std::vector<TFileInfo*> ready = queue->TakeReady();
-        if (!ready.empty() && LoadObserver.OnRecordsChanged)
-            LoadObserver.OnRecordsChanged(ready);
-        if (!queue->Stopped() && StopRequested())
-            queue->Stop();
-        followScreen();
-        // Short loads finish without a window; the grid shows their progress anyway.
-        if (!shown && std::chrono::steady_clock::now() - start > kProgressDelay) {
-            ui.ShowProgress(QStringLiteral("Creating thumbs..."));
-            shown = true;
-        }
-        if (shown) {
-            const int D = processed.load();
-            ui.UpdateProgress(queue->Stopped() ? QStringLiteral("Stopping...")
-                                               : QStringLiteral("File %1 of %2").arg(D).arg(N),
-                              PercentHalfEven(D, N));
-        }
-        ui.ProcessEvents();
-    } while (!allFinished);
+    // The grid learns of new thumbnails this often.
+    run->Poll.setInterval(kPollInterval);
+    QObject::connect(&run->Poll, &QTimer::timeout, this, [this] { PollThumbs(); });
+    run->Poll.start();
+    fThumbs = std::move(run);
+    UpdateLoadStep();
 }
 
-void TFileSetService::PopulateKeywords(bool UseCache, bool ReadFiles) {
-    const auto all = fSet.FilesAll();
-    ReadKeywordsOf(std::vector<TFileInfo*>(all.begin(), all.end()), UseCache, ReadFiles);
+void TFileSetService::PollThumbs() {
+    if (!fThumbs)
+        return;
+    TThumbRun& run = *fThumbs;
+    // Noted before the records are taken, so that the last of them are taken once all have finished.
+    const bool allFinished =
+        std::all_of(run.Threads.begin(), run.Threads.end(), [](const auto& t) { return t->Finished(); });
+    const std::vector<TFileInfo*> ready = run.Queue->TakeReady();
+    if (run.Job)
+        run.Job->TellRecords(ready);
+    if (LoadObserver.VisibleRange) {
+        const auto [first, last] = LoadObserver.VisibleRange();
+        run.Queue->SetPriority(first, last);
+    }
+    if (allFinished) {
+        const bool cancelled = run.Queue->Stopped();
+        std::function<void(bool)> whenDone = std::move(run.WhenDone);
+        EndThumbs();
+        if (whenDone)
+            whenDone(cancelled);
+    } else if (run.Job == fLoadJob) {
+        UpdateLoadStep();
+    } else if (run.Job) {
+        run.Job->SetStep(QStringLiteral("Making thumbnails: %1 of %2").arg(run.Processed.load()).arg(run.Total),
+                         run.Processed.load(), run.Total);
+    }
+}
+
+void TFileSetService::EndThumbs() {
+    if (!fThumbs)
+        return;
+    fThumbs->Poll.stop();
+    // A stopped queue hands out nothing more: each worker ends the photo it is making.
+    for (auto& t : fThumbs->Threads)
+        t->WaitFor();
+    // What the workers found and made is written once, a file per folder of photos.
+    fThumbs->Context->SaveIndexes();
+    fSet.SetLoading(false);
+    fThumbs.reset();
+}
+
+TServiceJob* TFileSetService::PopulateKeywords(bool UseCache) {
+    TServiceJob* job = NewJob(TServiceJob::TKind::ReadKeywords, QStringLiteral("Reading keywords"));
+    if (fRead) { // one read at a time
+        QTimer::singleShot(0, job, [job] { job->Finish(true); });
+        return job;
+    }
+    // The fixes of earlier writes are superseded by what the read finds.
     fLedger->NewLoad();
+    const auto all = fSet.FilesAll();
+    StartKeywordRead(std::vector<TFileInfo*>(all.begin(), all.end()), UseCache, job,
+                     [job](bool cancelled) { job->Finish(cancelled); });
+    return job;
 }
 
-int TFileSetService::ReadMissingKeywords() {
-    if (fSet.IsLoading())
-        return 0;
+TServiceJob* TFileSetService::ReadMissingKeywords() {
+    if (fRead)
+        return nullptr;
     std::vector<TFileInfo*> unread;
     for (TFileInfo* FI : fSet.FilesAll())
         if (!FI->KeywordsRead)
             unread.push_back(FI);
     if (unread.empty())
-        return 0;
-    IZpUserInterface& ui = UserInterface();
-    const TCancellableWork work(ui);
+        return nullptr;
+    TServiceJob* job = NewJob(TServiceJob::TKind::ReadKeywords, QStringLiteral("Reading missing keywords"));
     // The fixes of writes still ending belong to the records already read, which this read leaves alone:
     // unlike a load's read, it keeps them.
-    ReadKeywordsOf(unread, true, true);
-    return static_cast<int>(
-        std::count_if(unread.begin(), unread.end(), [](const TFileInfo* FI) { return FI->KeywordsRead; }));
+    StartKeywordRead(unread, true, job, [job](bool cancelled) { job->Finish(cancelled); });
+    return job;
 }
 
-void TFileSetService::ReadKeywordsOf(const std::vector<TFileInfo*>& records, bool UseCache, bool ReadFiles) {
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(records.size()));
-    for (const TFileInfo* FI : records)
-        names << FI->JpgFullName;
-    // Writes of ours still queued or running end first: a file's version is its final one only then,
-    // and what they left the files holding goes into the cache. A file whose write is still pending after
-    // that (queued elsewhere) is read after it, through the queue. Asked before the versions are taken:
-    // a write that is not pending now has ended, and the version is its result.
-    const auto pendingOf = [&] {
-        std::vector<bool> pending(static_cast<std::size_t>(names.size()), false);
-        for (qsizetype i = 0; i < names.size(); ++i)
-            pending[static_cast<std::size_t>(i)] = fLedger->IsPending(names[i]);
-        return pending;
-    };
-    std::vector<bool> pending = pendingOf();
-    if (ReadFiles && std::find(pending.begin(), pending.end(), true) != pending.end()) {
-        WaitForExifToolIdle();
-        pending = pendingOf();
-    }
-    LearnWrittenStates();
-
-    // The versions are taken before the read: a file changed while it is read shows as changed later.
-    std::vector<TFileVersion> versions;
-    versions.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : names)
-        versions.push_back(FileVersionOf(name));
-
-    // Files are matched to records by the exact path; the first record with the path wins.
-    QHash<QString, std::size_t> indexOf;
-    indexOf.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (!indexOf.contains(names[i]))
-            indexOf.insert(names[i], static_cast<std::size_t>(i));
-    const auto apply = [&](const std::vector<TFileKeywords>& files) {
-        std::vector<TFileInfo*> changed;
-        for (const TFileKeywords& file : files) {
-            const auto at = indexOf.constFind(file.Path);
-            if (at == indexOf.cend())
-                continue;
-            TFileInfo* FI = records[*at];
-            FI->KeywordList.Clear();
-            FI->KeywordList.AddStrings(file.Keywords);
-            FI->FileKeywords = file.Keywords;
-            FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
-            FI->IptcText = file.IptcText;
-            FI->Sides = file.Sides;
-            FI->RotateAngle = RotateAngleOf(file.Orientation);
-            FI->Version = versions[*at];
-            FI->KeywordsRead = true;
-            changed.push_back(FI);
+TServiceJob* TFileSetService::ReadKeywordsOfFiles(const QStringList& Paths,
+                                                  std::function<void(const TZpStringList&)> whenRead) {
+    TServiceJob* job = NewJob(TServiceJob::TKind::ReadKeywords, QStringLiteral("Reading keywords"));
+    auto read = std::make_shared<TFileKeywordsRead>(fExifToolPath, Paths);
+    job->SetCancelHandler([read] { read->Stop(); });
+    auto poll = new QTimer(job);
+    QObject::connect(poll, &QTimer::timeout, job, [job, read] {
+        job->SetStep(QStringLiteral("Reading keywords: %1 of %2").arg(read->Done()).arg(read->Total()),
+                     read->Done(), read->Total());
+    });
+    poll->start(100);
+    TExifToolJob exifJob;
+    exifJob.Commands = read->Commands();
+    exifJob.Context = job;
+    exifJob.WhenDone = [job, read, poll, whenRead = std::move(whenRead)] {
+        poll->stop();
+        const bool cancelled = read->Stopped();
+        TZpStringList keywords;
+        for (const TFileKeywords& f : read->TakeNew())
+            keywords.AddStrings(f.Keywords);
+        if (!cancelled) {
+            read->TellProblems();
+            if (whenRead)
+                whenRead(keywords);
         }
-        if (!changed.empty() && LoadObserver.OnRecordsChanged)
-            LoadObserver.OnRecordsChanged(changed);
+        job->Finish(cancelled);
     };
+    fQueue.Queue(std::move(exifJob));
+    return job;
+}
 
-    // Files the cache holds at their present version are not read again; they are shown at once.
+void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache, TServiceJob* job,
+                                       std::function<void(bool)> whenDone) {
+    auto run = std::make_unique<TReadRun>();
+    run->Records = records;
+    run->Job = job;
+    run->WhenDone = std::move(whenDone);
+    run->Names.reserve(static_cast<qsizetype>(records.size()));
+    for (const TFileInfo* FI : records)
+        run->Names << FI->JpgFullName;
+    LearnWrittenStates();
+    // The versions are taken before the read: a file changed while it is read shows as changed later.
+    run->Versions.reserve(records.size());
+    for (const QString& name : std::as_const(run->Names))
+        run->Versions.push_back(FileVersionOf(name));
+    run->IndexOf.reserve(run->Names.size());
+    for (qsizetype i = 0; i < run->Names.size(); ++i)
+        if (!run->IndexOf.contains(run->Names[i]))
+            run->IndexOf.insert(run->Names[i], static_cast<std::size_t>(i));
+
+    // Files the cache holds at their present version are not read again; they are shown at once. A file
+    // with a write of ours queued or running is read after it, through the queue.
     std::vector<TFileKeywords> cached;
     QStringList toRead;
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    for (qsizetype i = 0; i < run->Names.size(); ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
-        const TFileKeywords* entry =
-            UseCache && !pending[k] ? fKeywordCache.Find(names[i], versions[k]) : nullptr;
+        const TFileKeywords* entry = UseCache && !fLedger->IsPending(run->Names[i])
+                                         ? fKeywordCache.Find(run->Names[i], run->Versions[k])
+                                         : nullptr;
         if (entry)
             cached.push_back(*entry);
         else
-            toRead << names[i];
+            toRead << run->Names[i];
     }
-    apply(cached);
-    cached.clear();
+    fRead = std::move(run);
+    ApplyRead(std::move(cached));
+    fRead->Applied = 0;
+    if (toRead.isEmpty()) {
+        // Told after the caller has the job, as every end is.
+        QTimer::singleShot(0, job, [this, job] {
+            if (fRead && fRead->Job == job)
+                EndRead(false);
+        });
+        return;
+    }
+    // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote. Its files
+    // reach the records as ExifTool prints them.
+    fRead->Read = std::make_shared<TFileKeywordsRead>(fExifToolPath, toRead);
+    TExifToolJob exifJob;
+    exifJob.Commands = fRead->Read->Commands();
+    // The read object lives until the queue is done with its commands, whatever happens here.
+    exifJob.AfterRun = [read = fRead->Read] { (void)read; };
+    exifJob.Context = job;
+    exifJob.WhenDone = [this, job] {
+        if (fRead && fRead->Job == job)
+            EndRead(fRead->Cancelled || fRead->Read->Stopped());
+    };
+    fQueue.Queue(std::move(exifJob));
+    fRead->Poll.setInterval(std::chrono::milliseconds(100));
+    QObject::connect(&fRead->Poll, &QTimer::timeout, this, [this] { PollRead(); });
+    fRead->Poll.start();
+    if (job != fLoadJob)
+        job->SetCancelHandler([this, job] {
+            if (fRead && fRead->Job == job && fRead->Read) {
+                fRead->Cancelled = true;
+                fRead->Read->Stop();
+            }
+        });
+    if (job == fLoadJob)
+        UpdateLoadStep();
+}
 
-    // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote; the
-    // fixes those writes left are superseded by it. Its files reach the records as ExifTool prints them.
-    // A cancel of the load ends it: the files it had finished are applied (and cached), the others keep
-    // KeywordsRead clear.
-    std::vector<TFileKeywords> read;
-    if (ReadFiles && !toRead.isEmpty())
-        read = ReadFileKeywords(
-            fExifToolPath, toRead, [this] { return StopRequested(); },
-            [&](std::vector<TFileKeywords>&& files) { apply(files); });
+void TFileSetService::PollRead() {
+    if (!fRead || !fRead->Read)
+        return;
+    ApplyRead(fRead->Read->TakeNew());
+    if (fRead->Job == fLoadJob)
+        UpdateLoadStep();
+    else if (fRead->Job)
+        fRead->Job->SetStep(
+            QStringLiteral("Reading keywords: %1 of %2").arg(fRead->Applied).arg(fRead->Read->Total()),
+            fRead->Applied, fRead->Read->Total());
+}
+
+void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files) {
+    TReadRun& run = *fRead;
+    std::vector<TFileInfo*> changed;
+    for (TFileKeywords& file : files) {
+        const auto at = run.IndexOf.constFind(file.Path);
+        if (at == run.IndexOf.cend())
+            continue;
+        TFileInfo* FI = run.Records[*at];
+        FI->KeywordList.Clear();
+        FI->KeywordList.AddStrings(file.Keywords);
+        FI->FileKeywords = file.Keywords;
+        FI->IsEncodeFlagMissing = file.EncodeFlagMissing;
+        FI->IptcText = file.IptcText;
+        FI->Sides = file.Sides;
+        FI->RotateAngle = RotateAngleOf(file.Orientation);
+        FI->Version = run.Versions[*at];
+        FI->KeywordsRead = true;
+        changed.push_back(FI);
+    }
+    run.Applied += static_cast<int>(files.size());
+    if (run.Read)
+        run.Found.insert(run.Found.end(), std::make_move_iterator(files.begin()),
+                         std::make_move_iterator(files.end()));
+    if (run.Job)
+        run.Job->TellRecords(changed);
+}
+
+void TFileSetService::EndRead(bool cancelled) {
+    if (!fRead)
+        return;
+    fRead->Poll.stop();
+    if (fRead->Read) {
+        ApplyRead(fRead->Read->TakeNew());
+        // A read the user ended says nothing of the files it did not reach.
+        if (!cancelled)
+            fRead->Read->TellProblems();
+    }
     // The cache keeps what it holds of the load's other files, at the versions they have now.
+    LearnWrittenStates();
+    QStringList names = fRead->Names;
+    std::vector<TFileVersion> versions = fRead->Versions;
     for (const TFileInfo* FI : fSet.FilesAll())
-        if (!indexOf.contains(FI->JpgFullName)) {
+        if (!fRead->IndexOf.contains(FI->JpgFullName)) {
             names << FI->JpgFullName;
             versions.push_back(FileVersionOf(FI->JpgFullName));
         }
-    fKeywordCache.Replace(names, versions, read);
+    fKeywordCache.Replace(names, versions, fRead->Found);
+    std::unique_ptr<TReadRun> run = std::move(fRead);
+    if (run->WhenDone)
+        run->WhenDone(cancelled);
 }
 
 void TFileSetService::LearnWrittenStates() {

@@ -1,26 +1,32 @@
-// TFileSetService: the opened folder's file set and what it does with the disk. A folder load lists the
-// JPEG files and hands them to the grid at once, makes the missing thumbnails on one worker per logical
-// processor (those on screen first) and reads the keywords through ExifTool, of the files the folder's
-// keyword cache does not hold as they are, keeping the window painting and letting the user cancel; a
-// keyword edit changes the selected records at once and queues their write with ExifTool, its outcome
-// kept in the service's write ledger (and what the files then hold in the keyword cache).
+// TFileSetService: the opened folder's file set and what it does with the disk. Long work runs as jobs
+// (TServiceJob): the call that starts it returns at once, and the job tells its progress, the records it
+// changed and its end on the user-interface thread. A folder load lists the JPEG files and hands them to
+// the grid at once; then the keywords are read (those the folder's keyword cache holds as they are at
+// once, the others through ExifTool) beside the thumbnail workers, one per logical processor, which make
+// the missing thumbnails, those on screen first. A keyword edit changes the selected records and queues
+// their write with ExifTool, its outcome kept in the service's write ledger (and what the files then hold
+// in the keyword cache); it may be given while a load runs, to the photos whose keywords are read.
 //
 // The service owns its file set; everything runs on the user-interface thread except the thumbnail
-// workers of a load (which hold the records until it ends) and the ExifTool jobs (which reach the records
-// only through the ledger, back on the user-interface thread).
+// workers (which hold the records' thumbnail fields until they hand each back) and the ExifTool jobs
+// (which reach the records only through the ledger and the job's end, back on the user-interface thread).
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
 #include "service/KeywordCache.h"
 #include "service/KeywordUndo.h"
+#include "service/ServiceJob.h"
 
 #include "util/RotateAngle.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -29,29 +35,29 @@
 class IExifToolQueue;
 class TExifToolCommand;
 class TFileInfo;
+class TFileKeywordsRead;
 class TWriteLedger;
 struct TKeywordWriteSettings;
 struct TWritePlan;
 struct TWriteRunPlan;
 
-// What a folder load tells the window while it runs, on the user-interface thread.
+// What a folder load asks the window, on the user-interface thread.
 struct TLoadObserver {
     // The photos are listed and all shown (no picture, keywords not read yet): lay the grid out and paint.
+    // Called inside the call that starts the load.
     std::function<void()> OnListed;
     // The positions (0-based, first and last) of the cells on screen; their thumbnails are made first.
     std::function<std::pair<int, int>()> VisibleRange;
-    // These records got their thumbnail (or the reason there is none), or their keywords: repaint them.
-    std::function<void(const std::vector<TFileInfo*>&)> OnRecordsChanged;
 };
 
-class TFileSetService {
+class TFileSetService : public QObject {
 public:
     // ExifToolPath: the exiftool program (empty when there is none; then every run fails and says so).
     // Queue: where ExifTool work goes; the program's one queue unless a test hands in its own.
     explicit TFileSetService(QString ExifToolPath);
     TFileSetService(QString ExifToolPath, IExifToolQueue& Queue);
     // Jobs still queued finish later without touching the records.
-    ~TFileSetService();
+    ~TFileSetService() override;
     TFileSetService(const TFileSetService&) = delete;
     TFileSetService& operator=(const TFileSetService&) = delete;
 
@@ -65,17 +71,33 @@ public:
     // files are read back. Later runs use it.
     void SetRunTimeout(std::chrono::milliseconds Timeout) { fRunTimeout = Timeout; }
 
-    // Replaces the set's contents with the JPEG files of the folder: enumerates and sorts them, makes
-    // the missing thumbnails, reads the keywords, and shows every file. Keywords of files the folder's
-    // keyword cache holds at their present version come from the cache; ExifTool reads only the others.
-    // ForceRecreateThumbs (the refresh) makes every thumbnail and reads every file again.
-    // The grid gets every photo as soon as the folder is listed (LoadObserver), thumbnails as the workers
-    // make them, those on screen first, and keywords when they are read. The user may cancel (see
-    // IZpUserInterface::BeginCancellableWork): the thumbnail workers stop, a keyword read ends its ExifTool
-    // processes; the records the cache holds and those already read keep their keywords, the others keep
-    // KeywordsRead clear.
-    void LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders, bool ForceRecreateThumbs);
-    // Whether the user cancelled the last load.
+    // Replaces the set's contents with the JPEG files of the folder and returns the load's job at once:
+    // the photos are listed, sorted and shown (LoadObserver.OnListed) before the call returns; then the
+    // keywords are read and the missing thumbnails made, side by side. Keywords of files the folder's
+    // keyword cache holds at their present version come from the cache, at once; ExifTool reads only the
+    // others (after the writes of ours queued before). ForceRecreateThumbs (the refresh) makes every
+    // thumbnail and reads every file again. A load still running is stopped first (its thumbnail workers
+    // end their photo, its ExifTool read is ended) and its job ends as cancelled.
+    // The job's Cancel stops the thumbnails first and leaves the keyword read running; a Cancel when only
+    // the read is left ends it: the records the cache holds and those already read keep their keywords, the
+    // others keep KeywordsRead clear. The job's step tells what runs; KeywordsDone and ThumbsDone tell when
+    // each part has ended. The job stays valid until the next load starts.
+    TServiceJob* LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
+                                        bool ForceRecreateThumbs);
+    // Stops the load that runs, thumbnails and keyword read at once (the window closes); its job ends as
+    // cancelled.
+    void StopLoad() {
+        if (fLoadJob && !fLoadJob->IsFinished())
+            fLoadCancelled = true;
+        AbortLoad();
+    }
+    // The load running or last run; null before the first.
+    TServiceJob* CurrentLoad() const { return fLoadJob; }
+    // Whether the keyword read (of the load running or last run) has ended, and whether its thumbnails
+    // have.
+    bool LoadKeywordsDone() const;
+    bool LoadThumbsDone() const;
+    // Whether the user cancelled any part of the last load.
     bool LastLoadCancelled() const { return fLoadCancelled; }
     TLoadObserver LoadObserver;
     // The device pixels of a cell pixel on the screen the grid is on: later loads make the thumbnails at
@@ -83,56 +105,57 @@ public:
     void SetThumbPixelRatio(double Ratio) { fThumbPixelRatio = Ratio; }
     double ThumbPixelRatio() const { return fThumbPixelRatio; }
     // The grid moved to a screen of another ratio: the thumbnails of the open folder are looked up, or
-    // made, at the new ratio (those on screen first), as a load makes them. Nothing when a load runs or the
-    // set is empty; false then.
-    bool MakeThumbsAtRatio(double Ratio);
+    // made, at the new ratio (those on screen first), as a load makes them. Null (nothing done) when
+    // thumbnails are being made or the set is empty.
+    TServiceJob* MakeThumbsAtRatio(double Ratio);
     // Each thumbnail worker waits this long before every photo (tests stop a load part way with it).
     void SetThumbPause(std::chrono::milliseconds Pause) { fThumbPause = Pause; }
     // Reads keywords, orientation and character-set flag of every record from its file; with UseCache
-    // only of the files the keyword cache of the load does not hold at their present version. Waits for
-    // the writes of ours to these files first. The load's keyword cache then holds what was found. A
-    // record read or found in the cache gets KeywordsRead. Stops when the user cancels cancellable work.
-    // The records the cache holds are filled (and LoadObserver told) before the read starts, those read
-    // as ExifTool prints them. Without ReadFiles (a cancelled load) only the cache is used: no ExifTool
-    // run, and no wait for our writes (the files they are busy with stay unread).
-    void PopulateKeywords(bool UseCache = false, bool ReadFiles = true);
+    // only of the files the keyword cache of the load does not hold at their present version. The read
+    // is queued after the writes of ours queued before it, so it sees what they wrote. The load's keyword
+    // cache then holds what was found. A record read or found in the cache gets KeywordsRead; the records
+    // the cache holds are filled (and told) first, those read as ExifTool prints them. Cancel ends the
+    // ExifTool processes.
+    TServiceJob* PopulateKeywords(bool UseCache = false);
     // Reads the keywords of the records whose keywords are not read (a cancelled load's), from the keyword
-    // cache or through ExifTool as a load reads them, and tells LoadObserver.OnRecordsChanged as they come.
-    // Thumbnails and the records already read are left as they are; the load's keyword cache then holds
-    // what was found. The user may cancel it as a load; the records not reached stay unread. Returns how
-    // many records got their keywords.
-    int ReadMissingKeywords();
+    // cache or through ExifTool as a load reads them. Thumbnails and the records already read are left as
+    // they are. Null when every record is read or a keyword read runs.
+    TServiceJob* ReadMissingKeywords();
+    // Reads the keywords of these files (in the set or not) through the queue; whenRead gets the union of
+    // their keywords when the read has ended (not when it was cancelled).
+    TServiceJob* ReadKeywordsOfFiles(const QStringList& Paths, std::function<void(const TZpStringList&)> whenRead);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
     // the write settings of the settings object.
-    void ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
-    // The whole change with the write settings given: empty-list and confirmation rules, then the write.
-    // Selected files that changed on disk since they were read are read again first, and the change is
-    // made to what they hold now. Only the files the change alters are written, each once however many
-    // records name it, and only with what changes. Up to 16 files are written by one run in the
-    // background; more by one run per logical processor while a progress window may show; files that
-    // receive the same change share one ExifTool command. Every run is checked when it ends: records of
-    // files that did not get what was asked are brought back to what the files hold and the user is
-    // told once.
-    void ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                               const TKeywordWriteSettings& Settings);
+    TServiceJob* ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
+    // The whole change with the write settings given. The checks come at once (keywords that cannot be
+    // written, the confirmation of a deletion) and the selection is taken as it is now; null when they
+    // end it. Then, in order after the changes and undos given before: selected files that changed on disk
+    // since they were read, and those whose keywords are not read yet, are read first, and the change is
+    // made to what they hold; the records change and their files are queued for writing. Only the files
+    // the change alters are written, each once however many records name it, and only with what changes.
+    // Up to 16 files are written by one run, more by one run per logical processor; files that receive
+    // the same change share one ExifTool command. Every run is checked when it ends: records of files that
+    // did not get what was asked are brought back to what the files hold and the user is told once. The
+    // job ends when the write has ended.
+    TServiceJob* ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                       const TKeywordWriteSettings& Settings);
     // The keyword changes that can be undone and redone.
     TKeywordUndo& KeywordUndo() { return fUndo; }
-    // Takes back the last keyword change not yet undone: every file it wrote is given back, as a change
-    // of its own, what it held before. A file changed or removed since by another program (its version is not
-    // the one our write left) is left as it is and named in a message. Waits for queued writes first. Returns
-    // false when there was nothing to undo.
-    bool UndoKeywordChange(const TKeywordWriteSettings& Settings);
+    // Takes back the last keyword change not yet undone, once the writes queued before have ended: every
+    // file it wrote is given back, as a change of its own, what it held before. A file changed or removed
+    // since by another program (its version is not the one our write left) is left as it is and named in
+    // a message. Null when there is nothing to undo.
+    TServiceJob* UndoKeywordChange(const TKeywordWriteSettings& Settings);
     // Makes the last undone change again, the same way.
-    bool RedoKeywordChange(const TKeywordWriteSettings& Settings);
+    TServiceJob* RedoKeywordChange(const TKeywordWriteSettings& Settings);
     // The same with the write settings of the settings object.
-    bool UndoKeywordChange();
-    bool RedoKeywordChange();
+    TServiceJob* UndoKeywordChange();
+    TServiceJob* RedoKeywordChange();
+    // Keyword changes, undos and redos given and not yet written, or being written.
+    bool WritesPending() const;
     // Brings what finished writes found to the records now; returns how many records changed.
     int ApplyWriteFixes();
-    // Reads again, with one ExifTool run, the selected shown files whose version differs from their
-    // record's (files with a write of ours pending are left to it); returns how many records changed.
-    int RereadChangedFiles(const QString& ArgumentFolder);
 
     // The turn that shows an image of this EXIF orientation upright.
     static TRotateAngle RotateAngleOf(int Orientation);
@@ -151,25 +174,44 @@ public:
     static QString UnrepresentableNamesMessage(const QStringList& Names);
 
 private:
-    void CreateThumbs(bool ForceRecreateThumbs);
-    // PopulateKeywords restricted to these records of the set.
-    void ReadKeywordsOf(const std::vector<TFileInfo*>& records, bool UseCache, bool ReadFiles);
-    // Whether the user has cancelled the load running now; remembers a cancel once seen.
-    bool StopRequested();
+    struct TThumbRun;
+    struct TReadRun;
+    struct TChangeOp;
+
+    // Starts the thumbnail workers over the shown records; whenDone runs when they have all ended.
+    void StartThumbs(bool ForceRecreateThumbs, TServiceJob* job, std::function<void(bool cancelled)> whenDone);
+    void PollThumbs();
+    void EndThumbs();
+    // Stops a load that runs: its workers end, its read is ended, its job ends as cancelled.
+    void AbortLoad();
+    void UpdateLoadStep();
+    void FinishLoadIfDone();
+    // Reads these records' keywords (see PopulateKeywords) for job; whenDone runs at its end.
+    void StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache, TServiceJob* job,
+                          std::function<void(bool cancelled)> whenDone);
+    void PollRead();
+    void ApplyRead(std::vector<struct TFileKeywords>&& files);
+    void EndRead(bool cancelled);
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
     void RestampWrittenThumbs();
     // Hands what our writes left the files holding to the keyword cache; the second saves it then.
     void LearnWrittenStates();
     void SaveKeywordCache();
-    void WriteKeywordsInBackground(const TWritePlan& plan, const TKeywordWriteSettings& Settings);
-    void WriteKeywordsParallel(const TWritePlan& plan, const QString& Title,
-                               const TKeywordWriteSettings& Settings);
-    // Writes a plan that holds files: in the background when few, else in parallel under Title.
-    void RunWritePlan(const TWritePlan& plan, const QString& Title, const TKeywordWriteSettings& Settings);
-    bool StepKeywordChange(bool undo, const TKeywordWriteSettings& Settings);
+    // The keyword changes, undos and redos run one after the other, each once the one before has queued
+    // its write.
+    void QueueOp(std::shared_ptr<TChangeOp> op);
+    void StartNextOp();
+    void OpEnded();
+    // The changes waiting for their turn end unwritten (their records go).
+    void AbandonOps();
+    void RunChange(const std::shared_ptr<TChangeOp>& op);
+    void PlanChange(const std::shared_ptr<TChangeOp>& op);
+    void RunStep(const std::shared_ptr<TChangeOp>& op);
+    // Queues the write of a plan that holds files; the job ends when it has ended.
+    void RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
+    TServiceJob* NewJob(TServiceJob::TKind Kind, const QString& Title);
     // The command of one run, its argument file written; null when that fails.
-    std::unique_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run,
-                                                   const QString& ArgumentFolder) const;
+    std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run, const QString& ArgumentFolder) const;
 
     TFileSet fSet;
     QString fExifToolPath;
@@ -180,6 +222,15 @@ private:
     TKeywordUndo fUndo;
     TKeywordCache fKeywordCache; // of the last load
     bool fLoadCancelled = false;
+    QPointer<TServiceJob> fLoadJob;
+    std::unique_ptr<TThumbRun> fThumbs; // thumbnail workers running
+    std::unique_ptr<TReadRun> fRead;    // keyword read running
+    bool fLoadThumbsDone = true;
+    bool fLoadKeywordsDone = true;
+    std::deque<std::shared_ptr<TChangeOp>> fOps; // waiting; the front one runs
+    bool fOpRunning = false;
+    std::shared_ptr<TChangeOp> fRunningOp;
+    int fWritesRunning = 0;
     std::chrono::milliseconds fThumbPause{0};
     double fThumbPixelRatio = 1.0;
 };

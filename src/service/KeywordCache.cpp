@@ -319,13 +319,21 @@ void TKeywordCache::Replace(const QStringList& paths, const std::vector<TFileVer
 }
 
 void TKeywordCache::Learn(const QString& path, const TKeywordState& state) {
-    const auto it = fEntries.find(path);
-    if (it == fEntries.end())
-        return;
+    auto it = fEntries.find(path);
     if (!state.Version.Known()) { // what the file holds now is not known: it is read at the next load
-        fEntries.erase(it);
-        fDirty = true;
+        if (it != fEntries.end()) {
+            fEntries.erase(it);
+            fDirty = true;
+        }
         return;
+    }
+    if (it == fEntries.end()) {
+        // A file the load did not read (a stopped read) and a write read first: it joins the cache.
+        if (!IsOpen())
+            return;
+        TKeywordCacheEntry entry;
+        entry.Read.Path = path;
+        it = fEntries.insert(path, entry);
     }
     it->Version = state.Version;
     it->Read.Keywords = state.Keywords;

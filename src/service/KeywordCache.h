@@ -83,9 +83,9 @@ public:
     void Replace(const QStringList& paths, const std::vector<TFileVersion>& versions,
                  const std::vector<TFileKeywords>& read);
 
-    // A file of the load was found to hold state at state.Version (written by us, or read again). The
-    // orientation, which keyword writes leave alone, is kept when state does not know it. Saved by the
-    // next Save.
+    // A file of the load was found to hold state at state.Version (written by us, or read again); one the
+    // cache lacks joins it. The orientation, which keyword writes leave alone, is kept when state does not
+    // know it. Saved by the next Save.
     void Learn(const QString& path, const TKeywordState& state);
     // Writes the cache file when something was learned since it was last written.
     void Save();

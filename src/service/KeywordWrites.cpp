@@ -19,8 +19,11 @@
 #include "util/ZpUserInterface.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -38,166 +41,322 @@ TKeywordWriteSettings CurrentWriteSettings() {
 
 } // namespace
 
-void TFileSetService::ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList,
-                                                    TKeywordOperation KO) {
-    ChangeKeywordsInFiles(KeywordsToChangeList, KO, CurrentWriteSettings());
+// One keyword change, undo or redo as the service runs it: given at once, run in turn.
+struct TFileSetService::TChangeOp {
+    enum class TStep { Change, Undo, Redo };
+    TStep Step = TStep::Change;
+    QStringList Keywords;
+    TKeywordOperation KO = TKeywordOperation::koAddAppend;
+    TKeywordWriteSettings Settings;
+    // The selected shown records when the change was given: a change that waits its turn is made to
+    // them, whatever is selected by then.
+    std::vector<TFileInfo*> Selection;
+    QPointer<TServiceJob> Job;
+    bool Abandoned = false;
+    std::shared_ptr<TKeywordStateRead> Reread;
+
+    // Its records go (another folder is opened) before it was made: it ends unwritten.
+    void Abandon() {
+        if (Abandoned)
+            return;
+        Abandoned = true;
+        if (Job && !Job->IsFinished())
+            Job->Finish(true, QStringLiteral("Not written: another folder was opened first."));
+    }
+};
+
+TServiceJob* TFileSetService::ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList,
+                                                            TKeywordOperation KO) {
+    return ChangeKeywordsInFiles(KeywordsToChangeList, KO, CurrentWriteSettings());
 }
 
-void TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
-                                            const TKeywordWriteSettings& Settings) {
+TServiceJob* TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList,
+                                                    TKeywordOperation KO, const TKeywordWriteSettings& Settings) {
     ApplyWriteFixes(); // what earlier writes found comes first
-    if (fSet.IsLoading())
-        return;
     if ((KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride ||
          KO == TKeywordOperation::koDeleteSome) &&
         KeywordsToChangeList.isEmpty())
-        return;
+        return nullptr;
     if (KO == TKeywordOperation::koReplace && KeywordsToChangeList.size() < 2)
-        return;
+        return nullptr;
     const QStringList refused = RefusedKeywords(KeywordsToChangeList, KO);
     if (!refused.isEmpty()) {
         UserInterface().ShowMessage(
             FileListMessage(QStringLiteral("Nothing was written; these keywords cannot be written:"),
                             refused),
             TMessageKind::Warning);
-        return;
+        return nullptr;
     }
     if ((KO == TKeywordOperation::koDeleteSome || KO == TKeywordOperation::koDeleteAll ||
          KO == TKeywordOperation::koReplace) &&
         !fSet.ConfirmDeletion(Settings.ConfirmKeywordDel, KeywordsToChangeList, KO))
-        return;
-    RereadChangedFiles(Settings.ArgumentFolder);
-    TWritePlan plan = BuildWritePlan(fSet, KeywordsToChangeList, KO, Settings);
-    if (plan.Count() == 0) {
-        if (!plan.LeftOut.isEmpty())
-            UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
+        return nullptr;
+    auto op = std::make_shared<TChangeOp>();
+    op->Keywords = KeywordsToChangeList;
+    op->KO = KO;
+    op->Settings = Settings;
+    for (TFileInfo* FI : fSet.FilesFiltered())
+        if (FI->Selected)
+            op->Selection.push_back(FI);
+    op->Job = NewJob(TServiceJob::TKind::Write, WriteProgressTitle(KO));
+    TServiceJob* job = op->Job;
+    QueueOp(std::move(op));
+    return job;
+}
+
+TServiceJob* TFileSetService::UndoKeywordChange() {
+    return UndoKeywordChange(CurrentWriteSettings());
+}
+
+TServiceJob* TFileSetService::RedoKeywordChange() {
+    return RedoKeywordChange(CurrentWriteSettings());
+}
+
+TServiceJob* TFileSetService::UndoKeywordChange(const TKeywordWriteSettings& Settings) {
+    // Changes given before and not yet made count: they are undone in turn.
+    const bool changeWaits = std::any_of(fOps.begin(), fOps.end(), [](const auto& op) {
+        return op->Step == TChangeOp::TStep::Change && !op->Abandoned;
+    });
+    if (!fUndo.CanUndo() && !changeWaits)
+        return nullptr;
+    auto op = std::make_shared<TChangeOp>();
+    op->Step = TChangeOp::TStep::Undo;
+    op->Settings = Settings;
+    op->Job = NewJob(TServiceJob::TKind::Undo, QStringLiteral("Undo keywords..."));
+    TServiceJob* job = op->Job;
+    QueueOp(std::move(op));
+    return job;
+}
+
+TServiceJob* TFileSetService::RedoKeywordChange(const TKeywordWriteSettings& Settings) {
+    const bool undoWaits = std::any_of(fOps.begin(), fOps.end(), [](const auto& op) {
+        return op->Step == TChangeOp::TStep::Undo && !op->Abandoned;
+    });
+    if (!fUndo.CanRedo() && !undoWaits)
+        return nullptr;
+    auto op = std::make_shared<TChangeOp>();
+    op->Step = TChangeOp::TStep::Redo;
+    op->Settings = Settings;
+    op->Job = NewJob(TServiceJob::TKind::Redo, QStringLiteral("Redo keywords..."));
+    TServiceJob* job = op->Job;
+    QueueOp(std::move(op));
+    return job;
+}
+
+bool TFileSetService::WritesPending() const {
+    return fOpRunning || !fOps.empty() || fWritesRunning > 0;
+}
+
+void TFileSetService::QueueOp(std::shared_ptr<TChangeOp> op) {
+    fOps.push_back(std::move(op));
+    if (!fOpRunning)
+        StartNextOp();
+}
+
+void TFileSetService::StartNextOp() {
+    while (!fOpRunning && !fOps.empty()) {
+        std::shared_ptr<TChangeOp> op = fOps.front();
+        fOps.pop_front();
+        if (op->Abandoned)
+            continue;
+        fOpRunning = true;
+        fRunningOp = op;
+        if (op->Step == TChangeOp::TStep::Change)
+            RunChange(op);
+        else
+            RunStep(op);
+    }
+}
+
+void TFileSetService::AbandonOps() {
+    for (const std::shared_ptr<TChangeOp>& op : fOps)
+        op->Abandon();
+    fOps.clear();
+    // The one running ends when its read or its place in the queue comes back.
+    if (fRunningOp)
+        fRunningOp->Abandon();
+}
+
+void TFileSetService::OpEnded() {
+    fOpRunning = false;
+    fRunningOp.reset();
+    StartNextOp();
+}
+
+void TFileSetService::RunChange(const std::shared_ptr<TChangeOp>& op) {
+    ApplyWriteFixes();
+    // Records whose file changed on disk since it was read, and records not read yet, are read first. A
+    // record whose file we are writing ourselves is not looked at: its version follows our write.
+    QStringList paths;
+    for (TFileInfo* FI : op->Selection)
+        if (!fLedger->IsPending(FI->JpgFullName) &&
+            (!FI->KeywordsRead || (FI->Version.Known() && !(FileVersionOf(FI->JpgFullName) == FI->Version))))
+            paths << FI->JpgFullName;
+    if (paths.isEmpty()) {
+        PlanChange(op);
         return;
     }
-    TKeywordChange change{KeywordChangeName(KeywordsToChangeList, KO, plan.Count()), {}};
+    op->Reread = std::make_shared<TKeywordStateRead>(fExifToolPath, paths, op->Settings.ArgumentFolder);
+    if (!op->Reread->Command()) { // the write goes on with the records as they are
+        PlanChange(op);
+        return;
+    }
+    op->Reread->Command()->Timeout = fRunTimeout;
+    if (op->Job)
+        op->Job->SetStep(QStringLiteral("Reading changed files..."), 0, static_cast<int>(paths.size()));
+    TExifToolJob job;
+    job.Commands = {op->Reread->SharedCommand()};
+    job.AfterRun = [read = op->Reread] { (void)read; };
+    job.Context = this;
+    job.WhenDone = [this, op] {
+        if (op->Abandoned) {
+            OpEnded();
+            return;
+        }
+        const QHash<QString, TKeywordState> states = op->Reread->States();
+        std::vector<TFileInfo*> changed;
+        for (TFileInfo* FI : op->Selection) {
+            const auto it = states.constFind(FI->JpgFullName);
+            if (it == states.constEnd())
+                continue; // not readable now: the write reports it
+            FI->FileKeywords = it->Keywords;
+            FI->KeywordList = TZpStringList(it->Keywords);
+            FI->IsEncodeFlagMissing = it->EncodeFlagMissing;
+            FI->IptcText = it->IptcText;
+            FI->RotateAngle = RotateAngleOf(it->Orientation);
+            FI->Version = it->Version;
+            FI->Sides = it->Sides;
+            FI->KeywordsRead = true;
+            fKeywordCache.Learn(FI->JpgFullName, *it);
+            changed.push_back(FI);
+        }
+        if (op->Job)
+            op->Job->TellRecords(changed);
+        PlanChange(op);
+    };
+    fQueue.Queue(std::move(job));
+}
+
+void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
+    // The change is made to the records it was given for, which may no longer be the selected ones.
+    std::vector<TFileInfo*> selectedNow;
+    for (TFileInfo* FI : fSet.FilesAll())
+        if (FI->Selected)
+            selectedNow.push_back(FI);
+    for (TFileInfo* FI : selectedNow)
+        FI->Selected = false;
+    for (TFileInfo* FI : op->Selection)
+        FI->Selected = true;
+    TWritePlan plan = BuildWritePlan(fSet, op->Keywords, op->KO, op->Settings);
+    for (TFileInfo* FI : op->Selection)
+        FI->Selected = false;
+    for (TFileInfo* FI : selectedNow)
+        FI->Selected = true;
+
+    TServiceJob* job = op->Job;
+    if (plan.Count() == 0) {
+        const QString text = plan.LeftOut.isEmpty() ? QString() : WriteReport(plan.LeftOut, {}, true);
+        if (!text.isEmpty())
+            UserInterface().ShowMessage(text, TMessageKind::Warning);
+        if (job)
+            job->Finish(false, text);
+        OpEnded();
+        return;
+    }
+    if (job) {
+        std::vector<TFileInfo*> changed;
+        for (TFileInfo* FI : op->Selection)
+            changed.push_back(FI);
+        job->TellRecords(changed);
+    }
+    TKeywordChange change{KeywordChangeName(op->Keywords, op->KO, plan.Count()), {}};
     for (const TWriteEntry& e : plan.Entries)
         change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords,
                                 e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
                                 e.Item.Asked.Sides.Hierarchical});
     fUndo.Record(std::move(change));
-    RunWritePlan(plan, WriteProgressTitle(KO), Settings);
+    RunWritePlan(plan, op->Settings, job);
+    OpEnded();
 }
 
-void TFileSetService::RunWritePlan(const TWritePlan& plan, const QString& Title,
-                                   const TKeywordWriteSettings& Settings) {
-    if (plan.Count() <= kBackgroundLimit)
-        WriteKeywordsInBackground(plan, Settings);
-    else
-        WriteKeywordsParallel(plan, Title, Settings);
-}
-
-bool TFileSetService::UndoKeywordChange() {
-    return UndoKeywordChange(CurrentWriteSettings());
-}
-
-bool TFileSetService::RedoKeywordChange() {
-    return RedoKeywordChange(CurrentWriteSettings());
-}
-
-bool TFileSetService::UndoKeywordChange(const TKeywordWriteSettings& Settings) {
-    return StepKeywordChange(true, Settings);
-}
-
-bool TFileSetService::RedoKeywordChange(const TKeywordWriteSettings& Settings) {
-    return StepKeywordChange(false, Settings);
-}
-
-bool TFileSetService::StepKeywordChange(bool undo, const TKeywordWriteSettings& Settings) {
-    if (fSet.IsLoading() || !(undo ? fUndo.CanUndo() : fUndo.CanRedo()))
-        return false;
-    // The change's own write must have ended: the version it left is what the files are compared with.
-    WaitForExifToolIdle();
-    ApplyWriteFixes();
-    const TKeywordChange change = undo ? fUndo.TakeUndo() : fUndo.TakeRedo();
-    std::vector<TFileKeywordEdit> edits;
-    QStringList changedElsewhere;
-    for (const TUndoFile& f : change.Files) {
-        const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(f.Path);
-        if (!ours)
-            continue; // our write never reached the file; that was reported when it failed
-        if (!(FileVersionOf(f.Path) == *ours)) {
-            changedElsewhere << f.Path;
-            continue;
+void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
+    // The writes before it must have ended: the version each left is what the files are compared with.
+    // An empty job marks the place in the queue.
+    TExifToolJob barrier;
+    barrier.Context = this;
+    barrier.WhenDone = [this, op] {
+        const bool undo = op->Step == TChangeOp::TStep::Undo;
+        TServiceJob* job = op->Job;
+        ApplyWriteFixes();
+        if (op->Abandoned || !(undo ? fUndo.CanUndo() : fUndo.CanRedo())) {
+            if (job)
+                job->Finish(op->Abandoned);
+            OpEnded();
+            return;
         }
-        edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText, f.Xmp,
-                         undo ? f.HierarchicalAfter : f.HierarchicalBefore,
-                         undo ? f.HierarchicalBefore : f.HierarchicalAfter});
-    }
-    TWritePlan plan = BuildFileEditPlan(fSet, edits, Settings);
-
-    // What was taken back (made again) is what can be made again (taken back) later.
-    QSet<QString> written;
-    for (const TWriteEntry& e : plan.Entries)
-        written.insert(e.Item.Path);
-    TKeywordChange done{change.Name, {}};
-    for (const TUndoFile& f : change.Files)
-        if (written.contains(f.Path))
-            done.Files.push_back(f);
-    if (undo)
-        fUndo.Undone(std::move(done));
-    else
-        fUndo.Redone(std::move(done));
-
-    const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
-    if (!changedElsewhere.isEmpty())
-        UserInterface().ShowMessage(
-            FileListMessage(
-                verb + QLatin1Char(' ') + change.Name + QStringLiteral(": ") +
-                    (changedElsewhere.size() == 1
-                         ? QStringLiteral("1 photo was changed or removed by another program since and was "
-                                          "left as it is:")
-                         : QStringLiteral(
-                               "%1 photos were changed or removed by another program since and were "
-                               "left as they are:")
-                               .arg(changedElsewhere.size())),
-                changedElsewhere),
-            TMessageKind::Warning);
-    if (plan.Count() > 0)
-        RunWritePlan(plan, verb + QStringLiteral(" keywords..."), Settings);
-    else if (!plan.LeftOut.isEmpty())
-        UserInterface().ShowMessage(WriteReport(plan.LeftOut, {}, true), TMessageKind::Warning);
-    return true;
-}
-
-int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
-    // A record whose file we are writing ourselves is not looked at: its version follows our write.
-    std::vector<TFileInfo*> changed;
-    QStringList paths;
-    for (TFileInfo* FI : fSet.FilesFiltered())
-        if (FI->Selected && FI->Version.Known() && !fLedger->IsPending(FI->JpgFullName) &&
-            !(FileVersionOf(FI->JpgFullName) == FI->Version)) {
-            changed.push_back(FI);
-            paths << FI->JpgFullName;
+        const TKeywordChange change = undo ? fUndo.TakeUndo() : fUndo.TakeRedo();
+        std::vector<TFileKeywordEdit> edits;
+        QStringList changedElsewhere;
+        for (const TUndoFile& f : change.Files) {
+            const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(f.Path);
+            if (!ours)
+                continue; // our write never reached the file; that was reported when it failed
+            if (!(FileVersionOf(f.Path) == *ours)) {
+                changedElsewhere << f.Path;
+                continue;
+            }
+            edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText, f.Xmp,
+                             undo ? f.HierarchicalAfter : f.HierarchicalBefore,
+                             undo ? f.HierarchicalBefore : f.HierarchicalAfter});
         }
-    if (changed.empty())
-        return 0;
-    TKeywordStateRead read(fExifToolPath, paths, ArgumentFolder);
-    if (!read.Command())
-        return 0; // the write goes on with the records as they are; it only names what changes
-    read.Command()->Timeout = fRunTimeout;
-    fQueue.RunCommands({read.Command()}, static_cast<int>(changed.size()),
-                       QStringLiteral("Reading changed files..."), {});
-    const QHash<QString, TKeywordState> states = read.States();
-    int updated = 0;
-    for (TFileInfo* FI : changed) {
-        const auto it = states.constFind(FI->JpgFullName);
-        if (it == states.constEnd())
-            continue; // not readable now: the write reports it
-        FI->FileKeywords = it->Keywords;
-        FI->KeywordList = TZpStringList(it->Keywords);
-        FI->IsEncodeFlagMissing = it->EncodeFlagMissing;
-        FI->IptcText = it->IptcText;
-        FI->RotateAngle = RotateAngleOf(it->Orientation);
-        FI->Version = it->Version;
-        fKeywordCache.Learn(FI->JpgFullName, *it);
-        FI->Sides = it->Sides;
-        ++updated;
-    }
-    return updated;
+        TWritePlan plan = BuildFileEditPlan(fSet, edits, op->Settings);
+
+        // What was taken back (made again) is what can be made again (taken back) later.
+        QSet<QString> written;
+        for (const TWriteEntry& e : plan.Entries)
+            written.insert(e.Item.Path);
+        TKeywordChange done{change.Name, {}};
+        for (const TUndoFile& f : change.Files)
+            if (written.contains(f.Path))
+                done.Files.push_back(f);
+        if (undo)
+            fUndo.Undone(std::move(done));
+        else
+            fUndo.Redone(std::move(done));
+
+        const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+        if (!changedElsewhere.isEmpty())
+            UserInterface().ShowMessage(
+                FileListMessage(
+                    verb + QLatin1Char(' ') + change.Name + QStringLiteral(": ") +
+                        (changedElsewhere.size() == 1
+                             ? QStringLiteral("1 photo was changed or removed by another program since and was "
+                                              "left as it is:")
+                             : QStringLiteral(
+                                   "%1 photos were changed or removed by another program since and were "
+                                   "left as they are:")
+                                   .arg(changedElsewhere.size())),
+                    changedElsewhere),
+                TMessageKind::Warning);
+        if (plan.Count() > 0) {
+            std::vector<TFileInfo*> changed;
+            for (const TWriteEntry& e : plan.Entries)
+                for (TFileInfo* FI : fSet.FilesAll())
+                    if (FI->JpgFullName == e.Item.Path)
+                        changed.push_back(FI);
+            if (job)
+                job->TellRecords(changed);
+            RunWritePlan(plan, op->Settings, job);
+        } else {
+            const QString text = plan.LeftOut.isEmpty() ? QString() : WriteReport(plan.LeftOut, {}, true);
+            if (!text.isEmpty())
+                UserInterface().ShowMessage(text, TMessageKind::Warning);
+            if (job)
+                job->Finish(false, text);
+        }
+        OpEnded();
+    };
+    fQueue.Queue(std::move(barrier));
 }
 
 namespace {
@@ -249,79 +408,95 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, c
 
 } // namespace
 
-std::unique_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunPlan& run,
+std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunPlan& run,
                                                                 const QString& ArgumentFolder) const {
     const QString file = NewArgumentFileName(ArgumentFolder);
     if (!WriteArgumentFile(file, run.Lines))
         return nullptr;
-    auto command = std::make_unique<TExifToolCommand>(WriteCommandLine(fExifToolPath, file), file);
+    auto command = std::make_shared<TExifToolCommand>(WriteCommandLine(fExifToolPath, file), file);
     command->Timeout = fRunTimeout;
     command->RemoveBeforeRun = run.TempFiles;
     return command;
 }
 
-void TFileSetService::WriteKeywordsInBackground(const TWritePlan& plan,
-                                                const TKeywordWriteSettings& Settings) {
-    std::vector<TWriteRunPlan> runs = DealWritePlan(plan, 1);
-    QStringList leftOut = plan.LeftOut;
-    std::unique_ptr<TExifToolCommand> command = WriteCommand(runs[0], Settings.ArgumentFolder);
-    if (!command) {
-        RestoreRecords(fSet, runs[0].Items);
-        for (const TWriteItem& item : runs[0].Items)
-            leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
-        UserInterface().ShowMessage(WriteReport(leftOut, {}, true), TMessageKind::Warning);
-        return;
-    }
-    auto items = std::make_shared<const std::vector<TWriteItem>>(std::move(runs[0].Items));
-    std::shared_ptr<TRunBackups> backups =
-        KeepFilesOf(*items, runs[0].Lines, *command, fLedger, fExifToolPath, Settings);
-    const std::uint64_t load = fLedger->Begin(*items);
-    fQueue.RunInBackground(std::move(command), [ledger = fLedger, load, items, leftOut, backups,
-                                                folder = Settings.ArgumentFolder](TExifToolCommand& c) {
-        const std::vector<TWriteFailure> failures =
-            CheckWriteRuns({{&c, items.get(), backups.get()}}, folder);
-        ledger->End(load, *items, failures);
-        ledger->Deliver(WriteReport(leftOut, failures, c.ExecuteResult));
-    });
-}
+namespace {
 
-void TFileSetService::WriteKeywordsParallel(const TWritePlan& plan, const QString& Title,
-                                            const TKeywordWriteSettings& Settings) {
-    const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<TWriteRunPlan> dealt = DealWritePlan(plan, P);
-    QStringList leftOut = plan.LeftOut;
+// The runs of one write and what their check needs, alive until the job has been checked.
+struct TWriteJobRuns {
+    std::vector<TWriteRunPlan> Dealt;
+    std::vector<std::shared_ptr<TRunBackups>> Backups;
+    std::vector<TWriteRun> Runs;
+    std::vector<TWriteItem> All;
+    std::vector<TWriteFailure> Failures;
+};
 
-    std::vector<std::unique_ptr<TExifToolCommand>> commands;
-    std::vector<std::shared_ptr<TRunBackups>> backups;
-    std::vector<TWriteRun> runs;
-    std::vector<TWriteItem> all;
-    for (TWriteRunPlan& run : dealt) {
-        std::unique_ptr<TExifToolCommand> command = WriteCommand(run, Settings.ArgumentFolder);
+} // namespace
+
+void TFileSetService::RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings,
+                                   TServiceJob* job) {
+    // Up to 16 files go to one run; more to one run per logical processor.
+    const int P = plan.Count() <= kBackgroundLimit
+                      ? 1
+                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto runs = std::make_shared<TWriteJobRuns>();
+    runs->Dealt = DealWritePlan(plan, P);
+    QStringList leftOut = plan.LeftOut;
+    TExifToolCommands commands;
+    for (TWriteRunPlan& run : runs->Dealt) {
+        std::shared_ptr<TExifToolCommand> command = WriteCommand(run, Settings.ArgumentFolder);
         if (!command) {
             RestoreRecords(fSet, run.Items);
             for (const TWriteItem& item : run.Items)
                 leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
             continue;
         }
-        backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
-        commands.push_back(std::move(command));
-        runs.push_back({commands.back().get(), &run.Items, backups.back().get()});
-        all.insert(all.end(), run.Items.begin(), run.Items.end());
+        runs->Backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
+        commands.push_back(command);
+        runs->Runs.push_back({command.get(), &run.Items, runs->Backups.back().get()});
+        runs->All.insert(runs->All.end(), run.Items.begin(), run.Items.end());
+    }
+    const int total = static_cast<int>(runs->All.size());
+    if (commands.empty()) {
+        const QString text = WriteReport(leftOut, {}, true);
+        QTimer::singleShot(0, this, [job, text] {
+            if (!text.isEmpty())
+                UserInterface().ShowMessage(text, TMessageKind::Warning);
+            if (job)
+                job->Finish(false, text);
+        });
+        return;
     }
 
-    std::vector<TExifToolCommand*> group;
-    for (auto& c : commands)
-        group.push_back(c.get());
-    const std::uint64_t load = fLedger->Begin(all);
-    std::vector<TWriteFailure> failures;
-    // RunCommands returns when the job has ended, so the job may use what lives here.
-    const bool started = fQueue.RunCommands(group, static_cast<int>(all.size()), Title,
-                                            [&failures, &runs, &all, ledger = fLedger, load, &Settings] {
-                                                failures = CheckWriteRuns(runs, Settings.ArgumentFolder);
-                                                ledger->End(load, all, failures);
-                                            });
-    ApplyWriteFixes();
-    const QString text = WriteReport(leftOut, failures, started);
-    if (!text.isEmpty())
-        UserInterface().ShowMessage(text, TMessageKind::Warning);
+    const std::uint64_t load = fLedger->Begin(runs->All);
+    ++fWritesRunning;
+    auto* poll = new QTimer(job ? static_cast<QObject*>(job) : this);
+    poll->setInterval(std::chrono::milliseconds(100));
+    if (job) {
+        job->SetStep(QStringLiteral("File 0 of %1").arg(total), 0, total);
+        QObject::connect(poll, &QTimer::timeout, job, [job, commands, total] {
+            const int done = ExifToolFilesDone(commands, total);
+            job->SetStep(QStringLiteral("File %1 of %2").arg(done).arg(total), done, total);
+        });
+        poll->start();
+    }
+    TExifToolJob exifJob;
+    exifJob.Commands = commands;
+    // The check and the word to the user happen in the job: a write whose service has gone by then is
+    // still told, once.
+    exifJob.AfterRun = [runs, ledger = fLedger, load, folder = Settings.ArgumentFolder, commands, leftOut] {
+        runs->Failures = CheckWriteRuns(runs->Runs, folder);
+        ledger->End(load, runs->All, runs->Failures);
+        ledger->Deliver(WriteReport(leftOut, runs->Failures, AllStarted(commands)));
+    };
+    exifJob.Context = this;
+    exifJob.WhenDone = [this, job = QPointer<TServiceJob>(job), poll = QPointer<QTimer>(poll), runs, commands,
+                        leftOut] {
+        if (poll)
+            poll->deleteLater();
+        --fWritesRunning;
+        ApplyWriteFixes();
+        if (job)
+            job->Finish(false, WriteReport(leftOut, runs->Failures, AllStarted(commands)));
+    };
+    fQueue.Queue(std::move(exifJob));
 }

@@ -3,6 +3,7 @@
 #include "catalogue/KeywordFilter.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "service/ServiceJob.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
@@ -27,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -74,7 +77,7 @@ QStringList TfmMain::SelectedEntries(const QListWidget* list) const {
 }
 
 void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation operation) {
-    fService->ChangeKeywordsInSelectedFiles(keywords, operation);
+    WatchJob(fService->ChangeKeywordsInSelectedFiles(keywords, operation));
     DrawGrid->Invalidate();
 }
 
@@ -91,17 +94,11 @@ void TfmMain::UpdateUndoActions() {
 }
 
 void TfmMain::aUndoExecute() {
-    if (!fService->UndoKeywordChange())
-        return;
-    DrawGrid->Invalidate();
-    UpdateStatusBar();
+    WatchJob(fService->UndoKeywordChange());
 }
 
 void TfmMain::aRedoExecute() {
-    if (!fService->RedoKeywordChange())
-        return;
-    DrawGrid->Invalidate();
-    UpdateStatusBar();
+    WatchJob(fService->RedoKeywordChange());
 }
 
 void TfmMain::ConnectCommands() {
@@ -110,6 +107,14 @@ void TfmMain::ConnectCommands() {
     connect(aUndo, &QAction::triggered, this, &TfmMain::aUndoExecute);
     connect(aRedo, &QAction::triggered, this, &TfmMain::aRedoExecute);
     connect(aExit, &QAction::triggered, this, &QWidget::close);
+    connect(btStopWork, &QToolButton::clicked, this, &TfmMain::StopWork);
+    // Esc stops the work shown, wherever the keys are, unless a popup or dialog takes it first.
+    // It is on only while there is work to stop, so that Esc keeps its other uses (the folder box gives
+    // up what was typed) the rest of the time.
+    fStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    fStopShortcut->setContext(Qt::WindowShortcut);
+    fStopShortcut->setEnabled(false);
+    connect(fStopShortcut, &QShortcut::activated, this, &TfmMain::StopWork);
     connect(aRefresh, &QAction::triggered, this, [this] {
         if (!fCurrentFolderName.isEmpty())
             OpenFolder(fCurrentFolderName, true);
@@ -211,8 +216,14 @@ void TfmMain::ConnectCommands() {
             FillKeywordListBox();
     });
     connect(aAppendKeywordsFromJpgFolder, &QAction::triggered, this, [this] {
-        if (AppendKeywordsFromJpgFolder(fGlobalKeywordList, fService->ExifToolPath(), this))
+        const QStringList files = ChooseJpgFolderFiles(this);
+        if (files.isEmpty())
+            return;
+        TServiceJob* job = fService->ReadKeywordsOfFiles(files, [this](const TZpStringList& keywords) {
+            fGlobalKeywordList.AddStrings(keywords);
             FillKeywordListBox();
+        });
+        WatchJob(job);
     });
     connect(aViewStatistics, &QAction::triggered, this, [this] {
         if (ExecuteViewStatistics(*fFileSet, edFolder->text(), *fKeywordFilter, this)) {
@@ -257,18 +268,23 @@ void TfmMain::ScrollToFirstSelected() {
 void TfmMain::aReadMissingKeywordsExecute() {
     if (DrawGrid->LoadRunning())
         return;
+    TServiceJob* job = fService->ReadMissingKeywords();
+    if (!job)
+        return;
     // As during a load: the photos being read show no "not read", the status bar no count of them.
     DrawGrid->SetLoadRunning(true);
     UpdateStatusBar();
     DrawGrid->Invalidate();
     fKeywordListFilled.invalidate();
-    fService->ReadMissingKeywords();
-    DrawGrid->SetLoadRunning(false);
-    DrawGrid->Invalidate();
-    // Every keyword of the photos, as after a load; the keywords added to the list by hand stay.
-    fGlobalKeywordList.AddStrings(fFileSet->GetKeywordsList(TKeywordSelection::ksAll));
-    FillKeywordListBox();
-    UpdateStatusBar();
+    WatchJob(job);
+    connect(job, &TServiceJob::Finished, this, [this] {
+        DrawGrid->SetLoadRunning(false);
+        DrawGrid->Invalidate();
+        // Every keyword of the photos, as after a load; the keywords added to the list by hand stay.
+        fGlobalKeywordList.AddStrings(fFileSet->GetKeywordsList(TKeywordSelection::ksAll));
+        FillKeywordListBox();
+        UpdateStatusBar();
+    });
 }
 
 void TfmMain::aCopyKeywordsExecute() {

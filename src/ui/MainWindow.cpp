@@ -4,6 +4,7 @@
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
+#include "service/ServiceJob.h"
 #include "service/CacheHousekeeping.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
@@ -58,24 +59,6 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         DrawGrid->viewport()->repaint();
     };
     fService->LoadObserver.VisibleRange = [this] { return DrawGrid->VisiblePositions(); };
-    fService->LoadObserver.OnRecordsChanged = [this](const std::vector<TFileInfo*>& records) {
-        DrawGrid->InvalidateRecords(records);
-        // Keywords read join the keyword list as they come; the list is drawn again a few times a second
-        // at most, and once more when the load ends.
-        // Records whose thumbnails came bring nothing new, and the list is not drawn again for them.
-        const int before = fGlobalKeywordList.Count();
-        const int treeBefore = fKeywordTree.Count();
-        for (const TFileInfo* FI : records)
-            if (FI->KeywordsRead)
-                fGlobalKeywordList.AddStrings(FI->KeywordList);
-        AddHierarchicalToTree(records);
-        const bool added = fGlobalKeywordList.Count() != before || fKeywordTree.Count() != treeBefore;
-        if (added && (!fKeywordListFilled.isValid() || fKeywordListFilled.elapsed() >= 250)) {
-            FillKeywordListBox();
-            fKeywordListFilled.start();
-        }
-    };
-
     if (fService->ExifToolPath().isEmpty())
         UserInterface().ShowMessage(
             QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")
@@ -215,13 +198,15 @@ void TfmMain::ScreenChanged() {
     const qreal ratio = DrawGrid->devicePixelRatioF();
     if (ratio <= fService->ThumbPixelRatio() + 0.01 || fFileSet->IsLoading())
         return;
-    DrawGrid->SetLoadRunning(true);
-    const bool made = fService->MakeThumbsAtRatio(ratio);
-    DrawGrid->SetLoadRunning(false);
-    if (made) {
+    TServiceJob* job = fService->MakeThumbsAtRatio(ratio);
+    if (!job)
+        return;
+    DrawGrid->ImageCache().Clear();
+    WatchJob(job);
+    connect(job, &TServiceJob::Finished, this, [this] {
         DrawGrid->ImageCache().Clear();
         DrawGrid->Invalidate();
-    }
+    });
 }
 
 void TfmMain::FormActivate() {
@@ -235,11 +220,26 @@ void TfmMain::FormActivate() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    // Keyword writes still queued must reach the files before the program ends.
-    if (ExifToolBusy()) {
+    // A load still running has nothing more to show.
+    fService->StopLoad();
+    // Keyword writes still queued must reach the files before the program ends: the window waits for them,
+    // saying so, and closes when they have ended.
+    if (fService->WritesPending() || ProgramExifToolQueue().Busy()) {
+        event->ignore();
+        if (fClosing)
+            return;
+        fClosing = true;
         ShowProgress(QStringLiteral("Writing keywords..."));
-        WaitForExifToolIdle();
-        CloseProgress();
+        auto* wait = new QTimer(this);
+        connect(wait, &QTimer::timeout, this, [this, wait] {
+            if (fService->WritesPending() || ProgramExifToolQueue().Busy())
+                return;
+            wait->deleteLater();
+            CloseProgress();
+            close();
+        });
+        wait->start(100);
+        return;
     }
     QMainWindow::closeEvent(event);
 }
@@ -260,12 +260,33 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->SetRowCount(1);
     DrawGrid->SetLoadRunning(true);
     fService->SetThumbPixelRatio(DrawGrid->devicePixelRatioF());
-    fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
-    DrawGrid->SetLoadRunning(false);
+    TServiceJob* job =
+        fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
+    WatchJob(job);
+    connect(job, &TServiceJob::KeywordsDone, this, &TfmMain::LoadKeywordsDone);
+    connect(job, &TServiceJob::Finished, this, &TfmMain::LoadFinished);
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
+    UpdateStatusBar();
+}
+
+void TfmMain::LoadKeywordsDone() {
+    DrawGrid->SetLoadRunning(false);
+    DrawGrid->Invalidate();
+    // Every keyword of the photos; the list was drawn a few times a second while they came.
     fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
     FillKeywordListBox();
+    // A filter chosen while the keywords came is applied to them all.
+    if (fFilterOn) {
+        fFileSet->ApplyFilter(*fKeywordFilter);
+        ShowFilteredFiles();
+    }
+    UpdateStatusBar();
+}
+
+void TfmMain::LoadFinished() {
+    DrawGrid->SetLoadRunning(false);
+    DrawGrid->Invalidate();
     UpdateStatusBar();
 }
 

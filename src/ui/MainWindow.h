@@ -21,12 +21,15 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QSplitter;
 class QToolButton;
 class QWidget;
 class TFileSet;
 class TFileSetService;
+class TServiceJob;
 class TKeywordFilter;
 class TFileInfo;
 class TThumbGrid;
@@ -92,6 +95,12 @@ public:
     // Notes on the folder shown (photos left out for their names), with a link to their details;
     // hidden when there are none.
     QLabel* StatusPanelNotice = nullptr;
+    // The work running in the background (a load, a write): what it does, how far, and a button that
+    // stops it (Esc too). Hidden when nothing runs.
+    QLabel* StatusPanelWork = nullptr;
+    QProgressBar* ProgressWork = nullptr;
+    QToolButton* btStopWork = nullptr;
+    QShortcut* fStopShortcut = nullptr;
 
     // The commands: shared by the menus, the buttons and the shortcuts, which act window-wide.
     QAction* aOpenFolder = nullptr;
@@ -172,6 +181,8 @@ protected:
     bool fScreenWatched = false;
     std::thread fHousekeeping; // the start-up's pruning of the cache
     void closeEvent(QCloseEvent* event) override;
+    // Writes still queued or running when the window is closed: it closes once they have ended.
+    bool fClosing = false;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -189,6 +200,15 @@ private:
     void ShowPreview(int position);
     void ColorSplitter();
     void ChangeKeywords(const QStringList& keywords, TKeywordOperation operation);
+    // Follows a job of the service: its records are repainted, its progress shown, its end handled.
+    void WatchJob(TServiceJob* job);
+    void UpdateWorkPanel();
+    // Stops the work shown (the load's thumbnails first, then its keyword read).
+    void StopWork();
+    // What follows a load's keyword read, and its end.
+    void LoadKeywordsDone();
+    void LoadFinished();
+    void RecordsChanged(const std::vector<TFileInfo*>& records);
     // What a drop does once its receiving files are selected: add, remember for F4, score the recent list.
     void AddKeywordsToSelection(const TZpStringList& keywords);
     QStringList SelectedEntries(const QListWidget* list) const;
@@ -248,6 +268,7 @@ private:
     // Lives for the whole session: a folder load adds the branches its photos hold.
     TKeywordTree fKeywordTree;
     QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
+    QList<TServiceJob*> fJobs;        // the jobs running, oldest first
     QFont ListBoxKeywordsDefaultFont;
     struct TNotice {
         QString Summary;

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -218,4 +219,21 @@ void TfmMain::BuildLayout() {
     StatusPanelNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     StatusPanelNotice->setVisible(false);
     statusBar()->addWidget(StatusPanelNotice, 1);
+    StatusPanelWork = new QLabel(this);
+    StatusPanelWork->setObjectName(QStringLiteral("StatusPanelWork"));
+    ProgressWork = new QProgressBar(this);
+    ProgressWork->setObjectName(QStringLiteral("ProgressWork"));
+    ProgressWork->setTextVisible(false);
+    ProgressWork->setMaximumWidth(160);
+    ProgressWork->setMaximumHeight(StatusPanelWork->sizeHint().height());
+    btStopWork = new QToolButton(this);
+    btStopWork->setObjectName(QStringLiteral("btStopWork"));
+    btStopWork->setText(QStringLiteral("Stop"));
+    btStopWork->setAutoRaise(true);
+    statusBar()->addPermanentWidget(StatusPanelWork);
+    statusBar()->addPermanentWidget(ProgressWork);
+    statusBar()->addPermanentWidget(btStopWork);
+    for (QWidget* w : {static_cast<QWidget*>(StatusPanelWork), static_cast<QWidget*>(ProgressWork),
+                       static_cast<QWidget*>(btStopWork)})
+        w->setVisible(false);
 }

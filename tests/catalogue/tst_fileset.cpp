@@ -1,6 +1,7 @@
 #include "catalogue/FileSet.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "support/JobWait.h"
 #include "support/FileBytes.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
@@ -255,7 +256,7 @@ private slots:
         TRecordingUI ui;
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(root, true, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(root, true, false)));
         QStringList got;
         for (TFileInfo* FI : set.FilesAll())
             got << FI->JpgFullName.mid(root.size());
@@ -263,15 +264,14 @@ private slots:
         QCOMPARE(set.CountFiltered(), expected.size());
         QCOMPARE(set.GetFilesFiltered(7)->Number, 8);
 
-        // A short load shows no progress window, but keeps events running while it waits.
+        // The service shows no window of its own: the window shows the job's progress.
         QCOMPARE(ui.Calls, QStringList{});
-        QVERIFY(ui.EventRuns >= 1);
 
         // Loading again starts every record over.
         set.SelectAll();
         set.GetFilesAll(0)->InFilter = false;
         set.ArrangeFilter();
-        service.LoadJpgFilesFromFolder(root, false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(root, false, false)));
         QCOMPARE(set.CountAll(), 7);
         QCOMPARE(set.CountFiltered(), 7);
         QCOMPARE(set.SelectedCount(), 0);
@@ -282,7 +282,7 @@ private slots:
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         set.Add("stale");
-        service.LoadJpgFilesFromFolder(tmp.path(), true, true);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(tmp.path(), true, true)));
         QCOMPARE(set.CountAll(), 0);
         QCOMPARE(set.CountFiltered(), 0);
         QCOMPARE(ui.Calls, QStringList{});

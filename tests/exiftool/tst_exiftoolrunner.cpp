@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -120,47 +122,56 @@ private slots:
         QVERIFY(!QFile::exists(argumentFile));
     }
 
-    // A short group shows no progress window; a long one shows it after 1500 ms and closes it.
-    void groupProgressWindow_data() {
-        QTest::addColumn<QString>("pause");
-        QTest::addColumn<bool>("window");
-        QTest::newRow("short") << "0" << false;
-        QTest::newRow("long") << "1.8" << true;
-    }
-    void groupProgressWindow() {
-        QFETCH(QString, pause);
-        QFETCH(bool, window);
+    // A group is handed in and the call returns at once; its processes run in parallel on the queue's
+    // worker, the files they report are counted while they run, and the end is told on this thread.
+    void groupRunsInTheBackground() {
         TRecordingUI ui;
-        TExifToolCommand a(Sh(QStringLiteral("sleep %1; echo '== a [1/2]'; echo '== b [2/2]'").arg(pause)),
-                           QString());
-        TExifToolCommand b(Sh(QStringLiteral("echo '== c [1/1]' >&2")), QString());
-        QVERIFY(RunExifToolCommands({&a, &b}, 3, QStringLiteral("Load keywords from files...")));
-        if (!window) {
-            QVERIFY(ui.Shown.isEmpty() && ui.Updates.isEmpty());
-            QCOMPARE(ui.Closed, 0);
-            return;
-        }
-        QCOMPARE(ui.Shown, QStringList{QStringLiteral("Load keywords from files...")});
-        QCOMPARE(ui.Updates.last(), QStringLiteral("File 3 of 3|100"));
-        QCOMPARE(ui.Closed, 1);
-        QVERIFY(ui.EventRuns > 5); // the window stayed live while it waited
+        auto a = std::make_shared<TExifToolCommand>(
+            Sh(QStringLiteral("sleep 0.4; echo '== a [1/2]'; echo '== b [2/2]'")), QString());
+        auto b = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("echo '== c [1/1]' >&2")), QString());
+        const TExifToolCommands group{a, b};
+        QObject context;
+        bool afterRunOnWorker = false;
+        bool done = false;
+        TExifToolJob job;
+        job.Commands = group;
+        job.AfterRun = [&] { afterRunOnWorker = QThread::currentThread() != qApp->thread(); };
+        job.Context = &context;
+        job.WhenDone = [&] {
+            QCOMPARE(QThread::currentThread(), qApp->thread());
+            done = true;
+        };
+        ProgramExifToolQueue().Queue(std::move(job));
+        QVERIFY(!done);
+        QVERIFY(ProgramExifToolQueue().Busy());
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(afterRunOnWorker);
+        QVERIFY(AllStarted(group));
+        QCOMPARE(ExifToolFilesDone(group, 3), 3);
+        QCOMPARE(ExifToolFilesDone(group, 2), 2); // never more than the total
+        QVERIFY(ui.Shown.isEmpty()); // the runner shows nothing: the window does
     }
 
-    // A stop asked for while a group waits ends its processes with what they started (the pipes close
+    // A stop asked for while a group runs ends its processes with what they started (the pipes close
     // at once), keeps what they printed, and leaves a run not yet started unstarted.
     void stopEndsTheGroup() {
         TRecordingUI ui;
-        TExifToolCommand a(Sh(QStringLiteral("echo printed; sleep 30 & sleep 30")), QString());
-        TExifToolCommand b(Sh(QStringLiteral("sleep 30")), QString());
+        auto a = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("echo printed; sleep 30 & sleep 30")),
+                                                    QString());
+        auto b = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("sleep 30")), QString());
         QElapsedTimer clock;
         clock.start();
-        const bool started = RunExifToolCommands({&a, &b}, 2, QStringLiteral("Load keywords from files..."),
-                                                 {}, [&] { return clock.elapsed() > 300; });
+        QObject context;
+        bool done = false;
+        ProgramExifToolQueue().Queue({{a, b}, {}, [&] { done = true; }, &context});
+        QTest::qWait(300);
+        a->RequestStop();
+        b->RequestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(started);
-        QVERIFY(a.Stopped && b.Stopped);
-        QCOMPARE(a.ExifToolOutput, QStringList{"printed"});
-        QCOMPARE(a.ExitCode, -1);
+        QVERIFY(a->Stopped && b->Stopped);
+        QCOMPARE(a->ExifToolOutput, QStringList{"printed"});
+        QCOMPARE(a->ExitCode, -1);
 
         TExifToolCommand later(Sh(QStringLiteral("echo ran")), QString());
         later.RequestStop();
@@ -169,16 +180,17 @@ private slots:
         QVERIFY(later.ExifToolOutput.isEmpty());
     }
 
-    // While the group runs, the waiting thread takes what each process has printed so far, piece by
-    // piece from where it left off (the readers append at the same time): the pieces and what was printed
-    // after the last look make up the whole output, every byte once.
+    // While the group runs, this thread takes what each process has printed so far, piece by piece from
+    // where it left off (the readers append at the same time): the pieces and what was printed after the
+    // last look make up the whole output, every byte once.
     void outputTakenWhileRunning() {
         TRecordingUI ui;
-        TExifToolCommand a(Sh(QStringLiteral("echo first; sleep 0.3; i=0; while [ $i -lt 3000 ]; do "
-                                             "echo line $i; i=$((i+1)); done; echo last; exec sleep 30")),
-                           QString());
-        TExifToolCommand b(Sh(QStringLiteral("echo other; exec sleep 30")), QString());
-        std::vector<TExifToolCommand*> group{&a, &b};
+        auto a = std::make_shared<TExifToolCommand>(
+            Sh(QStringLiteral("echo first; sleep 0.3; i=0; while [ $i -lt 3000 ]; do "
+                              "echo line $i; i=$((i+1)); done; echo last; exec sleep 30")),
+            QString());
+        auto b = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("echo other; exec sleep 30")), QString());
+        const TExifToolCommands group{a, b};
         QByteArray seen[2];
         int looks = 0;
         QElapsedTimer clock;
@@ -187,21 +199,29 @@ private slots:
             for (int i = 0; i < 2; ++i)
                 seen[i] += group[static_cast<std::size_t>(i)]->OutputSince(seen[i].size());
         };
-        const bool started = RunExifToolCommands(
-            group, 2, QStringLiteral("t"), {},
-            [&] { return seen[0].endsWith("last\n") && seen[1] == "other\n"; },
-            [&] {
-                ++looks;
-                take();
-            });
+        QObject context;
+        bool done = false;
+        ProgramExifToolQueue().Queue({group, {}, [&] { done = true; }, &context});
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            ++looks;
+            take();
+            if (seen[0].endsWith("last\n") && seen[1] == "other\n") {
+                a->RequestStop();
+                b->RequestStop();
+            }
+        });
+        look.start(50);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        look.stop();
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(started && a.Stopped && b.Stopped); // the stop came from what was taken
+        QVERIFY(AllStarted(group) && a->Stopped && b->Stopped); // the stop came from what was taken
         QVERIFY(looks >= 2);
         take();
-        QCOMPARE(seen[0], a.OutputBytes);
-        QCOMPARE(seen[1], b.OutputBytes);
-        QCOMPARE(a.ExifToolOutput.size(), 3002);
-        QVERIFY(a.OutputSince(a.OutputBytes.size()).isEmpty());
+        QCOMPARE(seen[0], a->OutputBytes);
+        QCOMPARE(seen[1], b->OutputBytes);
+        QCOMPARE(a->ExifToolOutput.size(), 3002);
+        QVERIFY(a->OutputSince(a->OutputBytes.size()).isEmpty());
     }
 
     // Without an exiftool beside the program, the one on PATH; none at all gives an empty path.
@@ -226,43 +246,46 @@ private slots:
 
     void groupWithMissingProgramFails() {
         TRecordingUI ui;
-        TExifToolCommand a(Sh(QStringLiteral("true")), QString());
-        TExifToolCommand b({QStringLiteral("/nonexistent/exiftool")}, QString());
-        QVERIFY(!RunExifToolCommands({&a, &b}, 2, QStringLiteral("t")));
-        QVERIFY(RunExifToolCommands({}, 0, QStringLiteral("t")));
+        auto a = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("true")), QString());
+        auto b = std::make_shared<TExifToolCommand>(QStringList{QStringLiteral("/nonexistent/exiftool")}, QString());
+        QObject context;
+        bool done = false;
+        ProgramExifToolQueue().Queue({{a, b}, {}, [&] { done = true; }, &context});
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(!AllStarted({a, b}));
+        QVERIFY(AllStarted({}));
     }
 
-    // Background jobs run one after the other in the order they were queued, and a group waits for
-    // them, with events running meanwhile.
+    // Jobs run one after the other in the order they were queued, their ends are told in that order, and
+    // the end of a job whose context has gone is not told at all.
     void queueKeepsOrder() {
         TRecordingUI ui;
         QTemporaryDir dir;
         const QString log = dir.filePath(QStringLiteral("log"));
         QStringList doneOrder;
+        QObject context;
+        auto gone = std::make_unique<QObject>();
         for (const char* step : {"1", "2", "3"}) {
             const QString pause = QLatin1String(step) == QLatin1String("1") ? QStringLiteral("0.4") : "0";
-            RunExifToolInBackground(
-                std::make_unique<TExifToolCommand>(
-                    Sh(QStringLiteral("sleep %1; echo %2 >> '%3'").arg(pause, QLatin1String(step), log)),
-                    QString()),
-                [&doneOrder, step](TExifToolCommand& c) {
-                    if (c.ExitCode == 0)
-                        doneOrder << QLatin1String(step);
-                });
+            auto c = std::make_shared<TExifToolCommand>(
+                Sh(QStringLiteral("sleep %1; echo %2 >> '%3'").arg(pause, QLatin1String(step), log)), QString());
+            ProgramExifToolQueue().Queue({{c},
+                                          {},
+                                          [&doneOrder, step, c] {
+                                              if (c->ExitCode == 0)
+                                                  doneOrder << QLatin1String(step);
+                                          },
+                                          QLatin1String(step) == QLatin1String("2") ? gone.get() : &context});
         }
-        QVERIFY(ExifToolBusy());
-        TExifToolCommand reader(Sh(QStringLiteral("cat '%1'").arg(log)), QString());
-        QVERIFY(RunExifToolCommands({&reader}, 1, QStringLiteral("t")));
-        QCOMPARE(reader.ExifToolOutput, (QStringList{"1", "2", "3"}));
-        QCOMPARE(doneOrder, (QStringList{"1", "2", "3"}));
-        QVERIFY(ui.EventRuns > 0);
-
-        RunExifToolInBackground(
-            std::make_unique<TExifToolCommand>(Sh(QStringLiteral("sleep 0.3")), QString()));
-        const int before = ui.EventRuns;
-        WaitForExifToolIdle();
-        QVERIFY(!ExifToolBusy());
-        QVERIFY(ui.EventRuns > before);
+        gone.reset();
+        auto reader = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("cat '%1'").arg(log)), QString());
+        bool read = false;
+        ProgramExifToolQueue().Queue({{reader}, {}, [&] { read = true; }, &context});
+        QVERIFY(ProgramExifToolQueue().Busy());
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QCOMPARE(reader->ExifToolOutput, (QStringList{"1", "2", "3"}));
+        QCOMPARE(doneOrder, (QStringList{"1", "3"}));
+        QTRY_VERIFY(!ProgramExifToolQueue().Busy());
     }
 };
 

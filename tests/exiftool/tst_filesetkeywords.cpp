@@ -3,6 +3,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ private slots:
         TFileInfo* missing = set.Add(env.Photos() + QStringLiteral("B.jpg")); // no such file
         missing->KeywordList.Add(QStringLiteral("kept"));
         missing->RotateAngle = TRotateAngle::rotAngle90;
-        service.PopulateKeywords();
+        QVERIFY(AwaitJob(service.PopulateKeywords()));
 
         const TRotateAngle expected[] = {TRotateAngle::rotNone,    TRotateAngle::rotAngle180,
                                          TRotateAngle::rotAngle90, TRotateAngle::rotAngle270,
@@ -58,7 +59,7 @@ private slots:
         const QString b = env.Copy("orient6.jpg", "b.JPG");
         TFileSetService service(env.Program());
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountFiltered(), 2);
         QCOMPARE(set.GetFilesAll(0)->JpgFullName, a);
         QCOMPARE(set.GetFilesAll(0)->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
@@ -74,7 +75,7 @@ private slots:
         const QString theirs = env.Copy("nocharset.jpg", "b.jpg");
         TFileSetService service(env.Program());
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountAll(), 2);
         const QString bmpOurs = set.GetFilesAll(0)->BmpThumbFullName;
         const QString bmpTheirs = set.GetFilesAll(1)->BmpThumbFullName;
@@ -83,8 +84,8 @@ private slots:
         const QDateTime theirsBefore = QFileInfo(bmpTheirs).lastModified();
 
         set.SelectSingle(set.GetFilesAll(0));
-        service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+        QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QVERIFY(env.KeywordsOf(ours).contains("New"));
         QTest::qWait(20);
@@ -92,7 +93,7 @@ private slots:
         other.start(FindExifTool(), {"-overwrite_original", "-keywords+=Other", theirs});
         QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
 
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.GetFilesAll(0)->BmpThumbFullName, bmpOurs);
         QCOMPARE(QFileInfo(bmpOurs).lastModified(), oursBefore);
         QVERIFY(QFileInfo(bmpTheirs).lastModified() > theirsBefore);
@@ -104,7 +105,7 @@ private slots:
         TRecordingUI ui;
         TFileSetService service(env.Missing());
         TFileInfo* FI = service.FileSet().Add(env.Copy("orient6.jpg", "a.jpg"));
-        service.PopulateKeywords();
+        QVERIFY(AwaitJob(service.PopulateKeywords()));
         QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});
         QVERIFY(FI->KeywordList.IsEmpty());
         QCOMPARE(FI->RotateAngle, TRotateAngle::rotNone);

@@ -4,6 +4,7 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "service/KeywordUndo.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ std::unique_ptr<TFileSetService> MakeSet(const QString& program, const QStringLi
     for (const QString& p : paths)
         set.Add(p);
     set.ClearFilter();
-    service->PopulateKeywords();
+    AwaitJob(service->PopulateKeywords());
     set.SelectAll();
     return service;
 }
@@ -33,7 +34,7 @@ TKeywordWriteSettings WriteSettings(const TExifToolTestEnv& env) {
 }
 
 void Settle() {
-    WaitForExifToolIdle();
+    QVERIFY(AwaitExifToolIdle());
     QCoreApplication::processEvents();
 }
 
@@ -98,23 +99,23 @@ private slots:
         const QList<QStringList> before = Held(env, paths); // as ExifTool reads them
         const QList<QStringList> shownBefore = Shown(*service);
 
-        service->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        QVERIFY(AwaitJob(service->ChangeKeywordsInFiles(change, ko, WriteSettings(env))));
         const QList<QStringList> shownAfter = Shown(*service);
         QVERIFY(shownAfter != shownBefore);
         // Undone at once: the undo waits for the change's own write.
-        QVERIFY(service->UndoKeywordChange(WriteSettings(env)));
+        QVERIFY(Ran(service->UndoKeywordChange(WriteSettings(env))));
         QCOMPARE(Shown(*service), shownBefore);
         Settle();
         QCOMPARE(Held(env, paths), before);
         QCOMPARE(Shown(*MakeSet(env.Program(), paths)), shownBefore);
         QVERIFY(!service->KeywordUndo().CanUndo());
 
-        QVERIFY(service->RedoKeywordChange(WriteSettings(env)));
+        QVERIFY(Ran(service->RedoKeywordChange(WriteSettings(env))));
         Settle();
         QCOMPARE(Shown(*service), shownAfter);
         QCOMPARE(Shown(*MakeSet(env.Program(), paths)), shownAfter); // read back from the files
 
-        QVERIFY(service->UndoKeywordChange(WriteSettings(env)));
+        QVERIFY(Ran(service->UndoKeywordChange(WriteSettings(env))));
         Settle();
         QCOMPARE(Held(env, paths), before);
         QVERIFY(!service->UndoKeywordChange(WriteSettings(env))); // nothing left
@@ -130,13 +131,13 @@ private slots:
                                 env.Copy("latin1.jpg", "c.jpg")};
         auto service = MakeSet(env.Program(), paths);
         const QList<QStringList> before = Held(env, paths);
-        service->ChangeKeywordsInFiles({"sea"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(service->ChangeKeywordsInFiles({"sea"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         QCOMPARE(service->KeywordUndo().UndoName(), QStringLiteral("add \"sea\" (3 photos)"));
         Settle();
         const QList<QStringList> after = Held(env, paths);
         OtherProgramAdds(paths[1], "boat");
 
-        QVERIFY(service->UndoKeywordChange(WriteSettings(env)));
+        QVERIFY(Ran(service->UndoKeywordChange(WriteSettings(env))));
         Settle();
         const QList<QStringList> undone = Held(env, paths);
         QCOMPARE(undone[0], before[0]);
@@ -149,7 +150,7 @@ private slots:
         QVERIFY2(told.contains("Undo add \"sea\" (3 photos)"), qPrintable(told));
 
         QCOMPARE(service->KeywordUndo().RedoName(), QStringLiteral("add \"sea\" (3 photos)"));
-        QVERIFY(service->RedoKeywordChange(WriteSettings(env)));
+        QVERIFY(Ran(service->RedoKeywordChange(WriteSettings(env))));
         Settle();
         const QList<QStringList> redone = Held(env, paths);
         QCOMPARE(redone[0], after[0]);
@@ -158,9 +159,9 @@ private slots:
         QCOMPARE(ui.Told().size(), 1);
 
         // A new change after an undo leaves nothing to redo.
-        QVERIFY(service->UndoKeywordChange(WriteSettings(env)));
+        QVERIFY(Ran(service->UndoKeywordChange(WriteSettings(env))));
         QVERIFY(service->KeywordUndo().CanRedo());
-        service->ChangeKeywordsInFiles({"sky"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(service->ChangeKeywordsInFiles({"sky"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         QVERIFY(!service->KeywordUndo().CanRedo());
         QCOMPARE(service->KeywordUndo().UndoName(), QStringLiteral("add \"sky\" (3 photos)"));
         Settle();

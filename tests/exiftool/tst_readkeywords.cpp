@@ -4,6 +4,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
+#include "support/JobWait.h"
 #include "support/EnvVar.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RecordingUI.h"
@@ -259,7 +260,7 @@ private slots:
         TRecordingUI ui;
         TFileSetService service(env.Program());
         TFileInfo* FI = service.FileSet().Add(env.Copy("keyword-pairs.jpg", "a.jpg"));
-        service.PopulateKeywords();
+        QVERIFY(AwaitJob(service.PopulateKeywords()));
         const QStringList held = FI->KeywordList.ToStringList();
         QCOMPARE(held.size(), 7);
         QVERIFY(held.contains("Paris") && !held.contains("paris"));
@@ -313,10 +314,10 @@ private slots:
             before.insert(field, RawIptc(path, field));
 
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
-        service.ChangeKeywordsInFiles(change, operation, {false, 2, env.Args()});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles(change, operation, {false, 2, env.Args()})));
+        QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
 
@@ -343,11 +344,11 @@ private slots:
         TRecordingUI ui;
         const QString path = env.Copy("latin1.jpg", "a.jpg");
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
-        service.ChangeKeywordsInFiles({QStringLiteral("日本"), QStringLiteral("Zoë")},
-                                      TKeywordOperation::koAddAppend, {false, 2, env.Args()});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({QStringLiteral("日本"), QStringLiteral("Zoë")},
+                                      TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+        QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), {path});
         QCOMPARE(read.size(), 1u);
@@ -450,12 +451,7 @@ private slots:
         QStringList paths;
         for (int i = 0; i < files; ++i)
             paths << env.Copy("plain.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        QStringList given; // to the caller as they were printed
-        const std::vector<TFileKeywords> read =
-            ReadFileKeywords(env.Program(), paths, {}, [&](std::vector<TFileKeywords>&& files) {
-                for (const TFileKeywords& f : files)
-                    given << f.Path;
-            });
+        const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), paths);
 
         const int batches =
             files <= 16 ? 1 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -468,9 +464,6 @@ private slots:
         for (const TFileKeywords& f : read)
             order << f.Path;
         QCOMPARE(order, expectedOrder);
-        given.sort();
-        order.sort();
-        QCOMPARE(given, order); // each once
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 
@@ -509,15 +502,15 @@ private slots:
             QSKIP("this file system cannot make a folder read-only for root");
 
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         TFileInfo* FI = service.FileSet().GetFilesAll(0);
         QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
         service.FileSet().SelectAll();
-        service.ChangeKeywordsInSelectedFiles({QStringLiteral("Gamma")}, TKeywordOperation::koAddAppend);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitJob(service.ChangeKeywordsInSelectedFiles({QStringLiteral("Gamma")}, TKeywordOperation::koAddAppend)));
+        QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QCOMPARE(env.KeywordsOf(path), (QStringList{"Alpha", "Beta", "Gamma"}));
-        service.PopulateKeywords();
+        QVERIFY(AwaitJob(service.PopulateKeywords()));
         QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta", "Gamma"}));
 
         QCOMPARE(ui.Messages.size(), 1);

@@ -8,6 +8,7 @@
 #include "exiftool/WriteBackup.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
@@ -172,7 +173,7 @@ bool RunExifTool(const QStringList& arguments) {
 }
 
 void Settle(TFileSetService& service) {
-    WaitForExifToolIdle();
+    QVERIFY(AwaitExifToolIdle());
     QCoreApplication::processEvents();
     service.ApplyWriteFixes();
 }
@@ -207,7 +208,7 @@ private slots:
 
         TFileSetService service(env.Program());
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountAll(), paths.size());
         QHash<QString, TFileInfo*> records;
         for (TFileInfo* FI : set.FilesAll())
@@ -272,7 +273,7 @@ private slots:
                     FI->Selected = name.endsWith(QLatin1Char('-') + QLatin1String(o.Name) + ".jpg") &&
                                    it.value().contains(name.section(QLatin1Char('-'), 0, -2));
                 }
-                service.ChangeKeywordsInFiles(it.key().split(QLatin1Char('\n')), o.KO, settings);
+                QVERIFY(AwaitJob(service.ChangeKeywordsInFiles(it.key().split(QLatin1Char('\n')), o.KO, settings)));
                 Settle(service);
             }
         }
@@ -289,14 +290,14 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("left as it was")), qPrintable(told));
 
         while (service.KeywordUndo().CanUndo()) {
-            QVERIFY(service.UndoKeywordChange(settings));
+            QVERIFY(Ran(service.UndoKeywordChange(settings)));
             Settle(service);
         }
         check(1);
         if (QTest::currentTestFailed())
             return;
         while (service.KeywordUndo().CanRedo()) {
-            QVERIFY(service.RedoKeywordChange(settings));
+            QVERIFY(Ran(service.RedoKeywordChange(settings)));
             Settle(service);
         }
         check(2);
@@ -315,11 +316,11 @@ private slots:
         const QString b = env.Copy("xmp-flaw-boolean.jpg", "b.jpg");
         const QByteArray aBytes = ReadAll(a), bBytes = ReadAll(b);
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
         const TKeywordWriteSettings settings{false, 2, env.Args(), true};
         env.CutNextRun();
-        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, settings);
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, settings)));
         Settle(service);
         QVERIFY(ReadAll(a) == aBytes);
         QVERIFY(ReadAll(b) == bBytes);
@@ -330,7 +331,7 @@ private slots:
         for (const TFileInfo* FI : service.FileSet().FilesAll())
             QVERIFY(!FI->FileKeywords.contains(QStringLiteral("gamma")));
 
-        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, settings);
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend, settings)));
         Settle(service);
         const QHash<QString, QJsonObject> tags = AllTags({a, b});
         QCOMPARE(Sorted(ListOf(tags[a].value("IPTC:Keywords"))), (QStringList{"cups", "gamma", "plates"}));
@@ -357,9 +358,9 @@ private slots:
         const QString iptc = env.Copy("nocharset.jpg", "iptc.jpg");        // Alpha, Beta, no XMP
         const TKeywordWriteSettings settings{false, 2, env.Args(), true};
         TFileSetService first(env.Program());
-        first.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(first.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         TFileSetService second(env.Program());
-        second.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(second.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         auto select = [](TFileSetService& s, const QStringList& paths) {
             for (TFileInfo* FI : s.FileSet().FilesAll())
                 FI->Selected = paths.contains(FI->JpgFullName);
@@ -367,15 +368,15 @@ private slots:
         // The queue is held up by a slow run; the writes behind it were planned on what the files held.
         env.SlowDownNextRun(3);
         select(first, {slow});
-        first.ChangeKeywordsInFiles({"x"}, TKeywordOperation::koAddAppend, settings);
+        QVERIFY(AwaitJob(first.ChangeKeywordsInFiles({"x"}, TKeywordOperation::koAddAppend, settings)));
         QStringList other;
         if (twoCopies) {
             select(first, {both, iptc});
-            first.ChangeKeywordsInFiles({"one"}, TKeywordOperation::koAddAppend, settings);
+            QVERIFY(AwaitJob(first.ChangeKeywordsInFiles({"one"}, TKeywordOperation::koAddAppend, settings)));
             other << "one";
         }
         select(second, {both, iptc});
-        second.ChangeKeywordsInFiles({"two"}, TKeywordOperation::koAddAppend, settings);
+        QVERIFY(AwaitJob(second.ChangeKeywordsInFiles({"two"}, TKeywordOperation::koAddAppend, settings)));
         if (!twoCopies) {
             QVERIFY(RunExifTool({"-q", "-overwrite_original", "-IPTC:Keywords+=zeta", both, iptc}));
             other << "zeta";
@@ -421,10 +422,10 @@ private slots:
         const QString path = env.Copy("xmp-flaw-boolean.jpg", "a.jpg");
         const QByteArray bytes = ReadAll(path);
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
-        service.ChangeKeywordsInFiles({keyword}, TKeywordOperation::koAddAppend,
-                                      {false, 2, env.Args(), true});
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({keyword}, TKeywordOperation::koAddAppend,
+                                      {false, 2, env.Args(), true})));
         Settle(service);
         QVERIFY(ReadAll(path) == bytes);
         QCOMPARE(ui.Messages.size(), 1);
@@ -451,13 +452,13 @@ private slots:
         const QString path = env.Copy(fixture, "a.jpg");
         env.Copy(fixture, "b.jpg"); // exiv2 names the file on each line only when it reads several
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         TFileInfo* FI = service.FileSet().FilesAll()[0];
         QCOMPARE(FI->JpgFullName, path);
         QCOMPARE(Sorted(FI->FileKeywords), Sorted(shown));
         FI->Selected = true;
-        service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend,
-                                      {false, 2, env.Args(), true});
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend,
+                                      {false, 2, env.Args(), true})));
         Settle(service);
         QVERIFY2(ui.Told().isEmpty(), qPrintable(ui.Told().join('\n')));
         const QStringList expected = Sorted(shown + QStringList{"gamma"});
@@ -510,7 +511,7 @@ private slots:
                 QFile::encodeName(backupOf("running.jpg", QCoreApplication::applicationPid())).constData()),
             0);
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(folder, false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(folder, false, false)));
         QVERIFY(!QFileInfo::exists(backupOf("same.jpg", dead)));
         QVERIFY(!QFileInfo::exists(backupOf("lost.jpg", dead)));
         QVERIFY(QFileInfo::exists(backupOf("replaced.jpg", dead)));

@@ -6,6 +6,7 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "support/JobWait.h"
 #include "support/FileBytes.h"
 #include "support/RecordingUI.h"
 
@@ -36,7 +37,7 @@ std::unique_ptr<TFileSetService> MakeSet(const QString& program, const QStringLi
         set.Add(p);
     set.ClearFilter();
     if (populate)
-        service->PopulateKeywords();
+        AwaitJob(service->PopulateKeywords());
     set.SelectAll();
     return service;
 }
@@ -60,7 +61,7 @@ QStringList KeywordsOf(const TFileInfo* FI) {
 
 // Lets queued writes end and their results reach this thread.
 void Settle() {
-    WaitForExifToolIdle();
+    QVERIFY(AwaitExifToolIdle());
     QCoreApplication::processEvents();
 }
 
@@ -253,7 +254,7 @@ private slots:
 
         const QStringList keywords{QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("日本"),
                                    QStringLiteral("😀"), "Smith, John",       "say \"hi\""};
-        set->ChangeKeywordsInFiles(keywords, TKeywordOperation::koAddOverride, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles(keywords, TKeywordOperation::koAddOverride, WriteSettings(env))));
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
                  TZpStringList(keywords).ToStringList()); // changed at once
         Settle();
@@ -262,7 +263,7 @@ private slots:
         QCOMPARE(tags[lacking].CodedCharacterSet, QStringLiteral("UTF8"));
         QCOMPARE(Sorted(tags[having].Keywords), Sorted(keywords));
 
-        set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         const QList<QByteArray> files = env.ArgumentFiles();
         QCOMPARE(files.size(), 2);
@@ -293,7 +294,7 @@ private slots:
         QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
         auto set = MakeSet(env.Program(), {path});
         Settings().SetPreserveFileDateTime(preserve); // through the file set, as the program calls it
-        set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, TKeywordOperation::koAddAppend);
+        QVERIFY(AwaitJob(set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, TKeywordOperation::koAddAppend)));
         Settings().SetPreserveFileDateTime(false);
         Settle();
         QVERIFY(ReadAll(path).contains("\x1C\x02\x19\x00\x01k")); // the IPTC keyword record holding "k"
@@ -326,10 +327,12 @@ private slots:
         set->FileSet().ArrangeFilter();
         env.ClearLog();
 
-        set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env));
+        // The call returns at once, the write running on.
+        TServiceJob* job =
+            set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(job && !job->IsFinished());
         const bool background = files <= 16;
-        QCOMPARE(ExifToolBusy(), background);
+        QVERIFY(AwaitJob(job));
         Settle();
         const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         QCOMPARE(env.Runs().size(), background ? 1 : P);
@@ -370,8 +373,8 @@ private slots:
         for (TFileInfo* FI : set->FileSet().FilesAll())
             Seed(FI, kAlphaBeta);
         set->SetExifToolPath(env.Missing());
-        set->ChangeKeywordsInFiles({QStringLiteral("New")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("New")}, TKeywordOperation::koAddAppend,
+                                   WriteSettings(env))));
         Settle();
         for (const TFileInfo* FI : set->FileSet().FilesAll()) {
             QCOMPARE(KeywordsOf(FI), (QStringList{"Alpha", "Beta"}));
@@ -380,7 +383,7 @@ private slots:
         const QStringList told = ui.Messages + ui.Results();
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith(QStringLiteral("Execute ExifTool failed.")), qPrintable(told[0]));
-        QCOMPARE((files == 1 ? ui.Results() : ui.Messages).size(), 1);
+        QCOMPARE(ui.Results().size(), 1); // told once, however large the write
         QVERIFY(env.LeftInArgs().isEmpty());
     }
 
@@ -418,8 +421,8 @@ private slots:
         QFile::remove(gone);
         const QByteArray originalBytes = ReadAll(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
 
-        set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, TKeywordOperation::koAddAppend,
+                                   WriteSettings(env))));
         Settle();
 
         const auto tags = env.Tags({good, target, readOnly});
@@ -444,7 +447,7 @@ private slots:
 
         const QStringList told = ui.Messages + ui.Results();
         QCOMPARE(told.size(), 1);
-        QCOMPARE((extraFiles == 0 ? ui.Results() : ui.Messages).size(), 1);
+        QCOMPARE(ui.Results().size(), 1);
         const QString& text = told[0];
         QVERIFY2(text.startsWith(QStringLiteral("Keywords could not be written to 4 files:")),
                  qPrintable(text));
@@ -507,7 +510,7 @@ private slots:
         auto set = MakeSet(env.Program(), {path}, true);
         if (!external.isEmpty())
             OtherProgram(external + QStringList{path});
-        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles(change, ko, WriteSettings(env))));
         Settle();
         QCOMPARE(Sorted(env.KeywordsOf(path)), Sorted(file));
         const TFileInfo* FI = set->FileSet().GetFilesAll(0);
@@ -533,7 +536,7 @@ private slots:
         for (const QString& p : paths)
             before.insert(p, FileVersionOf(p));
         env.ClearLog();
-        set->ChangeKeywordsInFiles({"Old", "New"}, TKeywordOperation::koReplace, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"Old", "New"}, TKeywordOperation::koReplace, WriteSettings(env))));
         Settle();
         const auto tags = env.Tags(paths);
         for (const QString& p : holders)
@@ -587,7 +590,7 @@ private slots:
             for (TFileInfo* FI : set->FileSet().FilesAll())
                 FI->Selected = FI->JpgFullName.endsWith(selected);
         env.ClearLog();
-        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles(change, ko, WriteSettings(env))));
         Settle();
         QCOMPARE(env.ArgumentFiles().size(), 1);
         QCOMPARE(env.ArgumentFiles()[0].count(".jpg\r\n"), 1); // the file is written once
@@ -614,7 +617,7 @@ private slots:
         recordB->Version.Device = recordA->Version.Device; // b was last seen under the inode a has now
         recordB->Version.Inode = recordA->Version.Inode;
         set->FileSet().SelectSingle(recordA);
-        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         QCOMPARE(Sorted(env.KeywordsOf(a)), (QStringList{"Alpha", "Beta", "New"}));
         QCOMPARE(env.KeywordsOf(b), QStringList());
@@ -637,7 +640,7 @@ private slots:
         }
         auto set = MakeSet(env.Program(), {a, b});
         set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
-        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
         QVERIFY(!QFile::exists(a + "_exiftool_tmp"));
@@ -677,7 +680,7 @@ private slots:
             paths << env.Copy("nocharset.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
         auto set = MakeSet(standIn, paths, true);
         set->SetRunTimeout(std::chrono::milliseconds(1500));
-        set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         for (int i = 0; i < 100 && ui.Told().isEmpty(); ++i) { // a background result comes as an event
             QTest::qWait(20);
@@ -703,7 +706,7 @@ private slots:
     }
 
     // Writes reach the file in the order they were made even when the first one is slow, a read waits for
-    // them, and the window stays live meanwhile.
+    // them, and the calls return at once.
     void writesKeepOrder() {
         TExifToolTestEnv env;
         TRecordingUI ui;
@@ -712,13 +715,13 @@ private slots:
         env.SlowDownNextRun();
         set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
-        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome,
-                                   WriteSettings(env));
-        QVERIFY(ExifToolBusy());
-        const int eventsBefore = ui.EventRuns;
+        TServiceJob* last =
+            set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome, WriteSettings(env));
+        QVERIFY(ProgramExifToolQueue().Busy());
+        QVERIFY(last && !last->IsFinished());
         auto reader = MakeSet(env.Program(), {path}, true);
         QCOMPARE(KeywordsOf(reader->FileSet().GetFilesAll(0)), QStringList{"B"});
-        QVERIFY(ui.EventRuns > eventsBefore);
+        QVERIFY(AwaitJob(last));
         Settle();
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"B"});
     }
@@ -734,12 +737,12 @@ private slots:
         TFileInfo* FI = set->FileSet().GetFilesAll(1);
         env.SlowDownNextRun();
         set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
-        set->ChangeKeywordsInFiles({QStringLiteral("S")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("S")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         set->FileSet().SelectSingle(FI);
         set->SetExifToolPath(env.Missing());
-        set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         set->SetExifToolPath(env.Program());
-        set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         // The later write adds only B; the record shows what the file holds, not the A that never came.
         QCOMPARE(env.KeywordsOf(path), QStringList{"B"});
@@ -778,7 +781,7 @@ private slots:
         const QString path = env.Copy("nocharset.jpg", "a.jpg");
         auto set = MakeSet(env.Program(), {path});
         Seed(set->FileSet().GetFilesAll(0), kAlphaBeta);
-        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles(change, ko, WriteSettings(env))));
         Settle();
         if (told.isEmpty()) {
             QVERIFY(ui.Told().isEmpty());
@@ -800,10 +803,10 @@ private slots:
         auto set = MakeSet(env.Program(), {path});
         const QString stored = QStringLiteral("first line\nsecond line");
         Seed(set->FileSet().GetFilesAll(0), {stored, "Other"}, false);
-        set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         QCOMPARE(env.KeywordsOf(path), (QStringList{stored, "Other", "x"}));
-        set->ChangeKeywordsInFiles({stored}, TKeywordOperation::koDeleteSome, WriteSettings(env));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({stored}, TKeywordOperation::koDeleteSome, WriteSettings(env))));
         Settle();
         QCOMPARE(env.KeywordsOf(path), (QStringList{"Other", "x"}));
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Other", "x"}));
@@ -851,7 +854,7 @@ private slots:
         env.ClearLog();
         if (!selected)
             set->FileSet().ClearSelection();
-        set->ChangeKeywordsInFiles(change, ko, WriteSettings(env, false, 1));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles(change, ko, WriteSettings(env, false, 1))));
         Settle();
         QCOMPARE(env.Runs().size(), written ? 1 : 0);
         QCOMPARE(FileVersionOf(paths[0]) == before, !written); // not even rewritten as it was

@@ -7,6 +7,7 @@
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
@@ -306,7 +307,7 @@ private slots:
 
         TFileSetService service(env.Program());
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountAll(), static_cast<int>(std::size(kFixtures) * std::size(kOperations)) + 4);
         // What the stale fixture shows is the IPTC, not the XMP.
         for (TFileInfo* FI : set.FilesAll())
@@ -317,13 +318,13 @@ private slots:
                           bool xmp) {
             for (TFileInfo* FI : set.FilesAll())
                 FI->Selected = FI->JpgFullName.endsWith(QLatin1Char('-') + suffix + QStringLiteral(".jpg"));
-            service.ChangeKeywordsInFiles(keywords, KO, {false, 2, env.Args(), xmp});
+            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles(keywords, KO, {false, 2, env.Args(), xmp})));
         };
         for (const TOperation& o : kOperations)
             change(o.Name, o.Change, o.KO, true);
         change("add-off", {"gamma"}, TKeywordOperation::koAddAppend, false);
         change("latin", {QStringLiteral("Zoë")}, TKeywordOperation::koAddAppend, true);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         service.ApplyWriteFixes();
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
@@ -384,8 +385,8 @@ private slots:
         env.ClearLog();
         for (TFileInfo* FI : set.FilesAll())
             FI->Selected = FI->JpgFullName == photo("stale", "add");
-        service.ChangeKeywordsInFiles({"eta"}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"eta"}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true})));
+        QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QList<QByteArray> files = env.ArgumentFiles();
         QCOMPARE(files.size(), 1);
@@ -408,11 +409,11 @@ private slots:
         QVERIFY(RunExifTool(QStringList{"-q"} + kFixtures[4].Tags +
                             QStringList{"-o", path, QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/plain.jpg")}));
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
         const TKeywordWriteSettings settings{false, 2, env.Args(), true};
         auto expect = [&](const QStringList& keywords, const QStringList& hierarchical) {
-            WaitForExifToolIdle();
+            QVERIFY(AwaitExifToolIdle());
             QCoreApplication::processEvents();
             service.ApplyWriteFixes();
             const QJsonObject tags = AllTags({path}).value(path);
@@ -424,11 +425,11 @@ private slots:
         };
         const QStringList all{"Greek", "alpha", "beta", "first"};
         const QStringList entries{"Greek|alpha", "Greek|beta", "alpha|first"};
-        service.ChangeKeywordsInFiles({"alpha"}, TKeywordOperation::koDeleteSome, settings);
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"alpha"}, TKeywordOperation::koDeleteSome, settings)));
         expect({"Greek", "beta", "first"}, {"Greek|beta", "alpha|first"});
-        QVERIFY(service.UndoKeywordChange(settings));
+        QVERIFY(Ran(service.UndoKeywordChange(settings)));
         expect(all, entries);
-        QVERIFY(service.RedoKeywordChange(settings));
+        QVERIFY(Ran(service.RedoKeywordChange(settings)));
         expect({"Greek", "beta", "first"}, {"Greek|beta", "alpha|first"});
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }

@@ -5,6 +5,7 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "service/KeywordCache.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
@@ -191,7 +192,7 @@ private slots:
         QStringList first;
         {
             TFileSetService service(env.Program());
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             first = Table(service.FileSet());
             QCOMPARE(env.Runs().size(), 1);
         }
@@ -200,10 +201,10 @@ private slots:
 
         env.ClearLog();
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(Table(service.FileSet()), first);
         QCOMPARE(env.Runs().size(), 0);
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false); // the same service again
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false))); // the same service again
         QCOMPARE(Table(service.FileSet()), first);
         QCOMPARE(env.Runs().size(), 0);
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
@@ -237,7 +238,7 @@ private slots:
         env.Copy("orient6.jpg", "c.jpg");
         TFileSetService service(env.Program());
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountAll(), 3);
         QStringList thumbs;
         for (const TFileInfo* FI : set.FilesAll())
@@ -270,7 +271,7 @@ private slots:
             change == "write" ? QStringList{"Alpha", "Beta", "Other"} : QStringList{"Gamma", "Zeta"};
 
         env.ClearLog();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(ReadPaths(env), QStringList{"a.jpg"});
         QCOMPARE(set.GetFilesAll(0)->FileKeywords, expected);
         QCOMPARE(set.GetFilesAll(1)->FileKeywords, (QStringList{"Alpha", "Beta"}));
@@ -285,7 +286,7 @@ private slots:
         // What was read again is what the cache holds now.
         env.ClearLog();
         TFileSetService again(env.Program());
-        again.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(again.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(again.FileSet().GetFilesAll(0)->FileKeywords, expected);
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
@@ -299,12 +300,12 @@ private slots:
         const QString a = env.Copy("nocharset.jpg", "a.jpg");
         const QString b = env.Copy("orient6.jpg", "b.jpg");
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QVERIFY(QFile::remove(a));
         const QString c = env.Copy("charset.jpg", "c.jpg");
 
         env.ClearLog();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(ReadPaths(env), QStringList{"c.jpg"});
         QCOMPARE(service.FileSet().CountAll(), 2);
         QCOMPARE(service.FileSet().GetFilesAll(1)->FileKeywords,
@@ -350,7 +351,7 @@ private slots:
         QStringList expected;
         {
             TFileSetService service(env.Program());
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             expected = Table(service.FileSet());
         }
         const QString file = TKeywordCache::FileOf(KeyOf(env));
@@ -390,7 +391,7 @@ private slots:
         env.ClearLog();
         {
             TFileSetService service(env.Program());
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             if (believed) {
                 QCOMPARE(env.Runs().size(), 0);
                 for (const TFileInfo* FI : service.FileSet().FilesAll())
@@ -403,7 +404,7 @@ private slots:
         // The cache was made anew from the read.
         env.ClearLog();
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(Table(service.FileSet()), expected);
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
@@ -417,21 +418,21 @@ private slots:
         const QStringList paths = CopyFixtures(env);
         TFileSetService service(env.Program());
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         const QStringList expected = Table(set);
         const QString thumb = ThumbStamp(set.GetFilesAll(4));
         QVERIFY(WriteFile(TKeywordCache::FileOf(KeyOf(env)), EncodeKeywordCache(StaleContents(env, paths))));
         QTest::qWait(20);
 
         env.ClearLog();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, true);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, true)));
         QCOMPARE(Table(set), expected);
         QCOMPARE(ReadPaths(env),
                  (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg"}));
         QVERIFY(ThumbStamp(set.GetFilesAll(4)) != thumb);
 
         env.ClearLog();
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(Table(set), expected);
     }
@@ -452,10 +453,10 @@ private slots:
         TFileSet& set = service.FileSet();
         QHash<QString, QStringList> expected;
         for (const QString& folder : {one, two}) {
-            service.LoadJpgFilesFromFolder(folder, false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(folder, false, false)));
             expected.insert(folder, Table(set));
         }
-        service.LoadJpgFilesFromFolder(env.Photos(), true, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), true, false)));
         expected.insert(env.Photos(), Table(set));
         QCOMPARE(expected[env.Photos()], expected[one] + expected[two]);
         QVERIFY(expected[one] != expected[two]);
@@ -463,12 +464,12 @@ private slots:
         env.ClearLog();
         for (const QString& folder : {two, one, env.Photos()}) {
             TFileSetService again(env.Program());
-            again.LoadJpgFilesFromFolder(folder, folder == env.Photos(), false);
+            QVERIFY(AwaitJob(again.LoadJpgFilesFromFolder(folder, folder == env.Photos(), false)));
             QCOMPARE(Table(again.FileSet()), expected[folder]);
         }
         QCOMPARE(env.Runs().size(), 0);
         // The folder without its subfolders is a load of its own (and has no photos).
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountAll(), 0);
     }
 
@@ -483,17 +484,17 @@ private slots:
         {
             TFileSetService service(env.Program());
             TFileSet& set = service.FileSet();
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             set.SelectAll();
-            service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()});
-            WaitForExifToolIdle();
+            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+            QVERIFY(AwaitExifToolIdle());
             QCoreApplication::processEvents();
             QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
             expected = Table(set);
             QVERIFY2(expected[0].contains(QLatin1String(" current ")), qPrintable(expected[0]));
 
             env.ClearLog();
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             QCOMPARE(env.Runs().size(), 0);
             QCOMPARE(Table(set), expected);
             QCOMPARE(set.GetFilesAll(0)->RotateAngle, TRotateAngle::rotAngle90);
@@ -501,17 +502,17 @@ private slots:
             // A write still running when the folder is opened again: the load shows what it wrote.
             set.SelectAll();
             env.SlowDownNextRun();
-            service.ChangeKeywordsInFiles({"Later"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()});
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"Later"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             QCOMPARE(set.GetFilesAll(0)->FileKeywords, (QStringList{"New", "Later"}));
-            WaitForExifToolIdle();
+            QVERIFY(AwaitExifToolIdle());
             QCoreApplication::processEvents();
             QCOMPARE(set.GetFilesAll(0)->FileKeywords, (QStringList{"New", "Later"}));
             expected = Table(set);
         }
         env.ClearLog();
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(Table(service.FileSet()), expected);
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));

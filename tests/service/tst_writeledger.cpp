@@ -19,46 +19,39 @@
 
 namespace {
 
-// Runs the background jobs only when told, on a thread of their own as the real queue does; a
-// foreground group runs at once.
+// Runs the jobs only when told, on a thread of their own as the real queue does, and tells their ends on
+// this thread as the real queue does.
 class THeldQueue : public IExifToolQueue {
 public:
-    bool RunCommands(const std::vector<TExifToolCommand*>& commands, int, const QString&,
-                     std::function<void()> afterRun) override {
-        bool started = true;
-        for (TExifToolCommand* c : commands) {
-            c->Execute();
-            started = started && c->ExecuteResult;
-        }
-        if (afterRun)
-            afterRun();
-        return started;
-    }
-    void RunInBackground(std::unique_ptr<TExifToolCommand> command,
-                         std::function<void(TExifToolCommand&)> whenDone) override {
-        fHeld.push_back({std::move(command), std::move(whenDone)});
-    }
+    void Queue(TExifToolJob job) override { fHeld.push_back(std::move(job)); }
+    bool Busy() const override { return !fHeld.empty(); }
     int Held() const { return static_cast<int>(fHeld.size()); }
     // Ends the held jobs in order on another thread, then lets their results reach this one.
     void RunHeld() {
-        std::thread worker([this] {
-            for (TJob& job : fHeld) {
-                job.Command->Execute();
+        std::vector<TExifToolJob> jobs = std::move(fHeld);
+        fHeld.clear();
+        std::thread worker([&jobs] {
+            for (TExifToolJob& job : jobs) {
+                RunExifToolCommandsHere(job.Commands);
+                if (job.AfterRun)
+                    job.AfterRun();
                 if (job.WhenDone)
-                    job.WhenDone(*job.Command);
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [whenDone = job.WhenDone, context = job.Context] {
+                            if (context)
+                                whenDone();
+                        },
+                        Qt::QueuedConnection);
             }
         });
         worker.join();
-        fHeld.clear();
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
 
 private:
-    struct TJob {
-        std::unique_ptr<TExifToolCommand> Command;
-        std::function<void(TExifToolCommand&)> WhenDone;
-    };
-    std::vector<TJob> fHeld;
+    std::vector<TExifToolJob> fHeld;
 };
 
 TKeywordState State(const QStringList& keywords) {

@@ -3,6 +3,7 @@
 #include "imaging/ZpBmpFile.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
 #include "thumbs/ThumbCache.h"
@@ -62,7 +63,7 @@ private slots:
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         fUI.Calls.clear();
-        service.LoadJpgFilesFromFolder(fPhotos, true, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(fPhotos, true, false)));
         QCOMPARE(set.CountAll(), 4);
         // A short load shows no progress window; the grid shows what it does.
         QVERIFY2(!fUI.Calls.contains("show Creating thumbs..."), qPrintable(fUI.Calls.join('\n')));
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(sizeFolder.entryList({"*.tix"}, QDir::Files).size(), 2);
         QCOMPARE(sizeFolder.entryList(QDir::Files).size(), 2 + 3);
 
-        service.LoadJpgFilesFromFolder(fPhotos, true, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(fPhotos, true, false)));
         for (int i = 0; i < 4; ++i) {
             if (i == 2) // c.jpg has no bitmap, so it is looked for and tried again under a new name
                 continue;
@@ -96,7 +97,7 @@ private slots:
         // opened.
         const QByteArray byMethod3 = FileContent(bitmaps[0]);
         Settings().SetCreateThumbsMethod(1);
-        service.LoadJpgFilesFromFolder(fPhotos, true, true);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(fPhotos, true, true)));
         Settings().SetCreateThumbsMethod(3);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(set.GetFilesAll(i)->BmpThumbFullName == bitmaps[i], i != 2); // c.jpg is third
@@ -105,8 +106,8 @@ private slots:
     }
 
     // The grid gets every photo before any thumbnail is made; the workers take the photos on screen first
-    // (again when the user scrolls) and hand each one back as it is done; a load that outlasts the delay
-    // shows its progress window.
+    // (again when the user scrolls) and hand each one back as it is done; the load's job tells how far the
+    // thumbnails are, and the service shows no window of its own.
     void visibleFirstThenTheRest() {
         const QString folder = fHome.FilePath("eight") + "/";
         QDir().mkpath(folder);
@@ -124,16 +125,20 @@ private slots:
                 QVERIFY(!FI->ThumbReady.load());
         };
         service.LoadObserver.VisibleRange = [&] { return screen; };
-        service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
+        fUI.Calls.clear();
+        TServiceJob* job = service.LoadJpgFilesFromFolder(folder, false, true);
+        QCOMPARE(listed, 8); // before the call returns
+        QStringList steps;
+        QObject::connect(job, &TServiceJob::ProgressChanged, [&] { steps << job->Step(); });
+        QObject::connect(job, &TServiceJob::RecordsChanged, [&](const std::vector<TFileInfo*>& ready) {
             for (TFileInfo* FI : ready) {
                 QVERIFY(FI->ThumbReady.load());
                 order.push_back(FI);
             }
             screen = {7, 7}; // scrolled to the end
-        };
-        fUI.Calls.clear();
-        service.LoadJpgFilesFromFolder(folder, false, true);
-        QCOMPARE(listed, 8);
+        });
+        QVERIFY(AwaitJob(job));
+        QVERIFY(!job->WasCancelled());
         QCOMPARE(order.size(), std::size_t(8));
         QCOMPARE(std::set<TFileInfo*>(order.begin(), order.end()).size(), std::size_t(8));
         const auto at = [&](int position) {
@@ -143,30 +148,28 @@ private slots:
         // the positions between that the grid's order would give first.
         QVERIFY2(at(6) <= 1, qPrintable(QString::number(at(6))));
         QVERIFY2(at(7) <= 3, qPrintable(QString::number(at(7))));
-        QCOMPARE(fUI.Calls.first(), QString("show Creating thumbs..."));
-        QCOMPARE(fUI.Calls.at(fUI.Calls.size() - 2), QString("update File 8 of 8 100"));
-        QCOMPARE(fUI.Calls.last(), QString("close"));
+        QVERIFY(steps.filter(QStringLiteral("Making thumbnails: ")).size() >= 2);
+        QVERIFY(fUI.Calls.isEmpty());
     }
 
-    // A cancel stops the workers: the photos already handed out are finished, the others keep no
-    // thumbnail and no fault, and the load reads no keywords.
+    // Cancelling stops the workers: the photos already handed out are finished, the others keep no
+    // thumbnail and no fault, and every photo stays shown.
     void cancelStopsTheWorkers() {
         TFileSetService service{QString()};
         TFileSet& set = service.FileSet();
         service.SetThumbPause(std::chrono::milliseconds(600));
         int reported = 0;
-        service.LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& ready) {
-            reported += int(ready.size());
-            fUI.Cancel = true; // at the first photo done
-        };
-        fUI.Cancel = false;
-        service.LoadJpgFilesFromFolder(fPhotos, true, true);
-        fUI.Cancel = false;
+        TServiceJob* job = service.LoadJpgFilesFromFolder(fPhotos, true, true);
+        QObject::connect(job, &TServiceJob::RecordsChanged, [&](const std::vector<TFileInfo*>& ready) {
+            for (const TFileInfo* FI : ready)
+                reported += FI->ThumbReady.load() ? 1 : 0;
+            job->Cancel(); // at the first photo done
+        });
+        QVERIFY(AwaitJob(job));
         QVERIFY(service.LastLoadCancelled());
-        QVERIFY(!fUI.InCancellableWork);
+        QVERIFY(job->WasCancelled());
         int ready = 0;
         for (TFileInfo* FI : set.FilesAll()) {
-            QVERIFY(!FI->KeywordsRead);
             if (FI->ThumbReady.load()) {
                 ++ready;
                 continue;
@@ -195,7 +198,7 @@ private slots:
         Settings().SetBMP_HEIGHT(77);
         TFileSetService service{QString()}; // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
-        service.LoadJpgFilesFromFolder(fPhotos, false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(fPhotos, false, false)));
         Settings().SetBMP_WIDTH(200);
         Settings().SetBMP_HEIGHT(200);
         const QString bmp = set.GetFilesAll(0)->BmpThumbFullName;

@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "support/JobWait.h"
+
 #include "catalogue/FileSet.h"
 #include "catalogue/ZpStringList.h"
 #include "exiftool/ExifToolPath.h"
@@ -48,7 +50,7 @@ std::unique_ptr<TFileSet> ReadPhotoFolder(const QString& folder) {
     for (const QFileInfo& file :
          QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
         service.FileSet().Add(file.absoluteFilePath());
-    service.PopulateKeywords();
+    AwaitJob(service.PopulateKeywords());
     auto files = std::make_unique<TFileSet>();
     for (int i = 0; i < service.FileSet().CountAll(); ++i) {
         const TFileInfo* read = service.FileSet().GetFilesAll(i);
@@ -115,4 +117,13 @@ void ShowTreeEntry(QTreeWidget* tree, QTreeWidgetItem* item) {
     for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
         up->setExpanded(true);
     tree->scrollToItem(item);
+}
+
+bool OpenAndWait(TfmMain& window, const QString& folder, bool forceRecreateThumbs) {
+    window.OpenFolder(folder, forceRecreateThumbs);
+    return AwaitJob(window.Service().CurrentLoad());
+}
+
+bool AwaitLoad(TfmMain& window) {
+    return AwaitJob(window.Service().CurrentLoad());
 }

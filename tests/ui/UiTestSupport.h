@@ -25,6 +25,10 @@ bool TagPhotos(const QString& folder, const QList<QPair<QString, QStringList>>& 
 // A file set of the folder's photos, their keywords read through ExifTool as a folder load reads them.
 class TFileSet;
 std::unique_ptr<TFileSet> ReadPhotoFolder(const QString& folder);
+// Opens the folder in the window and waits, the event loop running, until its load has ended.
+bool OpenAndWait(TfmMain& window, const QString& folder, bool forceRecreateThumbs = false);
+// Waits until the window's load running now (or last) has ended.
+bool AwaitLoad(TfmMain& window);
 
 // Drops keywords onto the window's grid at a position of the filtered view (-1: an empty cell), as a
 // drag from the keyword list ends.

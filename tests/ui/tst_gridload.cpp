@@ -3,12 +3,12 @@
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordFilter.h"
 #include "exiftool/ExifToolPath.h"
-#include "exiftool/ExifToolRunner.h"
 #include "service/FileSetService.h"
+#include "service/ServiceJob.h"
 #include "settings/Settings.h"
+#include "support/JobWait.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
-#include "ui/ProgressForm.h"
 #include "ui/ThumbGrid.h"
 #include "ui/WidgetUserInterface.h"
 
@@ -29,10 +29,12 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <functional>
@@ -78,7 +80,7 @@ void ClickMenuEntry(TfmMain& window, const QString& menuTitle, QAction* entry) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
 }
 
-// Runs check every 10 ms while the test waits inside the load, until it returns true once.
+// Runs check every 10 ms while the test waits for the load, until it returns true once.
 class TPoller {
 public:
     explicit TPoller(std::function<bool()> check) : fCheck(std::move(check)) {
@@ -96,8 +98,9 @@ private:
 
 } // namespace
 
-// A folder load as the user sees it: the grid fills in, Cancel (the button or Esc) stops it, the photos
-// whose keywords were not read say so, take part in no filter and get no write, and Refresh reads them.
+// A folder load as the user sees it: the grid fills in, keywords come beside the thumbnails, Stop (the
+// button or Esc) stops the thumbnails and then the read, the photos whose keywords were not read say so and
+// take part in no filter, and the window takes commands while the load runs.
 class TestGridLoad : public QObject {
     Q_OBJECT
 private slots:
@@ -145,147 +148,133 @@ private slots:
         fEnv.reset();
     }
 
-    void cancelStopsTheLoad_data() {
-        QTest::addColumn<QString>("phase");
+    // Stopping the thumbnails (Esc or the status bar's Stop) leaves the keyword read running: every
+    // photo's keywords come, some pictures do not.
+    void stopThumbnailsKeepsTheRead_data() {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("cached");         // opened before, half the photos changed since
-        QTest::addColumn<QString>("readMissing"); // how the photos left unread are read: "link" or "menu"
-        QTest::newRow("thumbnails, Esc") << "thumbnails"
-                                         << "esc" << false << "link";
-        QTest::newRow("thumbnails, Cancel button") << "thumbnails"
-                                                   << "button" << false << "menu";
-        QTest::newRow("thumbnails, Esc, cached") << "thumbnails"
-                                                 << "esc" << true << "link";
-        QTest::newRow("keywords, Esc") << "keywords"
-                                       << "esc" << false << "menu";
-        QTest::newRow("keywords, Cancel button") << "keywords"
-                                                 << "button" << false << "link";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("Stop button") << "button";
     }
-    void cancelStopsTheLoad() {
-        QFETCH(QString, phase);
+    void stopThumbnailsKeepsTheRead() {
         QFETCH(QString, how);
+        TFileSet& files = fWindow->FileSet();
+        TThumbGrid* grid = fWindow->DrawGrid;
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(250));
+        int listedCells = -1;
+        bool stopped = false;
+        TPoller poller([&] {
+            if (listedCells < 0 && files.CountFiltered() == kPhotos)
+                listedCells = grid->RowCount() * grid->ColCount();
+            int ready = 0;
+            for (const TFileInfo* fi : files.FilesAll())
+                ready += fi->ThumbReady.load() ? 1 : 0;
+            if (ready < 2 || !fWindow->btStopWork->isVisible())
+                return false;
+            if (how == "esc")
+                QTest::keyClick(grid, Qt::Key_Escape);
+            else
+                QTest::mouseClick(fWindow->btStopWork, Qt::LeftButton);
+            stopped = true;
+            return true;
+        });
+        // Typed into the folder box, as a user opens a folder: the call returns with every photo listed.
+        fWindow->edFolder->clear();
+        QTest::keyClicks(fWindow->edFolder, fFolder);
+        QTest::keyClick(fWindow->edFolder, Qt::Key_Return);
+        QCOMPARE(files.CountFiltered(), kPhotos);
+        QVERIFY(AwaitLoad(*fWindow));
+        QVERIFY(stopped);
+        QVERIFY(fWindow->Service().LastLoadCancelled());
+        QVERIFY(listedCells >= kPhotos); // the grid had every cell before the load ended
+        QVERIFY(!fWindow->StatusPanelWork->isVisible());
+        int withPicture = 0;
+        for (int p = 0; p < kPhotos; ++p) {
+            const TFileInfo* fi = files.GetFilesFiltered(p);
+            QVERIFY(fi->KeywordsRead);
+            QCOMPARE(grid->CellTextsAt(p).KeywordLines, QStringList{"orig"});
+            withPicture += fi->BmpThumbFullName.isEmpty() ? 0 : 1;
+            // A photo left without thumbnail by the stop has no fault either: an empty picture.
+            if (fi->BmpThumbFullName.isEmpty())
+                QCOMPARE(fi->ThumbFault, QString());
+        }
+        QVERIFY2(withPicture >= 2 && withPicture < kPhotos, qPrintable(QString::number(withPicture)));
+        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
+        QCOMPARE(fWindow->ListBoxKeywords->count(), 1);
+    }
+
+    // Stopping the keyword read (a second Esc or Stop when the thumbnails are done or stopped) leaves the
+    // photos not read yet saying so; they take part in no filter; Read missing keywords (the status bar's
+    // link or the menu) reads them and only them, and a keyword dropped on them reads them first.
+    void stopTheKeywordRead_data() {
+        QTest::addColumn<bool>("cached");         // opened before, half the photos changed since
+        QTest::addColumn<QString>("readMissing"); // "link", "menu" or "drop"
+        QTest::newRow("link") << false << "link";
+        QTest::newRow("menu, cached") << true << "menu";
+        QTest::newRow("drop") << false << "drop";
+    }
+    void stopTheKeywordRead() {
         QFETCH(bool, cached);
         QFETCH(QString, readMissing);
-        const bool duringThumbs = phase == "thumbnails";
         // The read is split in one ExifTool run per processor; the stand-in hangs all but the first.
-        if (!duringThumbs && std::thread::hardware_concurrency() < 2)
+        if (std::thread::hardware_concurrency() < 2)
             QSKIP("needs two ExifTool runs, one per processor");
         TFileSet& files = fWindow->FileSet();
         TThumbGrid* grid = fWindow->DrawGrid;
-        // The photos whose cache entries still fit: their keywords show even when the load stops
-        // before any is read.
+        // The photos whose cache entries still fit: their keywords show at once.
         QStringList unchanged;
         if (cached) {
-            fWindow->OpenFolder(fFolder, false);
+            QVERIFY(OpenAndWait(*fWindow, fFolder));
             QVERIFY(!fWindow->Service().LastLoadCancelled());
+            // More than one ExifTool run's worth changed, so that the read is split and one run hangs.
             QStringList changed;
             for (const TFileInfo* fi : files.FilesAll())
-                (changed.size() < unchanged.size() ? changed : unchanged) << fi->JpgFullName;
+                (unchanged.size() < 4 ? unchanged : changed) << fi->JpgFullName;
             QProcess retag;
             retag.start(FindExifTool(),
                         QStringList{"-q", "-overwrite_original", "-Keywords=orig", "-Caption-Abstract=new"} +
                             changed);
             QVERIFY(retag.waitForFinished(60000));
-            QCOMPARE(KeywordsInFile(changed.first()), QStringList{"orig"});
         }
-        if (duringThumbs)
-            fWindow->Service().SetThumbPause(std::chrono::milliseconds(250));
-
-        // Keywords reach the grid as ExifTool prints them: the records of the read that printed are
-        // filled, and the grid told, while the other read still runs.
+        QVERIFY(QFile(fControl + "hold").open(QIODevice::WriteOnly));
+        fUi->Messages.clear();
+        fWindow->OpenFolder(fFolder, false);
+        TServiceJob* load = fWindow->Service().CurrentLoad();
+        // Keywords reach the grid as ExifTool prints them, while the other read still runs.
         QSet<const TFileInfo*> toldWhileRunning;
-        const auto repaint = fWindow->Service().LoadObserver.OnRecordsChanged;
-        fWindow->Service().LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& records) {
+        connect(load, &TServiceJob::RecordsChanged, this, [&](const std::vector<TFileInfo*>& records) {
             for (const TFileInfo* fi : records)
-                if (fi->KeywordsRead && ExifToolBusy())
+                if (fi->KeywordsRead && !fWindow->Service().LoadKeywordsDone())
                     toldWhileRunning.insert(fi);
-            repaint(records);
-        };
-        QElapsedTimer sincePrinted;
-        if (!duringThumbs)
-            QVERIFY(QFile(fControl + "hold").open(QIODevice::WriteOnly));
-
-        int listedCells = -1;
-        int keywordsListedAtCancel = -1;
-        bool cancelled = false;
-        TPoller poller([&] {
-            if (listedCells < 0 && files.CountFiltered() == kPhotos)
-                listedCells = grid->RowCount() * grid->ColCount();
-            // Thumbnails: once some are made. Keywords: once one read has printed and the other hangs.
-            bool time = false;
-            if (duringThumbs) {
-                int ready = 0;
-                for (const TFileInfo* fi : files.FilesAll())
-                    ready += fi->ThumbReady.load() ? 1 : 0;
-                time = ready >= 2;
-            } else if (QFile::exists(fControl + "printed")) {
-                if (!sincePrinted.isValid())
-                    sincePrinted.start();
-                // Without what was printed applied the cancel comes late, and the test fails below.
-                time = !toldWhileRunning.isEmpty() || sincePrinted.elapsed() > 5000;
-            }
-            if (!time)
-                return false;
-            keywordsListedAtCancel = fWindow->ListBoxKeywords->count();
-            if (how == "esc") {
-                QTest::keyClick(grid, Qt::Key_Escape);
-            } else {
-                // The window comes only after the delay, with its Cancel button.
-                TProgressForm* form = fUi->ProgressForm();
-                if (!form || !form->isVisible() || !form->CancelButton->isVisible())
-                    return false;
-                QTest::mouseClick(form->CancelButton, Qt::LeftButton);
-            }
-            cancelled = true;
-            return true;
         });
-        // Typed into the folder box, as a user opens a folder.
-        fWindow->edFolder->clear();
-        QTest::keyClicks(fWindow->edFolder, fFolder);
-        QTest::keyClick(fWindow->edFolder, Qt::Key_Return);
-        QVERIFY(cancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fControl + "printed"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fWindow->Service().LoadThumbsDone(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(toldWhileRunning.size() + unchanged.size() > 0, 10000);
+        QTest::qWait(300); // what the first read printed is taken
+        const int keywordsListed = fWindow->ListBoxKeywords->count();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(AwaitLoad(*fWindow));
         QVERIFY(fWindow->Service().LastLoadCancelled());
-        QVERIFY(listedCells >= kPhotos); // the grid had every cell before the load ended
-        QCOMPARE(files.CountFiltered(), kPhotos);
-        QCOMPARE(fUi->ProgressForm(), nullptr);
-        int notRead = 0;
-        for (const TFileInfo* fi : files.FilesAll())
-            notRead += fi->KeywordsRead ? 0 : 1;
-        QCOMPARE(fWindow->StatusPanelFiles->text(),
-                 QString("Files: %1, keywords not read: %2 (<a href=\"read-missing\">read them</a>)")
-                     .arg(kPhotos)
-                     .arg(notRead));
-        QVERIFY(fWindow->aReadMissingKeywords->isEnabled());
+        QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | "))); // a stop is no failure
+        QCOMPARE(keywordsListed, 1); // the keyword list took the keywords read while the other read ran
+        QFile::remove(fControl + "hold");
 
         QList<int> read, unread;
         for (int p = 0; p < kPhotos; ++p) {
             const TFileInfo* fi = files.GetFilesFiltered(p);
             (fi->KeywordsRead ? read : unread) << p;
-            const QStringList lines = grid->CellTextsAt(p).KeywordLines;
-            QCOMPARE(lines, fi->KeywordsRead ? QStringList{"orig"} : TThumbGrid::KeywordsNotReadLines());
-            // A photo left without thumbnail by the cancel has no fault either: an empty picture.
-            if (fi->BmpThumbFullName.isEmpty())
-                QCOMPARE(fi->ThumbFault, QString());
+            QCOMPARE(grid->CellTextsAt(p).KeywordLines,
+                     fi->KeywordsRead ? QStringList{"orig"} : TThumbGrid::KeywordsNotReadLines());
+            QVERIFY(!fi->BmpThumbFullName.isEmpty());
         }
-        int withPicture = 0;
+        QVERIFY2(!read.isEmpty() && !unread.isEmpty(), qPrintable(QString::number(read.size())));
         for (const TFileInfo* fi : files.FilesAll())
-            withPicture += fi->BmpThumbFullName.isEmpty() ? 0 : 1;
-        if (duringThumbs) {
-            // The load stopped before the keywords were read: only the cache's are shown.
-            QStringList readPaths;
-            for (int p : read)
-                readPaths << files.GetFilesFiltered(p)->JpgFullName;
-            QCOMPARE(readPaths, unchanged);
-            QVERIFY2(withPicture >= 2 && withPicture < kPhotos, qPrintable(QString::number(withPicture)));
-        } else {
-            QCOMPARE(withPicture, kPhotos);
-            // One read printed all its photos, the other none: both kinds are there.
-            QVERIFY2(!read.isEmpty() && !unread.isEmpty(), qPrintable(QString::number(read.size())));
-            QCOMPARE(toldWhileRunning.size(), read.size());
-            // The keyword list took the keywords read while the other read still ran.
-            QCOMPARE(keywordsListedAtCancel, 1);
-        }
-        fWindow->Service().LoadObserver.OnRecordsChanged = repaint;
+            if (unchanged.contains(fi->JpgFullName))
+                QVERIFY(fi->KeywordsRead); // from the cache
+        QCOMPARE(fWindow->StatusPanelFiles->text(),
+                 QString("Files: %1, keywords not read: %2 (<a href=\"read-missing\">read them</a>)")
+                     .arg(kPhotos)
+                     .arg(unread.size()));
+        QVERIFY(fWindow->aReadMissingKeywords->isEnabled());
 
         // No keyword filter shows an unread photo, not even the one for photos without keywords.
         fWindow->KeywordFilter().ClearFilter();
@@ -302,105 +291,69 @@ private slots:
         fWindow->aClearFilter->trigger();
         QCOMPARE(files.CountFiltered(), kPhotos);
 
-        // A drop onto all of them writes only to the photos whose keywords were read, and says once
-        // which were left out.
-        QFile::remove(fControl + "hold");
-        QTRY_VERIFY(fWindow->isActiveWindow()); // back from the progress window
-        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(files.SelectedCount(), kPhotos);
-        fUi->Messages.clear();
-        DropOnGrid(*fWindow, {"dropped"}, 0);
-        WaitForExifToolIdle();
-        QCoreApplication::processEvents();
-        for (int p = 0; p < kPhotos; ++p) {
-            const TFileInfo* fi = files.GetFilesFiltered(p);
-            const QStringList expected =
-                read.contains(p) ? QStringList{"dropped", "orig"} : QStringList{"orig"};
-            QCOMPARE(KeywordsInFile(fi->JpgFullName), expected);
-            QCOMPARE(fi->KeywordList.ToStringList(), read.contains(p) ? expected : QStringList{});
-        }
-        QTRY_COMPARE(fUi->Messages.size(), 1);
-        const QString told = fUi->Messages.first();
-        QVERIFY2(told.contains(QString::number(unread.size()) + " file"), qPrintable(told));
-        QVERIFY2(told.contains(files.GetFilesFiltered(unread.first())->JpgFullName +
-                               ": its keywords were not read"),
-                 qPrintable(told));
-        for (int p : read)
-            QVERIFY(!told.contains(files.GetFilesFiltered(p)->JpgFullName + ":"));
-
-        fWindow->Service().SetThumbPause(std::chrono::milliseconds(0));
-        // Read missing keywords reads the photos left unread and only them: the others keep what they
-        // show, no thumbnail is made again, and the load's keyword cache learns what was read.
-        QHash<QString, QDateTime> thumbTimes; // by record path; invalid for none
+        QHash<QString, QDateTime> thumbTimes; // by record path
         for (const TFileInfo* fi : files.FilesAll())
-            thumbTimes.insert(fi->JpgFullName, fi->BmpThumbFullName.isEmpty()
-                                                   ? QDateTime()
-                                                   : QFileInfo(fi->BmpThumbFullName).lastModified());
-        const auto keywordsAt = [&read](int p) {
-            return read.contains(p) ? QStringList{"dropped", "orig"} : QStringList{"orig"};
-        };
-        QSet<const TFileInfo*> readNow;
-        fWindow->Service().LoadObserver.OnRecordsChanged = [&](const std::vector<TFileInfo*>& records) {
-            readNow.unite(QSet<const TFileInfo*>(records.begin(), records.end()));
-            repaint(records);
-        };
-        if (readMissing == "link")
-            ClickStatusBarLink(*fWindow);
-        else
-            ClickMenuEntry(*fWindow, "View", fWindow->aReadMissingKeywords);
-        fWindow->Service().LoadObserver.OnRecordsChanged = repaint;
-        QSet<const TFileInfo*> wasUnread;
-        for (int p : unread)
-            wasUnread.insert(files.GetFilesFiltered(p));
-        QCOMPARE(readNow, wasUnread);
+            thumbTimes.insert(fi->JpgFullName, QFileInfo(fi->BmpThumbFullName).lastModified());
+        QStringList expected{"orig"};
+        if (readMissing == "drop") {
+            // A drop onto all of them reads the unread photos first, then writes every one.
+            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(files.SelectedCount(), kPhotos);
+            DropOnGrid(*fWindow, {"dropped"}, 0);
+            QVERIFY(AwaitIdle(fWindow->Service()));
+            expected = QStringList{"dropped", "orig"};
+            QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ") + " @ " + QString::number(fUi->Messages.size())));
+        } else {
+            TServiceJob* job = nullptr;
+            if (readMissing == "link")
+                ClickStatusBarLink(*fWindow);
+            else
+                ClickMenuEntry(*fWindow, "View", fWindow->aReadMissingKeywords);
+            for (TServiceJob* candidate : fWindow->Service().findChildren<TServiceJob*>())
+                if (candidate->Kind() == TServiceJob::TKind::ReadKeywords && !candidate->IsFinished())
+                    job = candidate;
+            QVERIFY(job);
+            QVERIFY(AwaitJob(job));
+        }
         for (int p = 0; p < kPhotos; ++p) {
             const TFileInfo* fi = files.GetFilesFiltered(p);
             QVERIFY(fi->KeywordsRead);
-            QCOMPARE(fi->KeywordList.ToStringList(), keywordsAt(p));
-            QCOMPARE(grid->CellTextsAt(p).KeywordLines, keywordsAt(p));
-            const QDateTime made = thumbTimes.value(fi->JpgFullName);
-            QCOMPARE(fi->BmpThumbFullName.isEmpty(), !made.isValid());
-            if (made.isValid())
-                QCOMPARE(QFileInfo(fi->BmpThumbFullName).lastModified(), made);
+            QCOMPARE(fi->KeywordList.ToStringList(), expected);
+            QCOMPARE(KeywordsInFile(fi->JpgFullName), expected);
+            QCOMPARE(grid->CellTextsAt(p).KeywordLines, expected);
+            // No thumbnail is made again.
+            QCOMPARE(QFileInfo(fi->BmpThumbFullName).lastModified(), thumbTimes.value(fi->JpgFullName));
         }
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
         QVERIFY(!fWindow->aReadMissingKeywords->isEnabled());
         QStringList listed;
         for (int i = 0; i < fWindow->ListBoxKeywords->count(); ++i)
             listed << fWindow->ListBoxKeywords->item(i)->text();
-        const QStringList allKeywords = read.isEmpty() ? QStringList{"orig"} : QStringList{"dropped", "orig"};
-        QCOMPARE(listed, allKeywords);
-        fWindow->KeywordFilter().ContainSome.Add("orig");
-        fWindow->aRefreshFilter->trigger();
-        QCOMPARE(files.CountFiltered(), kPhotos);
-        fWindow->KeywordFilter().ClearFilter();
-        fWindow->aClearFilter->trigger();
+        QCOMPARE(listed, expected);
+
         // Opened again with no ExifTool to run, the folder shows every photo's keywords from the cache.
         fUi->Messages.clear();
         fWindow->Service().SetExifToolPath(fEnv->Root() + "no-exiftool");
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder));
         fWindow->Service().SetExifToolPath(fStandIn);
         QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ")));
         for (int p = 0; p < kPhotos; ++p)
-            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), keywordsAt(p));
+            QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
 
-        // Refresh (F5) reads them all.
+        // Refresh (F5) reads them all and makes every thumbnail.
         QTest::keyClick(grid, Qt::Key_F5);
+        QVERIFY(AwaitLoad(*fWindow));
         QVERIFY(!fWindow->Service().LastLoadCancelled());
-        QCOMPARE(files.CountFiltered(), kPhotos);
         for (int p = 0; p < kPhotos; ++p) {
             const TFileInfo* fi = files.GetFilesFiltered(p);
             QVERIFY(fi->KeywordsRead);
             QVERIFY(!fi->BmpThumbFullName.isEmpty());
             QCOMPARE(fi->KeywordList.ToStringList(), KeywordsInFile(fi->JpgFullName));
-            QCOMPARE(grid->CellTextsAt(p).KeywordLines, fi->KeywordList.ToStringList());
         }
-        QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
     }
 
     // Enter in the folder box while its completion list is open opens the folder as Enter without it:
-    // one load that reads every keyword and makes every thumbnail, even when the progress window comes
-    // (and Qt closes the list) during the load.
+    // one load that reads every keyword and makes every thumbnail, the status bar showing its progress.
     void enterWithCompletionListOpen_data() {
         QTest::addColumn<bool>("chosen"); // the folder picked in the list with Down, else typed in full
         QTest::newRow("typed") << false;
@@ -408,7 +361,7 @@ private slots:
     }
     void enterWithCompletionListOpen() {
         QFETCH(bool, chosen);
-        // Long enough for the progress window: about two seconds of thumbnails in all.
+        // About two seconds of thumbnails in all.
         const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         fWindow->Service().SetThumbPause(std::chrono::milliseconds(2000 * workers / kPhotos));
         QCompleter* completer = fWindow->edFolder->completer();
@@ -422,7 +375,7 @@ private slots:
         };
         bool progressShown = false;
         TPoller poller([&] {
-            progressShown = fUi->ProgressForm() && fUi->ProgressForm()->isVisible();
+            progressShown = fWindow->StatusPanelWork->isVisible() && fWindow->ProgressWork->isVisible();
             return progressShown;
         });
         const QString folder = QDir::cleanPath(fFolder);
@@ -440,6 +393,7 @@ private slots:
             QCOMPARE(fWindow->edFolder->text(), folder);
         }
         QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(AwaitLoad(*fWindow));
         QVERIFY(progressShown);
         QCOMPARE(loads, 1);
         QVERIFY(!fWindow->Service().LastLoadCancelled());
@@ -456,6 +410,7 @@ private slots:
         QCOMPARE(fWindow->ListBoxKeywords->count(), 1);
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
         QVERIFY(fWindow->DrawGrid->hasFocus());
+        QVERIFY(!fWindow->StatusPanelWork->isVisible());
         QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ")));
         // Nothing more comes once the events left by the list have run.
         QTest::qWait(100);
@@ -487,37 +442,43 @@ private slots:
             }
             return false;
         });
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder));
         QCOMPARE(step, 3);
         QVERIFY(!fWindow->Service().LastLoadCancelled());
     }
 
-    // While a load runs the window paints, but no other command starts: keys that would start one wait.
-    // Closing the window stops the load, and the window closes when it has stopped.
-    void otherInputWaitsDuringTheLoad() {
-        fWindow->Service().SetThumbPause(std::chrono::milliseconds(100));
+    // While the thumbnails are still being made the window takes every command: a keyword dropped on the
+    // photos whose keywords are read lands in the files before the thumbnails are done; a new folder opened
+    // meanwhile ends the load cleanly; closing the window stops the load and closes it.
+    void tagDuringTheLoad() {
+        const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(4000 * workers / kPhotos));
         TFileSet& files = fWindow->FileSet();
-        bool tried = false;
-        bool openInside = false;
-        TPoller poller([&] {
-            if (files.CountFiltered() != kPhotos)
-                return false;
-            QTest::keyClick(fWindow->DrawGrid, Qt::Key_A, Qt::ControlModifier); // select all
-            QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);                     // refresh inside the load
-            QTest::keyClick(fWindow->DrawGrid, Qt::Key_Delete);                 // delete keywords
-            fWindow->close();
-            openInside = fWindow->isVisible();
-            tried = true;
-            return true;
-        });
         fWindow->OpenFolder(fFolder, false);
-        QVERIFY(tried);
-        QVERIFY(openInside);
-        QVERIFY(fWindow->Service().LastLoadCancelled());
-        QCOMPARE(files.SelectedCount(), 0);
+        TServiceJob* load = fWindow->Service().CurrentLoad();
+        QTRY_VERIFY_WITH_TIMEOUT(fWindow->Service().LoadKeywordsDone(), 60000);
+        QVERIFY(!fWindow->Service().LoadThumbsDone());
+        QTest::keyClick(fWindow->DrawGrid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(files.SelectedCount(), kPhotos);
+        DropOnGrid(*fWindow, {"during"}, 0);
+        QCOMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), (QStringList{"during", "orig"}));
+        QVERIFY(AwaitIdle(fWindow->Service()));
+        QVERIFY(!fWindow->Service().LoadThumbsDone());
+        QVERIFY(!load->IsFinished());
+        QCOMPARE(KeywordsInFile(files.GetFilesFiltered(kPhotos - 1)->JpgFullName),
+                 (QStringList{"during", "orig"}));
+
+        // Another folder opened during the load: the old load ends as stopped, the new one runs whole.
+        const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 3);
+        QVERIFY(OpenAndWait(*fWindow, other));
+        QVERIFY(load->IsFinished() && load->WasCancelled());
+        QCOMPARE(files.CountAll(), 3);
+
+        fWindow->OpenFolder(fFolder, false);
+        QTRY_VERIFY(files.CountFiltered() == kPhotos);
+        fWindow->close();
         QTRY_VERIFY(!fWindow->isVisible());
-        for (const TFileInfo* fi : files.FilesAll())
-            QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"orig"});
+        QVERIFY(fWindow->Service().LastLoadCancelled() || fWindow->Service().CurrentLoad()->IsFinished());
     }
 
 private:

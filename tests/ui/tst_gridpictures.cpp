@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "support/JobWait.h"
+
 #include "catalogue/FileSet.h"
 #include "imaging/ZpBitmap.h"
 #include "settings/CellLayout.h"
@@ -46,7 +48,7 @@ private slots:
         window.resize(1200, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         QCOMPARE(window.FileSet().CountFiltered(), 3);
         const QStringList reasons{QString(), "the file ends early", "not a JPEG file"};
         TThumbGrid* grid = window.DrawGrid;
@@ -94,7 +96,7 @@ private slots:
         window.resize(1200, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         TThumbGrid* grid = window.DrawGrid;
         const qreal ratio = grid->devicePixelRatioF();
         if (qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2"))
@@ -142,7 +144,7 @@ private slots:
 
         TfmMain window;
         window.show();
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         QCOMPARE(window.FileSet().CountFiltered(), 2);
         const auto tip = [&](int position) {
             QTextDocument shown;

@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "support/JobWait.h"
+
 #include "catalogue/FileSet.h"
 #include "support/FileBytes.h"
 #include "ui/KeywordListBox.h"
@@ -75,7 +77,7 @@ private slots:
         fWindow->show();
         fWindow->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         fList = fEnv->Root() + QStringLiteral("list.txt");
         WriteFile(
             fList,
@@ -166,7 +168,7 @@ private slots:
         QCOMPARE(fWindow->LastDragDropKeywordList.ToStringList(), QStringList{"Paris"});
         QTRY_COMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), QStringList{"Paris"});
         // Opening the folder again waits for the write and reads the file back.
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         QCOMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), QStringList{"Paris"});
         QCOMPARE(KeywordsInFile(files.GetFilesFiltered(0)->JpgFullName), QStringList{"Paris"});
         QCOMPARE(FileField(files.GetFilesFiltered(0)->JpgFullName, "-XMP-dc:Subject"), QStringList{"Paris"});

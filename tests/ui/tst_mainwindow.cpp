@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "support/JobWait.h"
+
 #include "catalogue/FileSet.h"
 #include "settings/CellLayout.h"
 #include "settings/Settings.h"
@@ -131,12 +133,12 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Zephlo"));
         QCOMPARE(window.StatusPanelKeywords->text(), QStringLiteral("Keywords: 0"));
         QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 0"));
-        window.OpenFolder(empty, false);
+        QVERIFY(OpenAndWait(window, empty, false));
         QCOMPARE(window.windowTitle(), QStringLiteral("Empty"));
         QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 0"));
         QCOMPARE(window.DrawGrid->ColCount(), 1);
         QCOMPARE(window.DrawGrid->RowCount(), 1);
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         QCOMPARE(window.windowTitle(), QStringLiteral("Ten"));
         QCOMPARE(window.StatusPanelFiles->text(), QStringLiteral("Files: 10"));
         QCOMPARE(Settings().GetMRU(1), fTen);
@@ -202,7 +204,7 @@ private slots:
         const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 3);
         TfmMain window;
         window.show();
-        window.OpenFolder(other, false);
+        QVERIFY(OpenAndWait(window, other, false));
         window.FileSet().SelectSingle(window.FileSet().GetFilesAll(1));
         window.edFolder->setFocus();
         window.edFolder->selectAll();
@@ -211,6 +213,7 @@ private slots:
         if (window.edFolder->completer()->popup()->isVisible())
             window.edFolder->completer()->popup()->hide();
         QTest::keyClick(window.edFolder, Qt::Key_Return);
+        QVERIFY(AwaitLoad(window));
         if (opened.isEmpty()) {
             QCOMPARE(fEnv->UI.Told(), QStringList{message});
             QCOMPARE(window.CurrentFolderName(), other);
@@ -324,7 +327,7 @@ private slots:
         QFETCH(QString, expected);
         TfmMain window;
         window.show();
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         FitGridColumns(window, 4);
         QCOMPARE(window.DrawGrid->ColCount(), 4);
         for (QString click : clicks.split(QLatin1Char(';'))) {
@@ -341,7 +344,7 @@ private slots:
     void keyboardMovesSelectLikeClicks() {
         TfmMain window;
         window.show();
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         FitGridColumns(window, 4);
         TThumbGrid* grid = window.DrawGrid;
         QCOMPARE(grid->RowCount(), 3);
@@ -382,7 +385,7 @@ private slots:
         QFETCH(bool, singleEnabled);
         TfmMain window;
         window.show();
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         FitGridColumns(window, 4);
         for (int p : ParseList(selectedBefore))
             window.FileSet().GetFilesFiltered(p)->Selected = true;
@@ -402,7 +405,7 @@ private slots:
         TfmMain window;
         window.resize(1200, 700);
         window.show();
-        window.OpenFolder(many, false);
+        QVERIFY(OpenAndWait(window, many, false));
         FitGridColumns(window, 2);
         TThumbGrid* grid = window.DrawGrid;
         ClickPosition(window, 0, {});
@@ -437,7 +440,7 @@ private slots:
         TfmMain window;
         window.show();
         window.cbIncludeSubfolders->setChecked(true);
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         QCOMPARE(ShownNames(window), (QStringList{"b.JPEG", "c.Jpe", "d.jpeg", "img01.jpg", "Sub/e.JPG"}));
         // Told in the status bar, not in a box; the details come with a click on their link.
         QCOMPARE(fEnv->UI.Messages, QStringList{});
@@ -466,12 +469,12 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("Sea"));
         window.DrawGrid->setFocus();
         window.aPasteKeywords->trigger();
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         // Each open tells of its own folder: the note is there once, not once per open.
         QCOMPARE(notice->text().count(QStringLiteral("left out")), 1);
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         QVERIFY(!notice->isVisible());
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         for (const TFileInfo* fi : window.FileSet().FilesFiltered()) {
             QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"Sea"});
             QCOMPARE(KeywordsInFile(fi->JpgFullName), QStringList{"Sea"});
@@ -495,7 +498,7 @@ private slots:
         TfmMain window;
         window.resize(1200, 800);
         window.show();
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         TThumbGrid* grid = window.DrawGrid;
         QStringList keywords;
         for (int i = 1; i <= 26; ++i)
@@ -504,7 +507,7 @@ private slots:
         QApplication::clipboard()->setText(keywords.join(QLatin1Char('\n')));
         grid->setFocus();
         window.aPasteKeywords->trigger();
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder, false));
         QCOMPARE(KeywordsInFile(window.FileSet().GetFilesFiltered(1)->JpgFullName), keywords);
 
         const TThumbGrid::TCellTexts longCell = grid->CellTextsAt(1);
@@ -581,7 +584,7 @@ private slots:
         TfmMain window;
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         window.FileSet().SelectAll();
         window.FileSet().GetFilesFiltered(1)->Selected = false;
         window.DrawGrid->setFocus();
@@ -612,7 +615,7 @@ private slots:
     void typedLetterGoesToTheFilterBox() {
         TfmMain window;
         window.show();
-        window.OpenFolder(fTen, false);
+        QVERIFY(OpenAndWait(window, fTen, false));
         window.DrawGrid->setFocus();
         QTest::keyClick(window.DrawGrid, Qt::Key_Minus);
         QCOMPARE(window.edFilter->text(), QString());

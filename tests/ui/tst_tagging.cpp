@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "support/JobWait.h"
+
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolRunner.h"
@@ -70,7 +72,7 @@ private slots:
         fWindow->show();
         fWindow->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fWindow.get()));
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
     }
     void cleanup() {
         fWindow.reset();
@@ -172,7 +174,7 @@ private slots:
         QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 2"));
         // A new folder shows all its files.
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         QCOMPARE(fWindow->StatusPanelFiles->text(), QStringLiteral("Files: 6"));
         QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
     }
@@ -213,7 +215,7 @@ private slots:
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
         }
         // What the window shows is in the files.
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         for (int p = 0; p < files.CountFiltered(); ++p)
             QCOMPARE(KeywordsInFile(files.GetFilesFiltered(p)->JpgFullName),
                      files.GetFilesFiltered(p)->KeywordList.ToStringList());
@@ -281,7 +283,7 @@ private slots:
         fWindow->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), fWindow.get());
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_F4);
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
         for (int p = 0; p < files.CountFiltered(); ++p) {
             const QStringList expected = (p == 1 || p == 2 || p == 4) ? chosen : QStringList{};
@@ -319,40 +321,40 @@ private slots:
 
         SelectPositions(*fWindow, {1, 2, 4});
         PasteIntoSelected(*fWindow, {"Sea", "sky"});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         const QList<QStringList> first = held();
         SelectPositions(*fWindow, {2, 3});
         if (command == "paste")
             PasteIntoSelected(*fWindow, {"boat"});
         else
             fWindow->aDeleteAllKeyWords->trigger();
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         const QList<QStringList> second = held();
         QVERIFY(second != first && first != empty);
         QCOMPARE(fWindow->aUndo->text(), undoText);
         QVERIFY(fWindow->aUndo->isEnabled() && !fWindow->aRedo->isEnabled());
 
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(held(), first);
         QCOMPARE(files.GetFilesFiltered(2)->KeywordList.ToStringList(), (QStringList{"Sea", "sky"}));
         QCOMPARE(fWindow->aRedo->text(), QString(undoText).replace("Undo", "Redo"));
         QCOMPARE(fWindow->aUndo->text(), QStringLiteral("&Undo add 2 keywords (3 photos)"));
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(held(), empty);
         QVERIFY(!fWindow->aUndo->isEnabled());
         QCOMPARE(fWindow->aUndo->text(), QStringLiteral("&Undo"));
 
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(held(), first);
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(held(), second);
         QVERIFY(!fWindow->aRedo->isEnabled());
         // The records show what the files hold.
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         for (int p = 0; p < files.CountFiltered(); ++p)
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), second[p]);
         QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
@@ -381,14 +383,15 @@ private slots:
             return keywords;
         };
 
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         QCOMPARE(shown(), QStringList(6, QStringLiteral("Claimed")));
         QCOMPARE(ListTexts(fWindow->ListBoxKeywords), QStringList{"Claimed"});
         fWindow->DrawGrid->setFocus();
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_F5);
+        QVERIFY(AwaitLoad(*fWindow));
         QCOMPARE(shown(), QStringList(6, QString()));
         QCOMPARE(ListTexts(fWindow->ListBoxKeywords), QStringList());
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         QCOMPARE(shown(), QStringList(6, QString()));
         QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
     }
@@ -398,13 +401,13 @@ private slots:
         TFileSet& files = fWindow->FileSet();
         SelectPositions(*fWindow, {0, 1});
         PasteIntoSelected(*fWindow, {"Sea"});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         const QString changed = files.GetFilesFiltered(1)->JpgFullName;
         QProcess other;
         other.start(FindExifTool(), {"-q", "-overwrite_original", "-keywords+=boat", changed});
         QVERIFY(other.waitForFinished(30000));
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(KeywordsInFile(files.GetFilesFiltered(0)->JpgFullName), QStringList());
         QCOMPARE(KeywordsInFile(changed), (QStringList{"boat", "Sea"}));
         QCOMPARE(fEnv->UI.Told().size(), 1);
@@ -420,13 +423,13 @@ private slots:
         SelectPositions(*fWindow, {0});
         const QString photo = files.GetFilesFiltered(0)->JpgFullName;
         PasteIntoSelected(*fWindow, {"Sea"});
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(KeywordsInFile(photo), QStringList{"Sea"});
         const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 2);
-        fWindow->OpenFolder(other, false);
+        QVERIFY(OpenAndWait(*fWindow, other, false));
         QCOMPARE(fWindow->aUndo->text(), QStringLiteral("&Undo add \"Sea\" (1 photo)"));
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);
-        WaitForExifToolIdle();
+        QVERIFY(AwaitIdle(fWindow->Service()));
         QCOMPARE(KeywordsInFile(photo), QStringList());
         for (int p = 0; p < files.CountFiltered(); ++p) {
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.Count(), 0);
@@ -464,7 +467,7 @@ private slots:
         QCOMPARE(ListTexts(fWindow->ListBoxRecent), (QStringList{"boat", "sky"}));
         SelectPositions(*fWindow, {3, 5});
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_F4);
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         for (int p = 0; p < files.CountFiltered(); ++p) {
             const QStringList expected = p == 0               ? QStringList{"boat", "sea", "sky"}
                                          : (p == 3 || p == 5) ? QStringList{"boat", "sky"}
@@ -493,7 +496,7 @@ private slots:
         // The vocabulary holds the new spelling once.
         QCOMPARE(ListTexts(fWindow->ListBoxKeywords), (QStringList{"boat", "Sea"}));
         QCOMPARE(fWindow->GlobalKeywordList().ToStringList(), (QStringList{"boat", "Sea"}));
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         for (int p = 0; p < files.CountFiltered(); ++p) {
             const QStringList expected = (p == 0 || p == 2) ? QStringList{"boat", "Sea"} : QStringList{};
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);
@@ -536,7 +539,7 @@ private slots:
         fEnv->UI.Answer = answer;
         fWindow->aDeleteAllKeyWords->trigger();
         QCOMPARE(fEnv->UI.Questions, question.isEmpty() ? QStringList() : QStringList{question});
-        fWindow->OpenFolder(fFolder, false);
+        QVERIFY(OpenAndWait(*fWindow, fFolder, false));
         for (int p : selected) {
             const QStringList expected = deleted ? QStringList{} : QStringList{"boat", "sea"};
             QCOMPARE(files.GetFilesFiltered(p)->KeywordList.ToStringList(), expected);

@@ -77,20 +77,16 @@ bool AppendKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent) {
     return ReadKeywordsFromFile(GlobalKeywordList, parent, true);
 }
 
-bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString& ExifToolPath,
-                                 QWidget* parent) {
+QStringList ChooseJpgFolderFiles(QWidget* parent) {
     const QString folder = QFileDialog::getExistingDirectory(
         parent, QStringLiteral("Select folder with JPG files"), Settings().GetMRU(1));
     if (folder.isEmpty())
-        return false;
+        return {};
     // The same photos a folder load lists, and the same word about those it cannot open.
     QStringList unrepresentable;
     const QStringList files = TFileSetService::ListJpgFilesSorted(folder, true, &unrepresentable);
     if (!unrepresentable.isEmpty())
         UserInterface().ShowMessage(TFileSetService::UnrepresentableNamesMessage(unrepresentable),
                                     TMessageKind::Warning);
-    if (files.isEmpty())
-        return false;
-    GlobalKeywordList.AddStrings(GetKeywordsFromFiles(ExifToolPath, files));
-    return true;
+    return files;
 }

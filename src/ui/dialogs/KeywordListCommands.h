@@ -15,6 +15,6 @@ bool SaveKeywordsToFile(const TZpStringList& GlobalKeywordList, QWidget* parent 
 bool LoadKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent = nullptr);
 // Adds the entries of a file the user picks (an entry present already keeps its spelling).
 bool AppendKeywordsFromFile(TZpStringList& GlobalKeywordList, QWidget* parent = nullptr);
-// Adds the keywords of every JPEG file in a folder the user picks and in all its subfolders.
-bool AppendKeywordsFromJpgFolder(TZpStringList& GlobalKeywordList, const QString& ExifToolPath,
-                                 QWidget* parent = nullptr);
+// The JPEG files of a folder the user picks and of all its subfolders, whose keywords are to join the
+// list; empty when the user picks none.
+QStringList ChooseJpgFolderFiles(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
+#include "support/JobWait.h"
 #include "ui/dialogs/KeywordListCommands.h"
 
 #include <QApplication>
@@ -127,7 +128,11 @@ private slots:
         Settings().SetLastKeywordsFileFolder(fFolder);
         QString seen;
         AnswerDialog(top, &seen);
-        QVERIFY(AppendKeywordsFromJpgFolder(vocabulary, ExifToolPath));
+        // The photos of the folder and all its subfolders; their keywords are read through the queue.
+        const QStringList files = ChooseJpgFolderFiles();
+        QCOMPARE(files.size(), 2);
+        TFileSetService service(ExifToolPath);
+        QVERIFY(Ran(service.ReadKeywordsOfFiles(files, [&](const TZpStringList& read) { vocabulary.AddStrings(read); })));
         QCOMPARE(seen, opened);
         QCOMPARE(vocabulary.ToStringList(), (QStringList{"Boat", "Harbour", "sky", "Zürich"}));
         QCOMPARE(Settings().LastKeywordsFileFolder(), fFolder);
@@ -135,7 +140,7 @@ private slots:
 
         // A folder without JPEG files adds nothing.
         AnswerDialog(fFolder);
-        QVERIFY(!AppendKeywordsFromJpgFolder(vocabulary, ExifToolPath));
+        QVERIFY(ChooseJpgFolderFiles().isEmpty());
         QCOMPARE(vocabulary.Count(), 4);
     }
 

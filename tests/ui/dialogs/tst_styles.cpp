@@ -136,7 +136,7 @@ private slots:
         window.resize(1400, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(window, folder));
         window.FileSet().GetFilesFiltered(0)->KeywordList = TZpStringList{"HEATH", "MOOR"};
         window.FileSet().GetFilesFiltered(1)->Selected = true;
         TThumbGrid* grid = window.DrawGrid;

@@ -1,0 +1,91 @@
+// The main window and the service's jobs: a load, a keyword read, a write, an undo run in the background
+// while the window answers; the status bar shows what runs and how far, with a button that stops it.
+#include "service/FileSetService.h"
+#include "service/ServiceJob.h"
+#include "ui/MainWindow.h"
+#include "ui/ThumbGrid.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QToolButton>
+
+void TfmMain::WatchJob(TServiceJob* job) {
+    if (!job)
+        return;
+    fJobs.append(job);
+    connect(job, &TServiceJob::RecordsChanged, this, &TfmMain::RecordsChanged);
+    connect(job, &TServiceJob::ProgressChanged, this, &TfmMain::UpdateWorkPanel);
+    connect(job, &TServiceJob::Finished, this, [this, job] {
+        fJobs.removeAll(job);
+        UpdateWorkPanel();
+        if (job->Kind() != TServiceJob::TKind::Load) {
+            DrawGrid->Invalidate();
+            UpdateStatusBar();
+        }
+    });
+    // A job that goes before it has ended (its folder was closed) takes its place in the panel with it.
+    connect(job, &QObject::destroyed, this, [this, job] {
+        fJobs.removeAll(job);
+        UpdateWorkPanel();
+    });
+    UpdateWorkPanel();
+}
+
+void TfmMain::UpdateWorkPanel() {
+    // The load first: it is what the user waits for; else the newest write.
+    TServiceJob* shown = nullptr;
+    for (TServiceJob* job : std::as_const(fJobs))
+        if (!job->IsFinished() && (!shown || job->Kind() == TServiceJob::TKind::Load ||
+                                   shown->Kind() != TServiceJob::TKind::Load))
+            shown = job;
+    const bool running = shown != nullptr;
+    StatusPanelWork->setVisible(running);
+    ProgressWork->setVisible(running);
+    btStopWork->setVisible(running && shown->CanCancel());
+    fStopShortcut->setEnabled(running && shown->CanCancel());
+    if (!running)
+        return;
+    StatusPanelWork->setText(shown->Step().isEmpty() ? shown->Title() : shown->Step());
+    if (shown->Total() > 0) {
+        ProgressWork->setRange(0, shown->Total());
+        ProgressWork->setValue(std::min(shown->Done(), shown->Total()));
+    } else {
+        ProgressWork->setRange(0, 0); // busy, no count yet
+    }
+    btStopWork->setToolTip(shown->Kind() == TServiceJob::TKind::Load && !fService->LoadThumbsDone()
+                               ? QStringLiteral("Stop making thumbnails (Esc); the keywords are read on")
+                               : QStringLiteral("Stop (Esc)"));
+}
+
+void TfmMain::StopWork() {
+    for (TServiceJob* job : std::as_const(fJobs))
+        if (job->Kind() == TServiceJob::TKind::Load && job->CanCancel()) {
+            job->Cancel();
+            UpdateWorkPanel();
+            return;
+        }
+    for (TServiceJob* job : std::as_const(fJobs))
+        if (job->CanCancel()) {
+            job->Cancel();
+            UpdateWorkPanel();
+            return;
+        }
+}
+
+void TfmMain::RecordsChanged(const std::vector<TFileInfo*>& records) {
+    DrawGrid->InvalidateRecords(records);
+    // Keywords read join the keyword list as they come; the list is drawn again a few times a second
+    // at most, and once more when the read ends. Records whose thumbnails came bring nothing new.
+    const int before = fGlobalKeywordList.Count();
+    const int treeBefore = fKeywordTree.Count();
+    for (const TFileInfo* FI : records)
+        if (FI->KeywordsRead)
+            fGlobalKeywordList.AddStrings(FI->KeywordList);
+    AddHierarchicalToTree(records);
+    const bool added = fGlobalKeywordList.Count() != before || fKeywordTree.Count() != treeBefore;
+    if (added && (!fKeywordListFilled.isValid() || fKeywordListFilled.elapsed() >= 250)) {
+        FillKeywordListBox();
+        fKeywordListFilled.start();
+    }
+}
