@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Holds the #include lines of src/ to the order of the floors.
 
-Each folder under src/ is a floor (src/imaging/jpeg belongs to imaging, src/ui/dialogs to ui) and may
-include headers of its own floor and of the floors it is allowed to lean on, nothing above and nothing
-beside. The plain C++ floor includes no Qt header, and no floor below ui includes a Qt Widgets header.
+Each folder under src/ is a floor (src/imaging/jpeg belongs to imaging) and may include headers of its own
+floor and of the floors it is allowed to lean on, nothing above and nothing beside. src/ui/dialogs is a
+floor of its own below the rest of src/ui: the main window opens the dialogs, so a dialog never includes
+a header of the main window's side, and what both use lives in src/widgets. The plain C++ floor includes
+no Qt header, and only widgets, ui and app include Qt Widgets headers.
 Prints every violation as FILE:LINE: text and exits with 1 when there is any.
 
 Usage: tools/check-includes.py [SOURCE_ROOT]   (default: the src/ folder beside this script's folder)
@@ -21,13 +23,16 @@ ALLOWED = {
     "thumbs": {"imaging", "catalogue", "settings", "util"},
     "exiftool": {"catalogue", "settings", "util"},
     "service": {"thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
-    "ui": {"service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
-    "app": {"ui", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "widgets": {"catalogue", "settings", "util"},
+    "ui/dialogs": {"widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "ui": {"ui/dialogs", "widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "app": {"ui", "ui/dialogs", "widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings",
+            "util"},
 }
 # Floors that must stay plain C++ (fuzzed and benchmarked without Qt).
 PLAIN = {"imaging"}
 # Floors that may use Qt Widgets.
-WIDGETS = {"ui", "app"}
+WIDGETS = {"widgets", "ui/dialogs", "ui", "app"}
 
 LOCAL = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
@@ -43,6 +48,17 @@ def widget_headers():
     return names
 
 
+def floor_of(path):
+    """The floor of a path relative to the source root ("ui/dialogs/About.h"), or None: the longest
+    floor name that is a leading part of it."""
+    parts = path.split("/")
+    for n in range(len(parts) - 1, 0, -1):
+        name = "/".join(parts[:n])
+        if name in ALLOWED:
+            return name
+    return None
+
+
 def check(root):
     widgets = widget_headers()
     problems = []
@@ -50,8 +66,8 @@ def check(root):
         rel = os.path.relpath(dirpath, root)
         if rel == ".":
             continue
-        floor = rel.split(os.sep)[0]
-        if floor not in ALLOWED:
+        floor = floor_of(rel.replace(os.sep, "/") + "/")
+        if floor is None:
             problems.append(f"{dirpath}: a folder that is no floor; add it to tools/check-includes.py")
             continue
         for name in sorted(files):
@@ -63,8 +79,8 @@ def check(root):
                     where = f"{path}:{number}: {line.strip()}"
                     m = LOCAL.match(line)
                     if m:
-                        target = m.group(1).split("/")[0]
-                        if "/" in m.group(1) and target != floor and target not in ALLOWED[floor]:
+                        target = floor_of(m.group(1)) if "/" in m.group(1) else None
+                        if target is not None and target != floor and target not in ALLOWED[floor]:
                             problems.append(f"{where}  ({floor} may not include {target})")
                         continue
                     m = SYSTEM.match(line)
