@@ -1,12 +1,26 @@
 #!/usr/bin/env python3
-"""Holds the #include lines of src/ to the order of the floors.
+"""Holds the #include lines of src/ and tests/ to the order of the floors.
 
-Each folder under src/ is a floor (src/imaging/jpeg belongs to imaging, src/ui/dialogs to ui) and may
-include headers of its own floor and of the floors it is allowed to lean on, nothing above and nothing
-beside. The plain C++ floor includes no Qt header, and no floor below ui includes a Qt Widgets header.
+Each folder under src/ is a floor (src/imaging/jpeg belongs to imaging) and may include headers of its own
+floor and of the floors it is allowed to lean on, nothing above and nothing beside. src/ui/dialogs is a
+floor of its own below the rest of src/ui: the main window opens the dialogs, so a dialog never includes
+a header of the main window's side, and what both use lives in src/widgets. The plain C++ floor includes
+no Qt header, and only widgets, ui and app include Qt Widgets headers.
+
+The tests of a floor (tests/FLOOR/...) may include what the floor may, the tests' own headers of those
+floors, and tests/support; they may use Qt Core, Gui and Test whatever their floor (a test of the plain
+C++ floor compares with Qt's decoder), but Qt Widgets only where the floor may. The tests of ui/dialogs
+count as tests of ui: a dialog's test opens it the way the main window does. tests/support, which every
+test links, may include the floors below widgets and ui.
+
+Both kinds of #include are read: "floor/Header.h", and <floor/Header.h> when it names a header of the
+project (a file under src/ or tests/).
+
 Prints every violation as FILE:LINE: text and exits with 1 when there is any.
 
-Usage: tools/check-includes.py [SOURCE_ROOT]   (default: the src/ folder beside this script's folder)
+Usage: tools/check-includes.py [ROOT ...]
+  Each ROOT is the project's src/ or tests/ folder, told apart by its name (default: both, beside this
+  script's folder).
 """
 import os
 import re
@@ -21,13 +35,35 @@ ALLOWED = {
     "thumbs": {"imaging", "catalogue", "settings", "util"},
     "exiftool": {"catalogue", "settings", "util"},
     "service": {"thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
-    "ui": {"service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
-    "app": {"ui", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "widgets": {"catalogue", "settings", "util"},
+    "ui/dialogs": {"widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "ui": {"ui/dialogs", "widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "app": {"ui", "ui/dialogs", "widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings",
+            "util"},
 }
 # Floors that must stay plain C++ (fuzzed and benchmarked without Qt).
 PLAIN = {"imaging"}
 # Floors that may use Qt Widgets.
-WIDGETS = {"ui", "app"}
+WIDGETS = {"widgets", "ui/dialogs", "ui", "app"}
+
+# What every test shares, and what it may include.
+SUPPORT = "support"
+SUPPORT_ALLOWED = {"service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"}
+# Floors whose tests count as tests of another floor.
+TEST_FLOOR = {"ui/dialogs": "ui"}
+# Tests of the service that still live in a lower floor's folder, where they grew up: they count as the
+# service's until they move to tests/service, and leave this list then.
+SERVICE_TESTS_ELSEWHERE = {
+    "exiftool/tst_filesetkeywords.cpp",
+    "exiftool/tst_keywordundo.cpp",
+    "exiftool/tst_readkeywords.cpp",
+    "exiftool/tst_wholewrites.cpp",
+    "exiftool/tst_writekeywords.cpp",
+    "exiftool/tst_xmpkeywords.cpp",
+    "thumbs/tst_thumbload.cpp",
+}
+# Folders of tests/ that hold no code (the fixtures).
+TEST_DATA = {"data"}
 
 LOCAL = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM = re.compile(r"^\s*#\s*include\s+<([^>]+)>")
@@ -43,46 +79,94 @@ def widget_headers():
     return names
 
 
-def check(root):
+def floor_of(path, names):
+    """The floor of a path relative to a root ("ui/dialogs/About.h"), or None: the longest of names that
+    is a leading part of it."""
+    parts = path.split("/")
+    for n in range(len(parts) - 1, 0, -1):
+        name = "/".join(parts[:n])
+        if name in names:
+            return name
+    return None
+
+
+def check(root, tests, project_roots):
+    """The violations in the tree of root, a src/ folder or (tests true) a tests/ folder."""
     widgets = widget_headers()
+    names = set(ALLOWED) | ({SUPPORT} if tests else set())
     problems = []
-    for dirpath, _, files in os.walk(root):
-        rel = os.path.relpath(dirpath, root)
+
+    def project_header(include):
+        return any(os.path.isfile(os.path.join(r, include)) for r in project_roots)
+
+    for dirpath, dirnames, files in os.walk(root):
+        dirnames.sort()
+        rel = os.path.relpath(dirpath, root).replace(os.sep, "/")
         if rel == ".":
             continue
-        floor = rel.split(os.sep)[0]
-        if floor not in ALLOWED:
+        if tests and rel.split("/")[0] in TEST_DATA:
+            continue
+        floor = floor_of(rel + "/", names)
+        if floor is None:
             problems.append(f"{dirpath}: a folder that is no floor; add it to tools/check-includes.py")
             continue
+        if tests:
+            floor = TEST_FLOOR.get(floor, floor)
         for name in sorted(files):
             if not name.endswith(SOURCES):
                 continue
             path = os.path.join(dirpath, name)
+            own = floor
+            if tests and f"{rel}/{name}" in SERVICE_TESTS_ELSEWHERE:
+                own = "service"
+            if not tests:
+                allowed = ALLOWED[own] | {own}
+            elif own == SUPPORT:
+                allowed = SUPPORT_ALLOWED | {SUPPORT}
+            else:
+                allowed = ALLOWED[own] | {own, SUPPORT}
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     where = f"{path}:{number}: {line.strip()}"
                     m = LOCAL.match(line)
-                    if m:
-                        target = m.group(1).split("/")[0]
-                        if "/" in m.group(1) and target != floor and target not in ALLOWED[floor]:
-                            problems.append(f"{where}  ({floor} may not include {target})")
-                        continue
-                    m = SYSTEM.match(line)
+                    project = bool(m)
                     if not m:
+                        m = SYSTEM.match(line)
+                        if not m:
+                            continue
+                        project = "/" in m.group(1) and project_header(m.group(1))
+                    include = m.group(1)
+                    if project:
+                        target = floor_of(include, names) if "/" in include else None
+                        if target is not None and target not in allowed:
+                            problems.append(f"{where}  ({own} may not include {target})")
                         continue
-                    header = m.group(1).split("/")[-1]
-                    qt = header.startswith("Q") or m.group(1).startswith("Qt")
-                    if floor in PLAIN and qt:
-                        problems.append(f"{where}  ({floor} is plain C++: no Qt)")
-                    elif floor not in WIDGETS and header in widgets:
-                        problems.append(f"{where}  ({floor} may not use Qt Widgets)")
+                    header = include.split("/")[-1]
+                    qt = header.startswith("Q") or include.startswith("Qt")
+                    if own in PLAIN and qt and not tests:
+                        problems.append(f"{where}  ({own} is plain C++: no Qt)")
+                    elif own not in WIDGETS and header in widgets:
+                        problems.append(f"{where}  ({own} may not use Qt Widgets)")
+    if tests:
+        for listed in sorted(SERVICE_TESTS_ELSEWHERE):
+            if not os.path.isfile(os.path.join(root, listed)):
+                problems.append(f"{root}/{listed}: gone; take it off SERVICE_TESTS_ELSEWHERE")
     return problems
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src")
-    problems = check(os.path.normpath(root))
+    roots = sys.argv[1:] or [os.path.join(here, "..", "src"), os.path.join(here, "..", "tests")]
+    problems = []
+    for root in roots:
+        root = os.path.normpath(os.path.abspath(root))
+        kind = os.path.basename(root)
+        if kind not in ("src", "tests") or not os.path.isdir(root):
+            print(f"{root}: not the project's src/ or tests/ folder")
+            return 2
+        parent = os.path.dirname(root)
+        project_roots = [os.path.join(parent, "src"), os.path.join(parent, "tests")]
+        problems += check(root, kind == "tests", project_roots)
     for p in problems:
         print(p)
     if problems:

@@ -11,6 +11,7 @@
 // every file name). Goal: ours within 1.2 times its time.
 #include "BenchCost.h"
 #include "BenchPhoto.h"
+#include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"

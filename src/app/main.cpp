@@ -2,9 +2,9 @@
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
-#include "ui/Styles.h"
 #include "ui/ThumbGrid.h"
 #include "ui/WidgetUserInterface.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// Joins several keywords in one text: one ExifTool value, read or written, and the list an edit leaves.
+inline constexpr char KeywordSeparator[] = "*!separator!*";
+
 // Which files GetKeywordsList gathers keywords from.
 enum class TKeywordSelection : int { ksAll = 0, ksSelectedOnly = 1 };
 

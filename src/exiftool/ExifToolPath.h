@@ -1,10 +1,7 @@
-// Where ExifTool lives, and the texts every ExifTool command line shares.
+// Where ExifTool lives.
 #pragma once
 
 #include <QString>
-
-// Joins several keywords in one ExifTool value, in both directions.
-inline constexpr char KeywordSeparator[] = "*!separator!*";
 
 // The path of "exiftool" beside the running program.
 QString ExifToolProgramFolderPath();

@@ -1,7 +1,7 @@
 #include "exiftool/ReadKeywords.h"
 
+#include "catalogue/CatalogueTypes.h"
 #include "exiftool/ArgumentFile.h"
-#include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolReport.h"
 #include "exiftool/ExifToolRunner.h"
 #include "util/ZpUserInterface.h"

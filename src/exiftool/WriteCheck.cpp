@@ -8,8 +8,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("Error: ");
@@ -200,15 +198,6 @@ bool HoldsChange(const TKeywordState& holds, const TWriteItem& item) {
     return SideHolds(holds.Sides.Xmp, change) &&
            (!item.WriteIptc || SameKeywordsIgnoringCase(holds.Sides.Iptc, holds.Sides.Xmp)) &&
            SideHolds(holds.Sides.Hierarchical, item.HierarchicalEdit);
-}
-
-bool SameKeywords(const QStringList& a, const QStringList& b) {
-    if (a.size() != b.size())
-        return false;
-    QStringList x = a, y = b;
-    std::sort(x.begin(), x.end());
-    std::sort(y.begin(), y.end());
-    return x == y;
 }
 
 std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, const QString& folder) {

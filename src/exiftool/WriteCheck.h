@@ -11,6 +11,7 @@
 #pragma once
 
 #include "catalogue/FileInfo.h"
+#include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolCommand.h"
 
 #include <QHash>
@@ -31,17 +32,6 @@ struct TKeywordState {
     int Orientation = -1;
     TFileVersion Version;
     TKeywordSides Sides{}; // the IPTC and XMP lists apart; Keywords is what XMP-aware programs show
-};
-
-// The change one operation makes to one file, written as the change alone: keywords the operation does
-// not name are never rewritten, so their bytes stay as another program wrote them.
-struct TKeywordEdit {
-    QStringList Add;       // keywords the file lacks (letter case ignored)
-    QStringList Delete;    // spellings the file holds
-    bool Absolute = false; // the whole list is set to Set (override, delete all)
-    QStringList Set;
-
-    bool IsEmpty() const { return !Absolute && Add.isEmpty() && Delete.isEmpty(); }
 };
 
 // What a file holding held holds after ExifTool made the edit: every keyword equal to a deleted one
@@ -112,9 +102,6 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
 // Whether a file read back holds the item's change whole, whatever else it holds: on IPTC, and on XMP
 // when it was written (both then holding the same keywords), and on the hierarchical entries.
 bool HoldsChange(const TKeywordState& holds, const TWriteItem& item);
-
-// The same keywords, ignoring order (letter case counts).
-bool SameKeywords(const QStringList& a, const QStringList& b);
 
 // Reading what files hold, for the write side: the files read back after a write, and the files found
 // changed before one. One ExifTool run over the paths; the version of every file is taken just before

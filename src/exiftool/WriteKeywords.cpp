@@ -1,8 +1,6 @@
 #include "exiftool/WriteKeywords.h"
 
-#include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
-#include "exiftool/ExifToolPath.h"
 #include "exiftool/ExifToolReport.h"
 #include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
@@ -14,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-QString JoinKeywords(const TZpStringList& list) {
-    QString joined;
-    const QLatin1String separator(KeywordSeparator);
-    for (int i = 0; i < list.Count(); ++i) {
-        if (i > 0)
-            joined += separator;
-        joined += list.Strings(i);
-    }
-    return joined;
-}
 
 // The argument line that gives a tag assignment (prefix, "-keywords+=" say) the value exactly.
 // ExifTool drops one blank after the "=" of an argument-file line, so a value that starts with one gets
@@ -58,40 +45,6 @@ bool ValueLine(const QString& prefix, const QString& value, QString& line) {
     }
     line = QStringLiteral("#[CSTR]") + prefix + escaped;
     return true;
-}
-
-void RemoveSpellingsOf(QStringList& held, const QString& keyword, QStringList& removed) {
-    for (qsizetype i = held.size() - 1; i >= 0; --i)
-        if (ZpSameText(held[i], keyword)) {
-            if (!removed.contains(held[i]))
-                removed.prepend(held[i]);
-            held.removeAt(i);
-        }
-}
-
-// Why the file is left out of the write, or empty. writePath receives the path to write.
-QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
-    // What such a file holds is not known, so no change can be made to it.
-    if (!FI.KeywordsRead)
-        return QStringLiteral("its keywords were not read (the load was cancelled); Refresh (F5) reads them");
-    if (IsUnsafeArgumentPath(FI.JpgFullName))
-        return QStringLiteral("its name holds a line break");
-    writePath = WritePathOf(FI.JpgFullName);
-    if (IsUnsafeArgumentPath(writePath))
-        return QStringLiteral("the name of the file its link points to holds a line break");
-    if (!UserMayWrite(writePath))
-        return QStringLiteral("no write permission");
-    return QString();
-}
-
-void SetRecord(TFileInfo& FI, const QStringList& held) {
-    FI.FileKeywords = held;
-    FI.KeywordList = TZpStringList(held);
-}
-
-void SetRecord(TFileInfo& FI, const QStringList& held, const TKeywordSides& sides) {
-    SetRecord(FI, held);
-    FI.Sides = sides;
 }
 
 const QString kXmpSubject = QStringLiteral("XMP-dc:Subject");
@@ -198,53 +151,6 @@ QString FirstNotLatin1(const QStringList& keywords) {
 
 } // namespace
 
-QStringList HeldKeywords(const TFileInfo& FI) {
-    QStringList held = FI.FileKeywords;
-    for (const QString& k : FI.KeywordList)
-        if (!IsTextInList(held, k))
-            held << k;
-    return held;
-}
-
-TKeywordEdit KeywordEditOf(QStringList& Held, const QStringList& KeywordsToChangeList, TKeywordOperation KO) {
-    const QStringList before = Held;
-    TKeywordEdit edit;
-    switch (KO) {
-    case TKeywordOperation::koAddOverride:
-    case TKeywordOperation::koDeleteAll:
-        edit.Absolute = true;
-        if (KO == TKeywordOperation::koAddOverride)
-            edit.Set = TZpStringList(KeywordsToChangeList).ToStringList();
-        Held = edit.Set;
-        break;
-    case TKeywordOperation::koAddAppend:
-        for (const QString& k : KeywordsToChangeList)
-            if (!IsTextInList(Held, k)) {
-                edit.Add << k;
-                Held << k;
-            }
-        break;
-    case TKeywordOperation::koDeleteSome:
-        for (const QString& k : KeywordsToChangeList)
-            RemoveSpellingsOf(Held, k, edit.Delete);
-        break;
-    case TKeywordOperation::koReplace:
-        if (KeywordsToChangeList.size() < 2)
-            break;
-        RemoveSpellingsOf(Held, KeywordsToChangeList[0], edit.Delete);
-        if (!edit.Delete.isEmpty() && !IsTextInList(Held, KeywordsToChangeList[1])) {
-            edit.Add << KeywordsToChangeList[1];
-            Held << KeywordsToChangeList[1];
-        }
-        break;
-    }
-    if (SameKeywords(before, Held)) { // nothing to write
-        Held = before;
-        return {};
-    }
-    return edit;
-}
-
 bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit, const QString& Tag) {
     QStringList lines;
     QString line;
@@ -274,29 +180,10 @@ bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit, c
     return true;
 }
 
-namespace {
-
-// Records by the file they name (device and inode as last read or written), so that every record of a
-// written file changes alike; and the first record of every path.
-struct TRecordIndex {
-    QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
-    QHash<QString, TFileInfo*> ByPath;
-    explicit TRecordIndex(TFileSet& set) {
-        for (TFileInfo* FI : set.FilesAll()) {
-            if (FI->Version.Known())
-                RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
-            if (!ByPath.contains(FI->JpgFullName))
-                ByPath.insert(FI->JpgFullName, FI);
-        }
-    }
-};
-
-// Plans the write of edit to the file of FI, which holds before and will hold held, and gives every record
-// of the file held. False, with the file named in LeftOut, when the edit cannot be written.
-bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, const TFileVersion& now,
-                  const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
-                  const TKeywordEdit& hierarchicalEdit, const TKeywordWriteSettings& s,
-                  const TRecordIndex& records) {
+std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath, const TFileVersion& now,
+                                        const TKeywordState& before, const QStringList& held,
+                                        const TKeywordEdit& edit, const TKeywordEdit& hierarchicalEdit,
+                                        const TKeywordWriteSettings& s, QString& reason) {
     // Both lists get only the change. One that holds other keywords than the file shows is first
     // brought in step, in the same run, from what the file holds then. An empty one (the file has no
     // XMP yet, say) is written whole: copying the other list would cost ExifTool a second reading of
@@ -337,18 +224,16 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             written += sides.Xmp;
         const QString misfit = FirstNotLatin1(written);
         if (!misfit.isNull()) {
-            plan.LeftOut
-                << FI.JpgFullName +
-                       QStringLiteral(": its IPTC text is Latin-1, which cannot hold \"%1\"").arg(misfit);
-            return false;
+            reason = QStringLiteral("its IPTC text is Latin-1, which cannot hold \"%1\"").arg(misfit);
+            return std::nullopt;
         }
     }
     QStringList editLines;
     if ((writeIptc && !AddKeywordEditArguments(editLines, iptcEdit)) ||
         (writeXmp && (!AddKeywordEditArguments(editLines, xmpEdit, kXmpSubject) ||
                       !AddKeywordEditArguments(editLines, hierarchicalEdit, kXmpHierarchical)))) {
-        plan.LeftOut << FI.JpgFullName + QStringLiteral(": a keyword holds a line break");
-        return false;
+        reason = QStringLiteral("a keyword holds a line break");
+        return std::nullopt;
     }
     // The digest of the IPTC as written tells XMP-aware programs that XMP holds the same keywords.
     // ExifTool leaves it out when no IPTC is left.
@@ -386,141 +271,7 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     // The head has spent the missing-record flag when the write adds the record.
     entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}, {}};
     entry.Item.Asked.Sides = SidesAfter(sides, held, entry.Item);
-    entry.Item.Paths << FI.JpgFullName;
-    // Records are matched by the identity last seen, which an inode reused since can share: each one
-    // found is looked at again.
-    if (FI.Version.Known())
-        for (const QString& other : records.RecordsOfFile.value({FI.Version.Device, FI.Version.Inode}))
-            if (!entry.Item.Paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
-                entry.Item.Paths << other;
-    for (const QString& path : entry.Item.Paths)
-        if (TFileInfo* record = records.ByPath.value(path))
-            SetRecord(*record, held, entry.Item.Asked.Sides);
-    if (!records.ByPath.value(FI.JpgFullName)) // a file outside the set: its scratch record
-        SetRecord(FI, held, entry.Item.Asked.Sides);
-    plan.Entries.push_back(std::move(entry));
-    return true;
-}
-
-} // namespace
-
-TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                          const TKeywordWriteSettings& s) {
-    TWritePlan plan;
-    const TRecordIndex records(set);
-    QHash<QPair<quint64, quint64>, std::size_t> planned; // entries by the identity of their file now
-
-    for (TFileInfo* FI : set.FilesFiltered()) {
-        if (!FI->Selected)
-            continue;
-        QString writePath;
-        const QString reason = LeaveOutReason(*FI, writePath);
-        if (!reason.isEmpty()) {
-            plan.LeftOut << FI->JpgFullName + QStringLiteral(": ") + reason;
-            continue;
-        }
-        const TFileVersion now = FileVersionOf(writePath);
-        if (now.Known()) {
-            const auto it = planned.constFind({now.Device, now.Inode});
-            // Another record of the same file is written already: a link, or a second name. A write of
-            // ours still running replaces files by new ones, so an inode freed by one file a moment ago
-            // may now be another's: the two names are looked at again, side by side, before they count
-            // as one file.
-            if (it != planned.constEnd() &&
-                FileVersionOf(plan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
-                TWriteItem& item = plan.Entries[it.value()].Item;
-                if (!item.Paths.contains(FI->JpgFullName))
-                    item.Paths << FI->JpgFullName;
-                SetRecord(*FI, item.Asked.Keywords, item.Asked.Sides);
-                continue;
-            }
-        }
-        QStringList held = HeldKeywords(*FI);
-        const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version, FI->Sides};
-        const TKeywordEdit edit = KeywordEditOf(held, change, KO);
-        if (edit.IsEmpty())
-            continue;
-        const TKeywordEdit hierarchical = HierarchicalEditOf(
-            FI->Sides.Hierarchical, before.Keywords, held,
-            KO == TKeywordOperation::koReplace && change.size() >= 2 ? change[1] : QString());
-        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit, hierarchical, s, records) &&
-            now.Known())
-            planned.insert({now.Device, now.Inode}, plan.Entries.size() - 1);
-    }
-    return plan;
-}
-
-TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
-                                const QStringList& After, const QString& Replacement) {
-    TKeywordEdit edit;
-    QStringList gone;
-    for (const QString& k : Before)
-        if (!After.contains(k))
-            gone << k;
-    if (gone.isEmpty())
-        return edit;
-    for (const QString& entry : Entries) {
-        const qsizetype bar = entry.lastIndexOf(QLatin1Char('|'));
-        const QString leaf = entry.mid(bar + 1);
-        if (!Replacement.isNull() && entry.left(bar + 1) + Replacement == entry)
-            continue; // replaced by itself
-        // A keyword still shown in another spelling keeps its entries, unless it is the one replaced.
-        if (leaf.isEmpty() || !IsTextInList(gone, leaf) ||
-            (Replacement.isNull() && IsTextInList(After, leaf)))
-            continue;
-        if (!edit.Delete.contains(entry))
-            edit.Delete << entry;
-        if (!Replacement.isNull()) {
-            const QString renamed = entry.left(bar + 1) + Replacement;
-            if (!Entries.contains(renamed) && !edit.Add.contains(renamed))
-                edit.Add << renamed;
-        }
-    }
-    return edit;
-}
-
-TKeywordEdit KeywordEditBetween(const QStringList& From, const QStringList& To) {
-    TKeywordEdit edit;
-    for (const QString& k : From)
-        if (!To.contains(k) && !edit.Delete.contains(k))
-            edit.Delete << k;
-    for (const QString& k : To)
-        if (!From.contains(k) && !edit.Add.contains(k))
-            edit.Add << k;
-    return edit;
-}
-
-TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
-                             const TKeywordWriteSettings& s) {
-    TWritePlan plan;
-    const TRecordIndex records(set);
-    for (const TFileKeywordEdit& e : edits) {
-        // A file of another folder than the one shown has no record: it is written all the same.
-        TFileInfo scratch(e.Path);
-        scratch.IptcText = e.IptcText;
-        // Our own write left the file so (its version says it is unchanged since): both lists in step.
-        scratch.Sides.Known = true;
-        scratch.Sides.Iptc = e.From;
-        if (e.Xmp)
-            scratch.Sides.Xmp = e.From;
-        scratch.Sides.HasXmp = e.Xmp;
-        scratch.Sides.Hierarchical = e.HierarchicalFrom;
-        TFileInfo* record = records.ByPath.value(e.Path);
-        TFileInfo& FI = record ? *record : scratch;
-        QString writePath;
-        const QString reason = LeaveOutReason(FI, writePath);
-        if (!reason.isEmpty()) {
-            plan.LeftOut << e.Path + QStringLiteral(": ") + reason;
-            continue;
-        }
-        const TKeywordEdit edit = KeywordEditBetween(e.From, e.To);
-        if (edit.IsEmpty())
-            continue;
-        const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
-        PlanFileEdit(plan, FI, writePath, FileVersionOf(writePath), before, e.To, edit,
-                     KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), s, records);
-    }
-    return plan;
+    return entry;
 }
 
 std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
@@ -561,22 +312,6 @@ std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
         result.push_back(std::move(run));
     }
     return result;
-}
-
-void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
-    QHash<QString, TFileInfo*> byPath;
-    for (TFileInfo* FI : set.FilesAll())
-        if (!byPath.contains(FI->JpgFullName))
-            byPath.insert(FI->JpgFullName, FI);
-    for (const TWriteItem& item : items)
-        for (const QString& path : item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths)
-            if (TFileInfo* FI = byPath.value(path)) {
-                SetRecord(*FI, item.Before.Keywords, item.Before.Sides);
-                if (path == item.Path) {
-                    FI->IsEncodeFlagMissing = item.Before.EncodeFlagMissing;
-                    FI->IptcText = item.Before.IptcText;
-                }
-            }
 }
 
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,
@@ -679,28 +414,6 @@ QStringList RefusedKeywords(const QStringList& change, TKeywordOperation KO) {
     return refused;
 }
 
-QString ApplyKeywordOperation(TZpStringList& KeywordList, const QStringList& KeywordsToChangeList,
-                              TKeywordOperation KO) {
-    if (KO == TKeywordOperation::koAddOverride || KO == TKeywordOperation::koDeleteAll)
-        KeywordList.Clear();
-    if (KO == TKeywordOperation::koReplace) {
-        if (KeywordsToChangeList.size() >= 2 && KeywordList.DeleteString(KeywordsToChangeList[0]))
-            KeywordList.Add(KeywordsToChangeList[1]);
-    } else if (KO != TKeywordOperation::koDeleteAll) {
-        for (const QString& k : KeywordsToChangeList) {
-            if (KO == TKeywordOperation::koDeleteSome)
-                KeywordList.DeleteString(k);
-            else
-                KeywordList.Add(k);
-        }
-    }
-    return JoinKeywords(KeywordList);
-}
-
-QString ApplyKeywordOperation(TFileInfo& FI, const QStringList& KeywordsToChangeList, TKeywordOperation KO) {
-    return ApplyKeywordOperation(FI.KeywordList, KeywordsToChangeList, KO);
-}
-
 void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList& KeywordsToChangeList,
                        TKeywordOperation KO, bool PreserveFileDateTime, const QString& WritePath) {
     if (!FI.Selected)
@@ -714,7 +427,7 @@ void AddWriteArguments(QStringList& Arguments, TFileInfo& FI, const QStringList&
     Arguments << BlockHead(IptcCharsetArguments(FI), editLines, PreserveFileDateTime,
                            FileVersionOf(path).Links > 1, true)
               << path << QStringLiteral("-execute") << QString();
-    SetRecord(FI, held);
+    SetRecordKeywords(FI, held);
 }
 
 QStringList DivertedWriteLines(const TWriteItem& item, bool preserve) {

@@ -1,9 +1,6 @@
-// The pieces of a keyword write through ExifTool: the change applied to a record, the argument blocks
-// that write it, the command line, and the report of what went wrong. The write itself (queue, ledger,
-// progress) is run by the file set's service.
-//
-// Files the user may not change, and files whose name or keywords ExifTool could misread (a line break),
-// are left out of a plan untouched and reported.
+// The pieces of a keyword write through ExifTool: the argument blocks that write a file's change, the
+// command line, and the report of what went wrong. Which files a change writes, and the write itself
+// (queue, ledger, progress), are the file set's service's.
 //
 // Every change goes to IPTC Keywords and, for files that hold XMP (or all files, when the settings ask
 // for it), to XMP dc:subject as well, with the IPTC digest renewed so that programs reading XMP first
@@ -16,16 +13,15 @@
 #pragma once
 
 #include "catalogue/CatalogueTypes.h"
+#include "catalogue/FileInfo.h"
+#include "catalogue/KeywordEdit.h"
 #include "exiftool/WriteCheck.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
-
-class TFileInfo;
-class TFileSet;
-class TZpStringList;
 
 // What a keyword write takes from the settings.
 struct TKeywordWriteSettings {
@@ -36,32 +32,10 @@ struct TKeywordWriteSettings {
     bool WriteXmp = false;
 };
 
-// Applies KO to the list (see ChangeKeywordsInSelectedFiles) and returns its entries, in list order,
-// joined by the keyword separator. TKeywordOperation::koReplace needs two entries: the old keyword, then the
-// new one.
-QString ApplyKeywordOperation(TZpStringList& KeywordList, const QStringList& KeywordsToChangeList,
-                              TKeywordOperation KO);
-QString ApplyKeywordOperation(TFileInfo& FI, const QStringList& KeywordsToChangeList, TKeywordOperation KO);
-
-// The keywords a record's file holds, every spelling in the file's order: FileKeywords, and any keyword
-// of KeywordList it lacks (a record filled by hand).
-QStringList HeldKeywords(const TFileInfo& FI);
-
-// The edit KO makes to a file holding Held (every spelling); Held becomes what the file will hold. An
-// operation that leaves the file as it is gives an empty edit.
-TKeywordEdit KeywordEditOf(QStringList& Held, const QStringList& KeywordsToChangeList, TKeywordOperation KO);
-
 // Appends the argument lines that make the edit to the tag (IPTC Keywords unless named); false (and
 // nothing appended) when a keyword cannot be put into an argument file.
 bool AddKeywordEditArguments(QStringList& Arguments, const TKeywordEdit& Edit,
                              const QString& Tag = QStringLiteral("keywords"));
-
-// The change to a file's hierarchical entries when its keywords go from Before to After: an entry whose
-// last level is a keyword that went (letter case ignored, as the change itself) goes too, or, when the
-// keyword was replaced by Replacement (not null), gets it as its new last level. Entries whose last level
-// stays, and entries that hold the keyword at another level, are left as they are.
-TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
-                                const QStringList& After, const QString& Replacement = QString());
 
 // Appends the block that writes the file's change, when the file is selected and the change is not
 // empty: the record is changed by KO and its missing-character-set flag is spent. WritePath, when given,
@@ -115,40 +89,19 @@ struct TWriteRunPlan {
     QStringList TempFiles;
 };
 
-// Changes the selected shown records by KO and plans the write of every file the change alters: each
-// file once, however many records (links, hard links) name it, and every record of it changed alike.
-// Files that cannot be written are left out with their reason, files left as they are need no write.
-TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                          const TKeywordWriteSettings& s);
-
-// The edit that turns a file holding From into one holding To, every spelling counted apart: what From
-// has and To lacks is deleted, what To has and From lacks is added.
-TKeywordEdit KeywordEditBetween(const QStringList& From, const QStringList& To);
-
-// One file's own change: it holds From (every spelling) and is to hold To.
-struct TFileKeywordEdit {
-    QString Path;
-    QStringList From;
-    QStringList To;
-    TIptcText IptcText = TIptcText::Utf8; // used when the set holds no record of the file
-    // Used when the set holds no record of the file: whether the write being undone gave XMP the same
-    // keywords, and the hierarchical entries before and after.
-    bool Xmp = false;
-    QStringList HierarchicalFrom{};
-    QStringList HierarchicalTo{};
-};
-
-// Plans writes that differ from file to file, each the edit from its From to its To, grouped and dealt as
-// BuildWritePlan's are; records of the files change to To. Files may lie outside the set.
-TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
-                             const TKeywordWriteSettings& s);
+// The entry that writes a file's change: edit to the keywords (hierarchicalEdit to the hierarchical
+// entries) of the file of FI, named writePath and at version now, which holds before and is to hold held.
+// The entry's item names FI's path but none of the paths of its records (Paths is empty); FI's
+// missing-character-set flag is spent when the write adds the record. Null, with the reason in reason
+// and FI left as it was, when the edit cannot be written.
+std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath, const TFileVersion& now,
+                                        const TKeywordState& before, const QStringList& held,
+                                        const TKeywordEdit& edit, const TKeywordEdit& hierarchicalEdit,
+                                        const TKeywordWriteSettings& s, QString& reason);
 
 // Deals the planned files round-robin to at most runs runs; the files of one group in one run share one
 // block with many file names.
 std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs);
-
-// Puts the records of files whose run never started back as they were.
-void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items);
 
 // One text for everything that went wrong in a write, or empty when nothing did.
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,

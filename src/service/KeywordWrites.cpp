@@ -15,6 +15,7 @@
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/WriteLedger.h"
+#include "service/WritePlan.h"
 #include "settings/Settings.h"
 #include "util/ZpUserInterface.h"
 

@@ -2,7 +2,7 @@
 // order, and pulling entries with the mouse starts a keyword drag through the owner.
 #pragma once
 
-#include "ui/dialogs/ColumnListBox.h"
+#include "widgets/ColumnListBox.h"
 
 class TKeywordListBox : public TColumnListBox {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "ui/KeywordTreeView.h"
 
-#include "ui/TextDragObject.h"
+#include "widgets/TextDragObject.h"
 
 #include <QDropEvent>
 #include <QHeaderView>

@@ -1,11 +1,11 @@
 // Keyword drags from the keyword lists onto the grid.
 #include "catalogue/FileSet.h"
-#include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
-#include "ui/TextDragObject.h"
 #include "ui/ThumbGrid.h"
 #include "util/ZpUserInterface.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/TextDragObject.h"
 
 void TfmMain::ListBoxKeywordsStartDrag(TKeywordListBox* list) {
     if (KeywordDrag().KeywordDragActive || list->count() == 0)

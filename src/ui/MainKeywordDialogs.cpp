@@ -7,10 +7,10 @@
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/AddKeyword.h"
-#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/DeleteKeyword.h"
 #include "ui/dialogs/ReplaceKeyword.h"
 #include "ui/dialogs/SelectFromFile.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QFileInfo>
 

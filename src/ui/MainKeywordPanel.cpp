@@ -1,11 +1,11 @@
 // The keyword panel: the vocabulary and its filter box, the columns, the font, the recent list.
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/SelectFromFile.h"
+#include "widgets/KeywordDragState.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -2,12 +2,12 @@
 // keyword lists in the Lightroom form.
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
 #include "ui/KeywordTreeView.h"
 #include "ui/MainWindow.h"
-#include "ui/TextDragObject.h"
 #include "util/ZpUserInterface.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/TextDragObject.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -9,14 +9,14 @@
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "thumbs/ThumbCache.h"
-#include "ui/KeywordDragState.h"
 #include "ui/KeywordListBox.h"
-#include "ui/Styles.h"
-#include "ui/TextDragObject.h"
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/SelectFromFile.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/Styles.h"
+#include "widgets/TextDragObject.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

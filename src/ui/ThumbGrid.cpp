@@ -2,10 +2,10 @@
 
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/KeywordDragState.h"
-#include "ui/PictureFault.h"
-#include "ui/Styles.h"
-#include "ui/TextDragObject.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/PictureFault.h"
+#include "widgets/Styles.h"
+#include "widgets/TextDragObject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,11 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-TKeywordDragState& KeywordDrag() {
-    static TKeywordDragState state;
-    return state;
-}
 
 namespace {
 const QColor kDropTargetColor(0, 128, 0);

@@ -4,8 +4,8 @@
 
 #include "settings/CellLayout.h"
 #include "ui/DrawGrid.h"
-#include "ui/Styles.h"
 #include "ui/ThumbImageCache.h"
+#include "widgets/Styles.h"
 
 #include <utility>
 #include <vector>

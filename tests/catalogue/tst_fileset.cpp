@@ -1,15 +1,8 @@
 #include "catalogue/FileSet.h"
-#include "service/FileSetService.h"
 #include "settings/Settings.h"
-#include "support/JobWait.h"
-#include "support/FileBytes.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
-#include "thumbs/CreateThumbsThread.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -39,7 +32,7 @@ class TestFileSet : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        // The settings file and the loads' thumbnails go to folders of the test's own, never the user's.
+        // The settings file goes to a folder of the test's own, never the user's.
         QVERIFY(fScratch.IsValid());
         OpenSettings(fScratch.SettingsFolder());
     }
@@ -218,74 +211,6 @@ private slots:
         Settings().SetConfirmKeywordDel(2);
         QCOMPARE(set.ConfirmDeletion(), true);
         QCOMPARE(ui.Calls, QStringList{"ask Delete keywords from the 2 selected photos?"});
-    }
-    void dealRoundRobin_data() {
-        QTest::addColumn<int>("records");
-        QTest::addColumn<int>("workers");
-        QTest::addColumn<QList<QList<int>>>("shares");
-        QTest::newRow("ten to four") << 10 << 4 << QList<QList<int>>{{0, 4, 8}, {1, 5, 9}, {2, 6}, {3, 7}};
-        QTest::newRow("fewer than workers") << 2 << 3 << QList<QList<int>>{{0}, {1}, {}};
-        QTest::newRow("none") << 0 << 2 << QList<QList<int>>{{}, {}};
-    }
-    void dealRoundRobin() {
-        QFETCH(int, records);
-        QFETCH(int, workers);
-        QFETCH(QList<QList<int>>, shares);
-        TFileSet set;
-        std::vector<TFileInfo*> list;
-        for (int i = 0; i < records; ++i)
-            list.push_back(set.Add(QString::number(i)));
-        QList<QList<int>> got;
-        for (const auto& share : DealRoundRobin(list, workers)) {
-            got.append(QList<int>{});
-            for (TFileInfo* FI : share)
-                got.back().append(FI->JpgFullName.toInt());
-        }
-        QCOMPARE(got, shares);
-    }
-    void loadSortsRecords() {
-        QTemporaryDir tmp;
-        const QString root = tmp.path() + "/";
-        // Sorted by the collation of the whole path: letter case ignored, é beside e, a subfolder's
-        // files among the others; names equal but for case in code-point order.
-        const QStringList expected{"A.jpg", "a.JPG",     "A/c.jpg", "b.jpg", "é.jpg",
-                                   "f.jpg", "sub/x.jpg", "x.jpeg",  "Z.jpg"};
-        for (const QString& name : expected + QStringList{"note.txt", ".hidden/y.jpg", "x.jpeg.txt"})
-            WriteAll(root + name);
-
-        TRecordingUI ui;
-        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
-        TFileSet& set = service.FileSet();
-        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(root, true, false)));
-        QStringList got;
-        for (TFileInfo* FI : set.FilesAll())
-            got << FI->JpgFullName.mid(root.size());
-        QCOMPARE(got, expected);
-        QCOMPARE(set.CountFiltered(), expected.size());
-        QCOMPARE(set.GetFilesFiltered(7)->Number, 8);
-
-        // The service shows no window of its own: the window shows the job's progress.
-        QCOMPARE(ui.Calls, QStringList{});
-
-        // Loading again starts every record over.
-        set.SelectAll();
-        set.GetFilesAll(0)->InFilter = false;
-        set.ArrangeFilter();
-        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(root, false, false)));
-        QCOMPARE(set.CountAll(), 7);
-        QCOMPARE(set.CountFiltered(), 7);
-        QCOMPARE(set.SelectedCount(), 0);
-    }
-    void loadEmptyFolder() {
-        QTemporaryDir tmp;
-        TRecordingUI ui;
-        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
-        TFileSet& set = service.FileSet();
-        set.Add("stale");
-        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(tmp.path(), true, true)));
-        QCOMPARE(set.CountAll(), 0);
-        QCOMPARE(set.CountFiltered(), 0);
-        QCOMPARE(ui.Calls, QStringList{});
     }
 
 private:

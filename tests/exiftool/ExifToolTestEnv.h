@@ -5,7 +5,6 @@
 
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
-#include "service/FileSetService.h"
 #include "settings/Settings.h"
 #include "support/FileBytes.h"
 #include "support/ScratchFolder.h"

@@ -4,6 +4,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
+#include "service/FileSetService.h"
 #include "support/JobWait.h"
 #include "support/EnvVar.h"
 #include "support/ReadOnlyFolder.h"

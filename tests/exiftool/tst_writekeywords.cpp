@@ -1,5 +1,6 @@
 #include "ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
+#include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/FileAccess.h"
 #include "exiftool/WriteCheck.h"

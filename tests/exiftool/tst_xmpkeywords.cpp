@@ -2,6 +2,7 @@
 // the five operations, then read by ExifTool itself the way those programs read them.
 #include "ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
+#include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteCheck.h"

@@ -745,6 +745,31 @@ private slots:
             QCOMPARE(why, TJpegRefusal::Arithmetic);
         }
     }
+
+    void dealRoundRobin_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<QList<QList<int>>>("shares");
+        QTest::newRow("ten to four") << 10 << 4 << QList<QList<int>>{{0, 4, 8}, {1, 5, 9}, {2, 6}, {3, 7}};
+        QTest::newRow("fewer than workers") << 2 << 3 << QList<QList<int>>{{0}, {1}, {}};
+        QTest::newRow("none") << 0 << 2 << QList<QList<int>>{{}, {}};
+    }
+    void dealRoundRobin() {
+        QFETCH(int, records);
+        QFETCH(int, workers);
+        QFETCH(QList<QList<int>>, shares);
+        TFileSet set;
+        std::vector<TFileInfo*> list;
+        for (int i = 0; i < records; ++i)
+            list.push_back(set.Add(QString::number(i)));
+        QList<QList<int>> got;
+        for (const auto& share : DealRoundRobin(list, workers)) {
+            got.append(QList<int>{});
+            for (TFileInfo* FI : share)
+                got.back().append(FI->JpgFullName.toInt());
+        }
+        QCOMPARE(got, shares);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestThumbCache)

@@ -8,9 +8,9 @@
 #include "settings/Settings.h"
 #include "thumbs/ThumbFile.h"
 #include "ui/MainWindow.h"
-#include "ui/PictureFault.h"
-#include "ui/Styles.h"
 #include "ui/ThumbGrid.h"
+#include "widgets/PictureFault.h"
+#include "widgets/Styles.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,10 +11,10 @@
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
-#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/Preview.h"
 #include "ui/dialogs/ReplaceKeyword.h"
 #include "ui/dialogs/SelectFromFile.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QAction>
 #include <QApplication>

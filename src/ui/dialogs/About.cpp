@@ -1,8 +1,8 @@
 #include "ui/dialogs/About.h"
 
 #include "settings/Settings.h"
-#include "ui/Styles.h"
 #include "util/ZpUserInterface.h"
+#include "widgets/Styles.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "ui/dialogs/DeleteKeyword.h"
 
-#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/KeywordDialogsCommon.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

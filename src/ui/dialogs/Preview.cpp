@@ -2,8 +2,8 @@
 
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
-#include "ui/PictureFault.h"
-#include "ui/Styles.h"
+#include "widgets/PictureFault.h"
+#include "widgets/Styles.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "ui/dialogs/SelectFromFile.h"
 
 #include "settings/Settings.h"
-#include "ui/KeywordDragState.h"
-#include "ui/TextDragObject.h"
-#include "ui/dialogs/ColumnListBox.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/TextDragObject.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "catalogue/ZpStringList.h"
 #include "settings/Settings.h"
-#include "ui/Styles.h"
+#include "widgets/Styles.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

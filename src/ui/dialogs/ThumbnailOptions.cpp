@@ -6,10 +6,10 @@
 #include "settings/Settings.h"
 #include "thumbs/PreviewImage.h"
 #include "thumbs/ThumbCache.h"
-#include "ui/Styles.h"
 #include "ui/dialogs/FolderMenuEntry.h"
 #include "util/ZpLowUtils.h"
 #include "util/ZpUserInterface.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "settings/Settings.h"
 #include "ui/dialogs/AddKeyword.h"
-#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/DeleteKeyword.h"
 #include "ui/dialogs/ReplaceKeyword.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

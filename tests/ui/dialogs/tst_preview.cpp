@@ -3,9 +3,9 @@
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "thumbs/PreviewImage.h"
-#include "ui/PictureFault.h"
-#include "ui/Styles.h"
 #include "ui/dialogs/Preview.h"
+#include "widgets/PictureFault.h"
+#include "widgets/Styles.h"
 
 #include <QCheckBox>
 #include <QFile>

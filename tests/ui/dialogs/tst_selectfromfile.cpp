@@ -1,10 +1,10 @@
 #include "ui/UiTestSupport.h"
 
 #include "settings/Settings.h"
-#include "ui/KeywordDragState.h"
-#include "ui/TextDragObject.h"
-#include "ui/dialogs/ColumnListBox.h"
 #include "ui/dialogs/SelectFromFile.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/TextDragObject.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
 #include "ui/MainWindow.h"
-#include "ui/Styles.h"
-#include "ui/TextDragObject.h"
 #include "ui/ThumbGrid.h"
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/Styles.h"
+#include "widgets/Styles.h"
+#include "widgets/TextDragObject.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "support/EnvVar.h"
-#include "ui/KeywordDragState.h"
-#include "ui/TextDragObject.h"
+#include "widgets/KeywordDragState.h"
+#include "widgets/TextDragObject.h"
 
 #include <QDrag>
 #include <QFontMetrics>

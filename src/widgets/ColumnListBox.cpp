@@ -1,4 +1,4 @@
-#include "ui/dialogs/ColumnListBox.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ui/Styles.h"
+#include "widgets/Styles.h"
 
 #include "settings/Settings.h"
 #include "util/ZpUserInterface.h"

@@ -1,4 +1,4 @@
-#include "ui/PictureFault.h"
+#include "widgets/PictureFault.h"
 
 #include <QPainter>
 

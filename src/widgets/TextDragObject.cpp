@@ -1,6 +1,6 @@
-#include "ui/TextDragObject.h"
+#include "widgets/TextDragObject.h"
 
-#include "ui/KeywordDragState.h"
+#include "widgets/KeywordDragState.h"
 
 #include <QDrag>
 #include <QFontMetrics>

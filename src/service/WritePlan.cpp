@@ -1,0 +1,171 @@
+#include "service/WritePlan.h"
+
+#include "catalogue/FileSet.h"
+#include "catalogue/KeywordEdit.h"
+#include "exiftool/ArgumentFile.h"
+#include "exiftool/FileAccess.h"
+
+#include <QHash>
+#include <QPair>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Why the file is left out of the write, or empty. writePath receives the path to write.
+QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
+    // What such a file holds is not known, so no change can be made to it.
+    if (!FI.KeywordsRead)
+        return QStringLiteral("its keywords were not read (the load was cancelled); Refresh (F5) reads them");
+    if (IsUnsafeArgumentPath(FI.JpgFullName))
+        return QStringLiteral("its name holds a line break");
+    writePath = WritePathOf(FI.JpgFullName);
+    if (IsUnsafeArgumentPath(writePath))
+        return QStringLiteral("the name of the file its link points to holds a line break");
+    if (!UserMayWrite(writePath))
+        return QStringLiteral("no write permission");
+    return QString();
+}
+
+// Records by the file they name (device and inode as last read or written), so that every record of a
+// written file changes alike; and the first record of every path.
+struct TRecordIndex {
+    QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
+    QHash<QString, TFileInfo*> ByPath;
+    explicit TRecordIndex(TFileSet& set) {
+        for (TFileInfo* FI : set.FilesAll()) {
+            if (FI->Version.Known())
+                RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
+            if (!ByPath.contains(FI->JpgFullName))
+                ByPath.insert(FI->JpgFullName, FI);
+        }
+    }
+};
+
+// Plans the write of edit to the file of FI, which holds before and will hold held, and gives every record
+// of the file held. False, with the file named in LeftOut, when the edit cannot be written.
+bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, const TFileVersion& now,
+                  const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
+                  const TKeywordEdit& hierarchicalEdit, const TKeywordWriteSettings& s,
+                  const TRecordIndex& records) {
+    QString reason;
+    std::optional<TWriteEntry> made =
+        WriteEntryOf(FI, writePath, now, before, held, edit, hierarchicalEdit, s, reason);
+    if (!made) {
+        plan.LeftOut << FI.JpgFullName + QStringLiteral(": ") + reason;
+        return false;
+    }
+    TWriteEntry& entry = *made;
+    entry.Item.Paths << FI.JpgFullName;
+    // Records are matched by the identity last seen, which an inode reused since can share: each one
+    // found is looked at again.
+    if (FI.Version.Known())
+        for (const QString& other : records.RecordsOfFile.value({FI.Version.Device, FI.Version.Inode}))
+            if (!entry.Item.Paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
+                entry.Item.Paths << other;
+    for (const QString& path : entry.Item.Paths)
+        if (TFileInfo* record = records.ByPath.value(path))
+            SetRecordKeywords(*record, held, entry.Item.Asked.Sides);
+    if (!records.ByPath.value(FI.JpgFullName)) // a file outside the set: its scratch record
+        SetRecordKeywords(FI, held, entry.Item.Asked.Sides);
+    plan.Entries.push_back(std::move(entry));
+    return true;
+}
+
+} // namespace
+
+TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
+                          const TKeywordWriteSettings& s) {
+    TWritePlan plan;
+    const TRecordIndex records(set);
+    QHash<QPair<quint64, quint64>, std::size_t> planned; // entries by the identity of their file now
+
+    for (TFileInfo* FI : set.FilesFiltered()) {
+        if (!FI->Selected)
+            continue;
+        QString writePath;
+        const QString reason = LeaveOutReason(*FI, writePath);
+        if (!reason.isEmpty()) {
+            plan.LeftOut << FI->JpgFullName + QStringLiteral(": ") + reason;
+            continue;
+        }
+        const TFileVersion now = FileVersionOf(writePath);
+        if (now.Known()) {
+            const auto it = planned.constFind({now.Device, now.Inode});
+            // Another record of the same file is written already: a link, or a second name. A write of
+            // ours still running replaces files by new ones, so an inode freed by one file a moment ago
+            // may now be another's: the two names are looked at again, side by side, before they count
+            // as one file.
+            if (it != planned.constEnd() &&
+                FileVersionOf(plan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
+                TWriteItem& item = plan.Entries[it.value()].Item;
+                if (!item.Paths.contains(FI->JpgFullName))
+                    item.Paths << FI->JpgFullName;
+                SetRecordKeywords(*FI, item.Asked.Keywords, item.Asked.Sides);
+                continue;
+            }
+        }
+        QStringList held = HeldKeywords(*FI);
+        const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version, FI->Sides};
+        const TKeywordEdit edit = KeywordEditOf(held, change, KO);
+        if (edit.IsEmpty())
+            continue;
+        const TKeywordEdit hierarchical = HierarchicalEditOf(
+            FI->Sides.Hierarchical, before.Keywords, held,
+            KO == TKeywordOperation::koReplace && change.size() >= 2 ? change[1] : QString());
+        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit, hierarchical, s, records) &&
+            now.Known())
+            planned.insert({now.Device, now.Inode}, plan.Entries.size() - 1);
+    }
+    return plan;
+}
+
+TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
+                             const TKeywordWriteSettings& s) {
+    TWritePlan plan;
+    const TRecordIndex records(set);
+    for (const TFileKeywordEdit& e : edits) {
+        // A file of another folder than the one shown has no record: it is written all the same.
+        TFileInfo scratch(e.Path);
+        scratch.IptcText = e.IptcText;
+        // Our own write left the file so (its version says it is unchanged since): both lists in step.
+        scratch.Sides.Known = true;
+        scratch.Sides.Iptc = e.From;
+        if (e.Xmp)
+            scratch.Sides.Xmp = e.From;
+        scratch.Sides.HasXmp = e.Xmp;
+        scratch.Sides.Hierarchical = e.HierarchicalFrom;
+        TFileInfo* record = records.ByPath.value(e.Path);
+        TFileInfo& FI = record ? *record : scratch;
+        QString writePath;
+        const QString reason = LeaveOutReason(FI, writePath);
+        if (!reason.isEmpty()) {
+            plan.LeftOut << e.Path + QStringLiteral(": ") + reason;
+            continue;
+        }
+        const TKeywordEdit edit = KeywordEditBetween(e.From, e.To);
+        if (edit.IsEmpty())
+            continue;
+        const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
+        PlanFileEdit(plan, FI, writePath, FileVersionOf(writePath), before, e.To, edit,
+                     KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), s, records);
+    }
+    return plan;
+}
+
+void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
+    QHash<QString, TFileInfo*> byPath;
+    for (TFileInfo* FI : set.FilesAll())
+        if (!byPath.contains(FI->JpgFullName))
+            byPath.insert(FI->JpgFullName, FI);
+    for (const TWriteItem& item : items)
+        for (const QString& path : item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths)
+            if (TFileInfo* FI = byPath.value(path)) {
+                SetRecordKeywords(*FI, item.Before.Keywords, item.Before.Sides);
+                if (path == item.Path) {
+                    FI->IsEncodeFlagMissing = item.Before.EncodeFlagMissing;
+                    FI->IptcText = item.Before.IptcText;
+                }
+            }
+}

@@ -1,0 +1,44 @@
+// The write plan from a file set: which files a keyword change writes, what each receives, and the
+// records changed at once to what their files will hold.
+//
+// Files the user may not change, and files whose name or keywords ExifTool could misread (a line break),
+// are left out of a plan untouched and reported.
+#pragma once
+
+#include "catalogue/CatalogueTypes.h"
+#include "catalogue/FileInfo.h"
+#include "exiftool/WriteKeywords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TFileSet;
+
+// Changes the selected shown records by KO and plans the write of every file the change alters: each
+// file once, however many records (links, hard links) name it, and every record of it changed alike.
+// Files that cannot be written are left out with their reason, files left as they are need no write.
+TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
+                          const TKeywordWriteSettings& s);
+
+// One file's own change: it holds From (every spelling) and is to hold To.
+struct TFileKeywordEdit {
+    QString Path;
+    QStringList From;
+    QStringList To;
+    TIptcText IptcText = TIptcText::Utf8; // used when the set holds no record of the file
+    // Used when the set holds no record of the file: whether the write being undone gave XMP the same
+    // keywords, and the hierarchical entries before and after.
+    bool Xmp = false;
+    QStringList HierarchicalFrom{};
+    QStringList HierarchicalTo{};
+};
+
+// Plans writes that differ from file to file, each the edit from its From to its To, grouped and dealt as
+// BuildWritePlan's are; records of the files change to To. Files may lie outside the set.
+TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
+                             const TKeywordWriteSettings& s);
+
+// Puts the records of files whose run never started back as they were.
+void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items);

@@ -1,0 +1,6 @@
+#include "widgets/KeywordDragState.h"
+
+TKeywordDragState& KeywordDrag() {
+    static TKeywordDragState state;
+    return state;
+}
