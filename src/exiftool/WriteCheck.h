@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +32,10 @@ struct TKeywordState {
     int Orientation = -1;
     TFileVersion Version;
     TKeywordSides Sides{}; // the IPTC and XMP lists apart; Keywords is what XMP-aware programs show
+    // The date taken (TFileKeywords::DateTaken), when DateTakenKnown: states read from the file know it;
+    // those a write plans do not (keyword writes leave it alone).
+    std::optional<std::int64_t> DateTaken{};
+    bool DateTakenKnown = false;
 };
 
 // The change one operation makes to one file, written as the change alone: keywords the operation does

@@ -450,6 +450,7 @@ void TFileSetService::ReadKeywordsOf(const std::vector<TFileInfo*>& records, boo
             FI->IptcText = file.IptcText;
             FI->Sides = file.Sides;
             FI->RotateAngle = RotateAngleOf(file.Orientation);
+            FI->DateTaken = file.DateTaken;
             FI->Version = versions[*at];
             FI->KeywordsRead = true;
             changed.push_back(FI);

@@ -192,6 +192,7 @@ int TFileSetService::RereadChangedFiles(const QString& ArgumentFolder) {
         FI->IsEncodeFlagMissing = it->EncodeFlagMissing;
         FI->IptcText = it->IptcText;
         FI->RotateAngle = RotateAngleOf(it->Orientation);
+        FI->DateTaken = it->DateTaken;
         FI->Version = it->Version;
         fKeywordCache.Learn(FI->JpgFullName, *it);
         FI->Sides = it->Sides;
