@@ -263,6 +263,7 @@ void TfmMain::aReadMissingKeywordsExecute() {
     DrawGrid->Invalidate();
     fKeywordListFilled.invalidate();
     fService->ReadMissingKeywords();
+    ApplySort(); // the photos read now have their dates and file times
     DrawGrid->SetLoadRunning(false);
     DrawGrid->Invalidate();
     // Every keyword of the photos, as after a load; the keywords added to the list by hand stay.

@@ -86,6 +86,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ListBoxKeywordsDefaultFont = ListBoxKeywords->font();
     ListBoxKeywords->setFont(Settings().KeywordListFont());
     ListBoxRecent->setFont(Settings().KeywordListFont());
+    ShowSortChoice();
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
     CreateThumbFolders();
@@ -261,6 +262,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     DrawGrid->SetLoadRunning(true);
     fService->SetThumbPixelRatio(DrawGrid->devicePixelRatioF());
     fService->LoadJpgFilesFromFolder(folder, cbIncludeSubfolders->isChecked(), forceRecreateThumbs);
+    ApplySort(); // the dates and file times are known now
     DrawGrid->SetLoadRunning(false);
     DrawGrid->ArrangeGrid();
     DrawGrid->Invalidate();
