@@ -43,7 +43,8 @@ void TfmMain::BuildSortActions(QMenu* view) {
     MenuSortBy->setObjectName(QStringLiteral("MenuSortBy"));
     auto* keys = new QActionGroup(this);
     auto* orders = new QActionGroup(this);
-    const auto make = [this](QActionGroup* group, QAction*& action, const char* name, const QString& caption) {
+    const auto make = [this](QActionGroup* group, QAction*& action, const char* name,
+                             const QString& caption) {
         action = new QAction(caption, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(true);
@@ -79,7 +80,7 @@ void TfmMain::BuildSortActions(QMenu* view) {
     });
     connect(btSortOrder, &QToolButton::clicked, this, [this] {
         SetSort(StoredSortKey(), StoredSortOrder() == TSortOrder::soAscending ? TSortOrder::soDescending
-                                                                               : TSortOrder::soAscending);
+                                                                              : TSortOrder::soAscending);
     });
 }
 
@@ -108,10 +109,10 @@ void TfmMain::ShowSortChoice() {
     btSortOrder->setArrowType(order == TSortOrder::soAscending ? Qt::UpArrow : Qt::DownArrow);
     const TSortOrder other =
         order == TSortOrder::soAscending ? TSortOrder::soDescending : TSortOrder::soAscending;
-    btSortOrder->setToolTip(
-        QStringLiteral("%1: %2. Click for %3.")
-            .arg(order == TSortOrder::soAscending ? QStringLiteral("Ascending") : QStringLiteral("Descending"),
-                 OrderText(key, order), OrderText(key, other)));
+    btSortOrder->setToolTip(QStringLiteral("%1: %2. Click for %3.")
+                                .arg(order == TSortOrder::soAscending ? QStringLiteral("Ascending")
+                                                                      : QStringLiteral("Descending"),
+                                     OrderText(key, order), OrderText(key, other)));
 }
 
 void TfmMain::SetSort(TSortKey key, TSortOrder order) {
@@ -135,7 +136,9 @@ void TfmMain::ApplySort() {
     fFileSet->Sort(StoredSortKey(), StoredSortOrder());
 
     // The filtered view holds the same records, renumbered in the new order.
-    const auto positionOf = [](const TFileInfo* FI, int otherwise) { return FI ? FI->Number - 1 : otherwise; };
+    const auto positionOf = [](const TFileInfo* FI, int otherwise) {
+        return FI ? FI->Number - 1 : otherwise;
+    };
     grid->IndexShiftStart = positionOf(shiftStart, grid->IndexShiftStart);
     grid->IndexLastSelected = positionOf(lastSelected, grid->IndexLastSelected);
     if (current) {
