@@ -50,6 +50,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     // A load shows every photo as soon as the folder is listed; pictures and keywords fill in.
     fService->LoadObserver.OnListed = [this] {
         DrawGrid->ArrangeGrid();
+        // By name the order is known at once, and the thumbnails are made in it; the other keys wait for
+        // the dates and file times the load reads.
+        ApplySort();
         DrawGrid->SetTopRow(0);
         // The keyword list becomes this folder's: it fills as the keywords are read.
         fGlobalKeywordList.Clear();
