@@ -708,6 +708,15 @@ private slots:
             QVERIFY(window.DrawGrid->hasFocus());
             QVERIFY(window.aSortByModified->isChecked());
             QCOMPARE(selectedNumbers(window), QStringLiteral("124"));
+
+            // The date taken under the name, once asked for, and in the tooltip.
+            Settings().SetShowDateTaken(true);
+            window.DrawGrid->ArrangeGrid();
+            QCOMPARE(window.DrawGrid->CellTextsAt(0).Date, QStringLiteral("2024-06-01 10:00:00"));
+            QCOMPARE(window.DrawGrid->CellTextsAt(4).Date, QStringLiteral("no date taken"));
+            QCOMPARE(window.DrawGrid->CellTextsAt(5).Date, QStringLiteral("2024-06-01 08:00:00"));
+            QVERIFY(window.DrawGrid->CellToolTip(*window.FileSet().GetFilesFiltered(0))
+                        .contains(QStringLiteral("Taken 2024-06-01 10:00:00")));
         }
         TfmMain again;
         again.show();
