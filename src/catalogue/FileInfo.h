@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // How a file's IPTC text is encoded. UTF-8: declared so, or undeclared and valid UTF-8 (a write then adds
 // the record that declares it). Latin1: Windows Latin-1, as older programs wrote it without a record, or
@@ -99,4 +100,7 @@ public:
     // The file's IPTC and XMP keyword lists as last read or written; FileKeywords is what an XMP-aware
     // program shows of them.
     TKeywordSides Sides;
+    // When the photo was taken, read with the keywords: EXIF DateTimeOriginal, else EXIF CreateDate, on the
+    // camera's clock (see ParseExifDateTime); none when the file holds neither, or they were not read.
+    std::optional<std::int64_t> DateTaken;
 };

@@ -16,6 +16,7 @@ TFileInfo* TFileSet::Add(const QString& JpgFullName) {
         return nullptr;
     }
     fFileListAll.push_back(std::make_unique<TFileInfo>(JpgFullName));
+    fFileListSorted.push_back(fFileListAll.back().get());
     return fFileListAll.back().get();
 }
 
@@ -25,6 +26,7 @@ void TFileSet::Clear() {
         return;
     }
     fFileListFiltered.clear();
+    fFileListSorted.clear();
     fFileListAll.clear();
 }
 
@@ -146,11 +148,83 @@ bool TFileSet::ConfirmDeletion(int ConfirmKeywordDel, const QStringList& Keyword
 void TFileSet::ArrangeFilter() {
     fFileListFiltered.clear();
     std::int32_t number = 1;
-    for (const auto& FI : fFileListAll)
+    for (TFileInfo* FI : fFileListSorted)
         if (FI->InFilter) {
             FI->Number = number++;
-            fFileListFiltered.push_back(FI.get());
+            fFileListFiltered.push_back(FI);
         }
+}
+
+namespace {
+
+// A record's place under a sort key: known values first, ordered by (Major, Minor), then the load index.
+struct TSortItem {
+    bool Known = false;
+    std::int64_t Major = 0;
+    std::int64_t Minor = 0;
+    std::size_t Index = 0;
+    TFileInfo* Record = nullptr;
+};
+
+TSortItem SortItemOf(TFileInfo* FI, std::size_t index, TSortKey key) {
+    TSortItem item;
+    item.Index = index;
+    item.Record = FI;
+    const TFileVersion& v = FI->Version;
+    constexpr std::int64_t kNs = 1'000'000'000;
+    switch (key) {
+    case TSortKey::skName:
+        item.Known = true;
+        item.Major = static_cast<std::int64_t>(index);
+        break;
+    case TSortKey::skDateTaken:
+        // A photo without a date taken stands at its file's time, as the local clock showed it then, so
+        // that it falls among the photos a camera set to that clock took.
+        if (FI->DateTaken) {
+            item.Known = true;
+            item.Major = *FI->DateTaken;
+        } else if (v.Known()) {
+            item.Known = true;
+            const std::int64_t seconds = v.ModifiedNs / kNs - (v.ModifiedNs % kNs < 0 ? 1 : 0);
+            item.Major = LocalClockSeconds(seconds);
+            item.Minor = v.ModifiedNs - seconds * kNs;
+        }
+        break;
+    case TSortKey::skModified:
+        item.Known = v.Known();
+        item.Major = v.ModifiedNs;
+        break;
+    case TSortKey::skSize:
+        item.Known = v.Known();
+        item.Major = v.Size;
+        break;
+    }
+    return item;
+}
+
+} // namespace
+
+void TFileSet::Sort(TSortKey Key, TSortOrder Order) {
+    fSortKey = Key;
+    fSortOrder = Order;
+    std::vector<TSortItem> items;
+    items.reserve(fFileListAll.size());
+    for (std::size_t i = 0; i < fFileListAll.size(); ++i)
+        items.push_back(SortItemOf(fFileListAll[i].get(), i, Key));
+    const bool descending = Order == TSortOrder::soDescending;
+    std::sort(items.begin(), items.end(), [descending](const TSortItem& a, const TSortItem& b) {
+        if (a.Known != b.Known)
+            return a.Known;
+        if (a.Known && (a.Major != b.Major || a.Minor != b.Minor)) {
+            const bool less = a.Major != b.Major ? a.Major < b.Major : a.Minor < b.Minor;
+            return descending ? !less : less;
+        }
+        return a.Index < b.Index;
+    });
+    fFileListSorted.clear();
+    for (const TSortItem& item : items)
+        fFileListSorted.push_back(item.Record);
+    ArrangeFilter();
 }
 
 void TFileSet::ClearFilter() {

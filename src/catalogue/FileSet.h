@@ -1,8 +1,9 @@
 // TFileSet: the JPEG files of the opened folder, with the filtered view and the selection.
 //
 // fFileListAll owns the records, in load order (paths sorted by the collation). The filtered view
-// holds the records whose InFilter is true, in the same order, numbered from 1; it is rebuilt by
-// ArrangeFilter and is stale between Add and the next rebuild. Everything runs on the
+// holds the records whose InFilter is true, in the order of the last Sort (load order until then),
+// numbered from 1; it is rebuilt by ArrangeFilter and is stale between Add and the next rebuild. A
+// record added after a Sort stands after the sorted ones until the next Sort. Everything runs on the
 // user-interface thread; only the thumbnail workers of a load touch records on other threads, while
 // the set is marked as loading. Loading folders and reading and writing files is the service's work
 // (service/FileSetService.h).
@@ -84,9 +85,22 @@ public:
     // Narrows the current view to its selected records, then ArrangeFilter.
     void ApplyFilterBySelected();
 
+    // Puts every record in the order of Key and Order, then ArrangeFilter; later filters keep the order.
+    // Name is the load order (the collation of the whole path); the others are the date taken (see
+    // TSortKey), the modification time and the size of the file as last read. Ties stand in name order
+    // in both orders, and records whose value is not known (their keywords were not read) come last, in
+    // name order. Records, their selection and their keywords stay as they are. The records are not
+    // written, so a sort may run while a load's thumbnail workers do.
+    void Sort(TSortKey Key, TSortOrder Order);
+    TSortKey SortKey() const { return fSortKey; }
+    TSortOrder SortOrder() const { return fSortOrder; }
+
 private:
     std::vector<std::unique_ptr<TFileInfo>> fFileListAll;
     std::vector<TFileInfo*> fFileListFiltered; // not owning
+    std::vector<TFileInfo*> fFileListSorted;   // every record, in the order of the last Sort; not owning
+    TSortKey fSortKey = TSortKey::skName;
+    TSortOrder fSortOrder = TSortOrder::soAscending;
     bool fLoading = false;
 };
 

@@ -123,6 +123,8 @@ const QString kHierarchicalSubject = QStringLiteral("HierarchicalSubject");
 const QString kIptcDigest = QStringLiteral("IPTCDigest");
 const QString kCurrentIptcDigest = QStringLiteral("CurrentIPTCDigest");
 const QString kXmp = QStringLiteral("XMP");
+const QString kDateTimeOriginal = QStringLiteral("DateTimeOriginal");
+const QString kCreateDate = QStringLiteral("CreateDate");
 
 // A key of the output as the read asks ExifTool to print it: "Group:Tag" for the instance of a tag that
 // ExifTool prints without group names, "Group:CopyN:Tag" for every further instance (a second IPTC
@@ -158,7 +160,7 @@ TTagKey SplitKey(const QString& key) {
 // The values that are not IPTC text, printed without a group.
 bool IsNotIptcName(QStringView name) {
     return name == kOrientation || name == kSubject || name == kHierarchicalSubject || name == kIptcDigest ||
-           name == kCurrentIptcDigest || name == kXmp;
+           name == kCurrentIptcDigest || name == kXmp || name == kDateTimeOriginal || name == kCreateDate;
 }
 
 // The IPTC record a value belongs to: 1 for ExifTool's group "IPTC", n for "IPTCn" (a further record); 0
@@ -261,6 +263,15 @@ bool ParseObject(QByteArrayView json, TFileKeywords& file) {
         const double value = orientation.toDouble();
         if (value >= 0 && value <= 65535 && value == static_cast<int>(value))
             file.Orientation = static_cast<int>(value);
+    }
+
+    // A date that is no real date ("0000:00:00 00:00:00" of a camera whose clock was never set) gives
+    // way to the next.
+    for (const QString& name : {kDateTimeOriginal, kCreateDate}) {
+        const QJsonValue value = other(name);
+        if (value.isUndefined() || value.isNull() || file.DateTaken)
+            continue;
+        file.DateTaken = ParseExifDateTime(MarkedText(value).Decoded(false));
     }
 
     // The first record is the file's IPTC; a later record only adds the keywords the first lacks.
@@ -388,27 +399,20 @@ std::vector<TFileKeywords> TKeywordsJsonStream::Feed(QByteArrayView more) {
 // ("IPTC", "IPTC2"), the family-4 instance number marks those ExifTool leaves out otherwise ("Copy1").
 QStringList ReadCommandLine(const QString& argumentFile, const QString& program) {
     return {
-        program,
-        QStringLiteral("-progress"),
-        QStringLiteral("-charset"),
-        QStringLiteral("filename=utf8"),
-        QStringLiteral("-charset"),
-        QStringLiteral("IPTC=utf8"),
-        QStringLiteral("-api"),
-        kValueFilter,
+        program, QStringLiteral("-progress"), QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
+        QStringLiteral("-charset"), QStringLiteral("IPTC=utf8"), QStringLiteral("-api"), kValueFilter,
         QStringLiteral("-json"),
         QStringLiteral("-G1:4"),  // every instance under a key of its own
         QStringLiteral("-e"),     // no composite tags: none is read, and making them all costs
         QStringLiteral("-fast2"), // no trailers after the image, no maker notes: neither holds what is read
-        QStringLiteral("-IPTC:all"),
-        QStringLiteral("-XMP-dc:Subject"),
-        QStringLiteral("-XMP-lr:HierarchicalSubject"),
-        QStringLiteral("-Photoshop:IPTCDigest"),
+        QStringLiteral("-IPTC:all"), QStringLiteral("-XMP-dc:Subject"),
+        QStringLiteral("-XMP-lr:HierarchicalSubject"), QStringLiteral("-Photoshop:IPTCDigest"),
         QStringLiteral("-CurrentIPTCDigest"),
         QStringLiteral("-XMP"), // whether the file has XMP at all: shown as its size, not read out
         QStringLiteral("-Orientation#"),
-        QStringLiteral("-@"),
-        argumentFile};
+        // The camera's dates only: the EXIF ones, never those of XMP or QuickTime.
+        QStringLiteral("-ExifIFD:DateTimeOriginal"), QStringLiteral("-ExifIFD:CreateDate"),
+        QStringLiteral("-@"), argumentFile};
 }
 
 TFileKeywordsRead::TFileKeywordsRead(const QString& program, const QStringList& paths) {

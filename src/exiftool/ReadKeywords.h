@@ -28,7 +28,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What one read found in one file.
@@ -39,6 +41,10 @@ struct TFileKeywords {
     bool EncodeFlagMissing = false;       // the IPTC data has no coded-character-set record
     TIptcText IptcText = TIptcText::Utf8; // how the IPTC text is encoded
     TKeywordSides Sides{};                // the IPTC and XMP lists apart
+    // EXIF DateTimeOriginal, else EXIF CreateDate, on the camera's clock (ParseExifDateTime); none when
+    // the file holds neither as a real date. The XMP and QuickTime dates of the same names are not read:
+    // other programs write them when they export, not the camera when it takes the photo.
+    std::optional<std::int64_t> DateTaken;
 };
 
 // The keywords shown of these lists. A stored IPTC digest (null when none) equal to the current one (null

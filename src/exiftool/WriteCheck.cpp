@@ -332,6 +332,8 @@ QHash<QString, TKeywordState> TKeywordStateRead::States() const {
         state.Orientation = f.Orientation;
         state.Version = versions.value(f.Path);
         state.Sides = std::move(f.Sides);
+        state.DateTaken = f.DateTaken;
+        state.DateTakenKnown = true;
         result.insert(f.Path, std::move(state));
     }
     return result;

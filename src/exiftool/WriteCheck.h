@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,6 +33,10 @@ struct TKeywordState {
     int Orientation = -1;
     TFileVersion Version;
     TKeywordSides Sides{}; // the IPTC and XMP lists apart; Keywords is what XMP-aware programs show
+    // The date taken (TFileKeywords::DateTaken), when DateTakenKnown: states read from the file know it;
+    // those a write plans do not (keyword writes leave it alone).
+    std::optional<std::int64_t> DateTaken{};
+    bool DateTakenKnown = false;
 };
 
 // What a file holding held holds after ExifTool made the edit: every keyword equal to a deleted one

@@ -645,6 +645,7 @@ void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files) {
         FI->IptcText = file.IptcText;
         FI->Sides = file.Sides;
         FI->RotateAngle = RotateAngleOf(file.Orientation);
+        FI->DateTaken = file.DateTaken;
         FI->Version = run.Versions[*at];
         FI->KeywordsRead = true;
         changed.push_back(FI);

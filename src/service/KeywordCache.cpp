@@ -29,7 +29,8 @@ constexpr quint8 kLatin1 = 2;
 constexpr quint8 kSidesKnown = 4; // the IPTC and XMP lists apart follow the keywords
 constexpr quint8 kHasXmp = 8;
 constexpr quint8 kIptcSplit = 16;
-constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1 | kSidesKnown | kHasXmp | kIptcSplit;
+constexpr quint8 kDateTaken = 32; // the date taken closes the entry
+constexpr quint8 kKnownFlags = kEncodeFlagMissing | kLatin1 | kSidesKnown | kHasXmp | kIptcSplit | kDateTaken;
 
 // The smallest entry: an empty path, the version, orientation, flags, no keywords.
 constexpr qsizetype kMinEntrySize = 4 + 6 * 8 + 4 + 1 + 4;
@@ -127,13 +128,16 @@ void EncodeEntry(TWriter& w, const TKeywordCacheEntry& e) {
     w.Put<quint8>(static_cast<quint8>((e.Read.EncodeFlagMissing ? kEncodeFlagMissing : 0) |
                                       (e.Read.IptcText == TIptcText::Latin1 ? kLatin1 : 0) |
                                       (sides.Known ? kSidesKnown : 0) | (sides.HasXmp ? kHasXmp : 0) |
-                                      (sides.IptcSplit ? kIptcSplit : 0)));
+                                      (sides.IptcSplit ? kIptcSplit : 0) |
+                                      (e.Read.DateTaken ? kDateTaken : 0)));
     PutList(w, e.Read.Keywords);
     if (sides.Known) {
         PutList(w, sides.Iptc);
         PutList(w, sides.Xmp);
         PutList(w, sides.Hierarchical);
     }
+    if (e.Read.DateTaken)
+        w.Put<qint64>(*e.Read.DateTaken);
 }
 
 // Only what the writer can have written is taken: a known version, an orientation a read gives, known
@@ -164,9 +168,15 @@ bool DecodeEntry(TReader& r, TKeywordCacheEntry& e) {
     sides.Known = (flags & kSidesKnown) != 0;
     sides.HasXmp = (flags & kHasXmp) != 0;
     sides.IptcSplit = (flags & kIptcSplit) != 0;
-    if (!sides.Known)
-        return !sides.HasXmp && !sides.IptcSplit; // the writer sets them only with the lists
-    return GetList(r, sides.Iptc) && GetList(r, sides.Xmp) && GetList(r, sides.Hierarchical);
+    if (!sides.Known && (sides.HasXmp || sides.IptcSplit))
+        return false; // the writer sets them only with the lists
+    if (sides.Known && !(GetList(r, sides.Iptc) && GetList(r, sides.Xmp) && GetList(r, sides.Hierarchical)))
+        return false;
+    if ((flags & kDateTaken) != 0) {
+        e.Read.DateTaken = r.Get<qint64>();
+        return r.Ok();
+    }
+    return true;
 }
 
 QByteArray Hash(QByteArrayView payload) {
@@ -342,6 +352,8 @@ void TKeywordCache::Learn(const QString& path, const TKeywordState& state) {
     it->Read.Sides = state.Sides;
     if (state.Orientation >= 0)
         it->Read.Orientation = state.Orientation;
+    if (state.DateTakenKnown)
+        it->Read.DateTaken = state.DateTaken;
     fDirty = true;
 }
 

@@ -33,8 +33,9 @@
 
 // The format of the cache files this program writes and reads; any other is ignored. 3: a file's IPTC
 // held in more than one record is known, and the keywords shown join IPTC and XMP where no digest tells
-// which is current, so that what format 2 stored of such files is read anew.
-constexpr quint32 KeywordCacheFormat = 3;
+// which is current, so that what format 2 stored of such files is read anew. 4: the date taken, which
+// the files of format 3 lack (they would show every photo as undated), so that they are read anew.
+constexpr quint32 KeywordCacheFormat = 4;
 
 // The folder load a cache belongs to.
 struct TKeywordCacheKey {
@@ -84,8 +85,8 @@ public:
                  const std::vector<TFileKeywords>& read);
 
     // A file of the load was found to hold state at state.Version (written by us, or read again); one the
-    // cache lacks joins it. The orientation, which keyword writes leave alone, is kept when state does not
-    // know it. Saved by the next Save.
+    // cache lacks joins it. The orientation and the date taken, which keyword writes leave alone, are kept
+    // when state does not know them. Saved by the next Save.
     void Learn(const QString& path, const TKeywordState& state);
     // Writes the cache file when something was learned since it was last written.
     void Save();

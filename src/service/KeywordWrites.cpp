@@ -225,6 +225,7 @@ void TFileSetService::RunChange(const std::shared_ptr<TChangeOp>& op) {
             FI->IsEncodeFlagMissing = it->EncodeFlagMissing;
             FI->IptcText = it->IptcText;
             FI->RotateAngle = RotateAngleOf(it->Orientation);
+            FI->DateTaken = it->DateTaken;
             FI->Version = it->Version;
             FI->Sides = it->Sides;
             FI->KeywordsRead = true;

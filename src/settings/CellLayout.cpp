@@ -5,7 +5,7 @@ int CellWidth(const TCellMetrics& m) {
 }
 
 int CellHeight(const TCellMetrics& m) {
-    return m.BMP_HEIGHT + m.TEXT_HEIGHT + 3 * m.GAP;
+    return m.BMP_HEIGHT + m.TEXT_HEIGHT * (1 + m.DATE_LINES) + 3 * m.GAP;
 }
 
 TCellLayout ComputeCellLayout(const TCellMetrics& m, const QRect& cell) {
@@ -15,6 +15,9 @@ TCellLayout ComputeCellLayout(const TCellMetrics& m, const QRect& cell) {
     layout.BmpRect = QRect(L + G, Tp + G, W, H);
     const int labelTop = Tp + G + H + G;
     layout.LabelRect = QRect(L + G, labelTop, (G + C) * N + W, m.TEXT_HEIGHT);
+    if (m.DATE_LINES > 0)
+        layout.DateRect =
+            QRect(L + G, labelTop + m.TEXT_HEIGHT, (G + C) * N + W, m.TEXT_HEIGHT * m.DATE_LINES);
     for (int i = 1; i <= 9; ++i) {
         if (i <= N)
             layout.TextRect[i] = QRect(L + G + W + (G + C) * (i - 1) + G, Tp + G, C, H);

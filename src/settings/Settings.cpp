@@ -225,7 +225,13 @@ void TSettings::SaveSettings() {
 }
 
 TCellMetrics TSettings::CellMetrics() const {
-    return TCellMetrics{fGAP, fBMP_WIDTH, fBMP_HEIGHT, fTEXT_COL_WIDTH, fTEXT_COL_COUNT, fTEXT_HEIGHT};
+    return TCellMetrics{fGAP,
+                        fBMP_WIDTH,
+                        fBMP_HEIGHT,
+                        std::max(fTEXT_COL_WIDTH, fTextColMinWidth),
+                        fTEXT_COL_COUNT,
+                        fTEXT_HEIGHT,
+                        fShowDateTaken ? 1 : 0};
 }
 
 void TSettings::ComputeGridSize() {
@@ -235,7 +241,10 @@ void TSettings::ComputeGridSize() {
 
 void TSettings::MeasureTextHeight() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        fTEXT_HEIGHT = QFontMetrics(fTEXT_FONT).height();
+        const QFontMetrics metrics(fTEXT_FONT);
+        fTEXT_HEIGHT = metrics.height();
+        // The widest text a cell shows whatever its photo: elided, it would look like a keyword.
+        fTextColMinWidth = metrics.horizontalAdvance(QString::fromLatin1(NoKeywordsText)) + 1;
     } else {
         // Font metrics need a GUI application; a program without one (a command-line tool, a
         // test of the core) gets an estimate of the line height at 96 dots per inch, taking a
@@ -365,6 +374,20 @@ void TSettings::SetRotateImage(bool value) {
 
 void TSettings::SetAutoFocusNextCascade(bool value) {
     fAutoFocusNextCascade = value;
+    SaveSettings();
+}
+
+void TSettings::SetShowDateTaken(bool value) {
+    fShowDateTaken = value;
+    SaveSettings();
+}
+
+void TSettings::SetSortKey(int value) {
+    SetInteger(TSettingId::SortKey, value);
+}
+
+void TSettings::SetSortDescending(bool value) {
+    fSortDescending = value;
     SaveSettings();
 }
 

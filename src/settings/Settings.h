@@ -128,6 +128,15 @@ public:
     void SetRotateImage(bool value);
     bool AutoFocusNextCascade() const { return fAutoFocusNextCascade; }
     void SetAutoFocusNextCascade(bool value);
+    // The grid's cells show the date the photo was taken under its name.
+    bool ShowDateTaken() const { return fShowDateTaken; }
+    void SetShowDateTaken(bool value);
+    // The grid's order: a TSortKey value (0 name, 1 date taken, 2 modification time, 3 file size), and
+    // whether it runs from the largest value down.
+    int SortKey() const { return fSortKey; }
+    void SetSortKey(int value);
+    bool SortDescending() const { return fSortDescending; }
+    void SetSortDescending(bool value);
 
     // The cache folders, each with a trailing "/". The place is the per-user cache folder
     // ($XDG_CACHE_HOME, default ~/.cache) while UseSystemCacheFolder is on, else the chosen folder.
@@ -163,7 +172,8 @@ public:
     // TEXT_FONT the application's font; one save.
     void RestoreDefaults();
 
-    // What a cell layout follows (ComputeCellLayout in CellLayout.h).
+    // What a cell layout follows (ComputeCellLayout in CellLayout.h): the settings, with the keyword
+    // columns at least as wide as NoKeywordsText in TEXT_FONT, and the date line when it is shown.
     TCellMetrics CellMetrics() const;
 
 private:
@@ -200,6 +210,7 @@ private:
     QFont fTEXT_FONT;
     int fCOLOR = 0;
     int fTEXT_HEIGHT = 13;
+    int fTextColMinWidth = 0; // NoKeywordsText in TEXT_FONT
     int fGridColWidth = 0;
     int fGridRowHeight = 0;
     int fConfirmKeywordDel = 0;
@@ -219,6 +230,9 @@ private:
     bool fShowThumbnailNumber = false;
     bool fRotateImage = false;
     bool fAutoFocusNextCascade = false;
+    bool fShowDateTaken = false;
+    int fSortKey = 0;
+    bool fSortDescending = false;
 };
 
 inline constexpr const char* DefaultHomePage = "https://www.brenmoor.com/zephlo/";

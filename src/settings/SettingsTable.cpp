@@ -104,6 +104,11 @@ std::span<const TSettingDescriptor> SettingDescriptors() {
         Text(Id::LastKeywordsFileFolder, kMisc, "LAST_KEYWORDS_FILE_FOLDER", &S::fLastKeywordsFileFolder),
         Integer(Id::RecentCount, kMisc, "RECENT_COUNT", &S::fRecentCount, 15, 0, 1000, kRestorable),
         Integer(Id::CascadeCount, kMisc, "CASCADE_COUNT", &S::fCascadeCount, 4, 2, 10),
+        Boolean(Id::ShowDateTaken, kMisc, "SHOW_DATE_TAKEN", &S::fShowDateTaken, false, kRestorable),
+        // How the grid is sorted: a view of the photos, which Restore defaults leaves as it is. A key the
+        // program does not know (a newer one's) sorts by name.
+        Integer(Id::SortKey, kMisc, "SORT_BY", &S::fSortKey, 0, 0, 3, false, TOutOfRange::ToDefault),
+        Boolean(Id::SortDescending, kMisc, "SORT_DESCENDING", &S::fSortDescending, false),
     };
     static_assert(RowsFollowIds(kTable), "one row per TSettingId, in the order of the ids");
     static_assert(DefaultsInRange(kTable));

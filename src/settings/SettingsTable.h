@@ -39,6 +39,9 @@ enum class TSettingId {
     LastKeywordsFileFolder,
     RecentCount,
     CascadeCount,
+    ShowDateTaken,
+    SortKey,
+    SortDescending,
 };
 
 // The field that holds a setting; its type is the setting's type.

@@ -132,6 +132,8 @@ void TfmMain::BuildActions() {
     view->addAction(aClearFilter);
     view->addAction(aFilterBySelected);
     view->addSeparator();
+    BuildSortActions(view);
+    view->addSeparator();
     view->addAction(aReadMissingKeywords);
     view->addAction(aViewStatistics);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));

@@ -278,6 +278,7 @@ void TfmMain::aReadMissingKeywordsExecute() {
     fKeywordListFilled.invalidate();
     WatchJob(job);
     connect(job, &TServiceJob::Finished, this, [this] {
+        ApplySort(); // the photos read now have their dates and file times
         DrawGrid->SetLoadRunning(false);
         DrawGrid->Invalidate();
         // Every keyword of the photos, as after a load; the keywords added to the list by hand stay.

@@ -51,6 +51,9 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     // A load shows every photo as soon as the folder is listed; pictures and keywords fill in.
     fService->LoadObserver.OnListed = [this] {
         DrawGrid->ArrangeGrid();
+        // By name the order is known at once, and the thumbnails are made in it; the other keys wait for
+        // the dates and file times the load reads.
+        ApplySort();
         DrawGrid->SetTopRow(0);
         // The keyword list becomes this folder's: it fills as the keywords are read.
         fGlobalKeywordList.Clear();
@@ -69,6 +72,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     ListBoxKeywordsDefaultFont = ListBoxKeywords->font();
     ListBoxKeywords->setFont(Settings().KeywordListFont());
     ListBoxRecent->setFont(Settings().KeywordListFont());
+    ShowSortChoice();
     SetCurrentFolder(QString());
     setWindowTitle(QStringLiteral("Zephlo"));
     CreateThumbFolders();
@@ -271,6 +275,7 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
 }
 
 void TfmMain::LoadKeywordsDone() {
+    ApplySort(); // the dates and file times are known now
     DrawGrid->SetLoadRunning(false);
     DrawGrid->Invalidate();
     // Every keyword of the photos; the list was drawn a few times a second while they came.

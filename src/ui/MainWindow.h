@@ -146,6 +146,26 @@ public:
     QAction* aUndo = nullptr;
     QAction* aRedo = nullptr;
 
+    // The grid's order: View > Sort by, and the same choice at the end of the folder row. Each shows the
+    // order stored in the settings; a choice stores it and sorts at once.
+    QMenu* MenuSortBy = nullptr;
+    QAction* aSortByName = nullptr;
+    QAction* aSortByDateTaken = nullptr;
+    QAction* aSortByModified = nullptr;
+    QAction* aSortBySize = nullptr;
+    QAction* aSortAscending = nullptr;
+    QAction* aSortDescending = nullptr;
+    QLabel* lbSort = nullptr;
+    QComboBox* cbSort = nullptr;
+    QToolButton* btSortOrder = nullptr; // flips between ascending and descending
+    // Sorts the photos in the order stored in the settings. The selection stays, the current photo stays
+    // the current one (the grid scrolls to it when it is selected), and a Shift range keeps its anchor.
+    // Called when the dates and file times a sort needs have arrived: at the end of a load, and after the
+    // missing keywords are read.
+    void ApplySort();
+    // Stores the order and sorts.
+    void SetSort(TSortKey key, TSortOrder order);
+
     // The keywords of the last copy or paste, and of the last drop or paste into files.
     TZpStringList CopyPasteKeywordList;
     TZpStringList LastDragDropKeywordList;
@@ -189,6 +209,10 @@ protected:
 private:
     void BuildLayout();
     void BuildActions();
+    // The sort actions and the View > Sort by menu, and what the sort controls do.
+    void BuildSortActions(QMenu* view);
+    // The sort controls show the stored order.
+    void ShowSortChoice();
     void ConnectKeywordPanel();
     void ConnectCommands();
     void ClearNotices();

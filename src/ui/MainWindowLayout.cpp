@@ -78,9 +78,27 @@ void TfmMain::BuildLayout() {
     edFolder->installEventFilter(this);
     cbIncludeSubfolders = new QCheckBox(QStringLiteral("Include s&ubfolders"), panelTop);
     cbIncludeSubfolders->setObjectName(QStringLiteral("cbIncludeSubfolders"));
+    // The grid's order at the end of the row, which has room to spare: a key and a button that flips
+    // the order. The View menu offers the same.
+    lbSort = new QLabel(QStringLiteral("&Sort by"), panelTop);
+    lbSort->setObjectName(QStringLiteral("lbSort"));
+    cbSort = new QComboBox(panelTop);
+    cbSort->setObjectName(QStringLiteral("cbSort"));
+    cbSort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lbSort->setBuddy(cbSort);
+    btSortOrder = new QToolButton(panelTop);
+    btSortOrder->setObjectName(QStringLiteral("btSortOrder"));
+    btSortOrder->setFocusPolicy(Qt::NoFocus);
+    // A button of its own, square: a bare arrow at the window's edge would pass for a scroll arrow.
+    btSortOrder->setFixedWidth(kBarHeight - 4);
+    btSortOrder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     topLayout->addWidget(btSelectFolder);
     topLayout->addWidget(edFolder, 1);
     topLayout->addWidget(cbIncludeSubfolders);
+    topLayout->addSpacing(8);
+    topLayout->addWidget(lbSort);
+    topLayout->addWidget(cbSort);
+    topLayout->addWidget(btSortOrder);
     mainLayout->addWidget(panelTop);
 
     Splitter = new QSplitter(Qt::Horizontal, central);

@@ -1,5 +1,6 @@
 #include "ui/ThumbGrid.h"
 
+#include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
 #include "settings/Settings.h"
 #include "widgets/KeywordDragState.h"
@@ -45,6 +46,20 @@ void AppendWrapped(QStringList& lines, const QString& lead, const QStringList& i
     }
     if (!line.isEmpty())
         lines << line;
+}
+
+// The whole seconds of a file's modification time.
+std::int64_t ModifiedSeconds(const TFileVersion& version) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return version.ModifiedNs / kNs - (version.ModifiedNs % kNs < 0 ? 1 : 0);
+}
+
+// The date line of a cell: the date taken, else a word that there is none; nothing before the read.
+QString DateTakenLine(const TFileInfo& fi, const QFontMetrics& metrics, int width) {
+    if (!fi.KeywordsRead || width <= 0)
+        return {};
+    const QString text = fi.DateTaken ? ClockDateTimeText(*fi.DateTaken) : QStringLiteral("no date taken");
+    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 // The XMP keywords a file holds that it does not show (a program that knows no XMP changed the IPTC
@@ -195,8 +210,10 @@ TThumbGrid::TCellTexts TThumbGrid::CellTexts(const TFileInfo& fi, const TCellLay
         return texts;
     }
     const int count = fi.KeywordList.Count();
+    if (settings.ShowDateTaken())
+        texts.Date = DateTakenLine(fi, metrics, cell.DateRect.width());
     if (count == 0) {
-        texts.KeywordLines << QStringLiteral("< No Keywords >");
+        texts.KeywordLines << QString::fromLatin1(NoKeywordsText);
         return texts;
     }
     int columns = 0;
@@ -233,6 +250,11 @@ QString TThumbGrid::CellToolTip(const TFileInfo& fi) const {
     } else {
         lines << QStringLiteral("Size unknown: the picture cannot be read");
     }
+    if (fi.DateTaken)
+        lines << QStringLiteral("Taken %1").arg(ClockDateTimeText(*fi.DateTaken));
+    else if (fi.KeywordsRead && fi.Version.Known())
+        lines << QStringLiteral("No date taken; modified %1")
+                     .arg(ClockDateTimeText(LocalClockSeconds(ModifiedSeconds(fi.Version))));
     const int count = fi.KeywordList.Count();
     if (!fi.KeywordsRead)
         lines << QStringLiteral("Keywords not read: the load was stopped first. Refresh (F5) reads them.");
@@ -340,6 +362,16 @@ void TThumbGrid::DrawCellLabel(QPainter& painter, const TCellLayout& cell, const
     } else {
         painter.drawText(label, kTextFlags | Qt::AlignHCenter, texts.Name);
     }
+    painter.restore();
+    const QRect& date = cell.DateRect;
+    if (date.isEmpty())
+        return;
+    painter.fillRect(date, fCellColor);
+    painter.save();
+    painter.setClipRect(date, Qt::IntersectClip);
+    // Under the name, on its side: left beside a number, centred under a centred name.
+    painter.drawText(date, kTextFlags | (texts.Number.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft),
+                     texts.Date);
     painter.restore();
 }
 

@@ -63,17 +63,21 @@ public:
     void PopupMenuGridPopup(const QPoint& viewportPos);
 
     // The texts a file's cell shows: the name as it fits its label, the number beside it (empty when
-    // numbers are off), the keyword lines column by column (the last one "+N more" when not all fit).
+    // numbers are off), the keyword lines column by column (the last one "+N more" when not all fit), the
+    // date taken under the name (empty when the date line is off or the file was not read).
     struct TCellTexts {
         QString Name;
         QString Number;
         QStringList KeywordLines;
+        QString Date;
     };
     TCellTexts CellTexts(const TFileInfo& fi, const TCellLayout& cell, const QFontMetrics& metrics) const;
     // The same for the file at a position of the filtered view, laid out in its cell now.
     TCellTexts CellTextsAt(int position) const;
-    // The tooltip of a file's cell: full path, size in pixels, every keyword, and on a line "only in XMP:"
-    // the XMP keywords the file holds but does not show (its IPTC was changed since, and is shown).
+    // The tooltip of a file's cell: full path, size in pixels, the date taken (or, without one, the
+    // file's modification time, which stands for it in the date order), every keyword, and on a line
+    // "only in XMP:" the XMP keywords the file holds but does not show (its IPTC was changed since, and
+    // is shown).
     QString CellToolTip(const TFileInfo& fi) const;
 
 signals:

@@ -3,8 +3,10 @@
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
 
+#include <QDateTime>
 #include <QTest>
 
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -211,6 +213,122 @@ private slots:
         Settings().SetConfirmKeywordDel(2);
         QCOMPARE(set.ConfirmDeletion(), true);
         QCOMPARE(ui.Calls, QStringList{"ask Delete keywords from the 2 selected photos?"});
+    }
+    // Every key in both orders over photos of two cameras, one without a date taken (it stands at its
+    // file's time on the local clock, two hours ahead of UTC here) and one whose file was not read (last,
+    // whatever the order). Ties keep the name order. A hidden photo stays hidden, the selection stays,
+    // and clearing the filter afterwards shows every photo in the sorted order.
+    void sortKeysAndOrders_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("order"); // of every photo, by its letter
+        const auto row = [](const char* name, TSortKey key, bool descending, const char* order) {
+            QTest::newRow(name) << int(key) << descending << QString(order);
+        };
+        row("name", TSortKey::skName, false, "abcdef");
+        row("name, descending", TSortKey::skName, true, "fedcba");
+        row("date taken", TSortKey::skDateTaken, false, "fadbce");
+        row("date taken, descending", TSortKey::skDateTaken, true, "cbadfe");
+        row("modification time", TSortKey::skModified, false, "cdbafe");
+        row("modification time, descending", TSortKey::skModified, true, "fabdce");
+        row("file size", TSortKey::skSize, false, "fbcade");
+        row("file size, descending", TSortKey::skSize, true, "adcbfe");
+    }
+    void sortKeysAndOrders() {
+        QFETCH(int, key);
+        QFETCH(bool, descending);
+        QFETCH(QString, order);
+        const QByteArray zone = qEnvironmentVariableIsSet("TZ") ? qgetenv("TZ") : QByteArray();
+        qputenv("TZ", "<+02>-2");
+        ::tzset();
+        struct TPhoto {
+            const char* Taken;    // camera clock, empty for none
+            const char* Modified; // UTC, empty when the file was not read
+            qint64 Size;
+        };
+        const TPhoto photos[] = {
+            {"2024:06:01 10:00:00", "2024-06-02T00:00:00", 300}, // a
+            {"", "2024-06-01T08:30:00", 100},                    // b: 10:30 on the local clock
+            {"2024:06:01 11:00:00", "2024-06-01T06:00:00", 200}, // c
+            {"2024:06:01 10:00:00", "2024-06-01T07:00:00", 300}, // d: a's date and size
+            {"", "", -1},                                        // e: not read
+            {"2024:05:31 23:00:00", "2024-06-03T00:00:00", 50},  // f
+        };
+        TFileSet set;
+        for (int i = 0; i < 6; ++i) {
+            const TPhoto& p = photos[i];
+            TFileInfo* FI = set.Add(QStringLiteral("/photos/%1.jpg").arg(QChar('a' + i)));
+            FI->DateTaken = ParseExifDateTime(QString::fromLatin1(p.Taken));
+            if (p.Size >= 0) {
+                const qint64 utc = QDateTime::fromString(QString::fromLatin1(p.Modified) + u'Z', Qt::ISODate)
+                                       .toSecsSinceEpoch();
+                FI->Version = {1, std::uint64_t(i + 1), p.Size, utc * 1'000'000'000 + 400, 0, 1};
+            } else {
+                FI->KeywordsRead = false;
+            }
+            FI->InFilter = i != 2;           // c hidden
+            FI->Selected = i == 1 || i == 4; // b and e
+        }
+        set.ArrangeFilter();
+        set.Sort(TSortKey(key), descending ? TSortOrder::soDescending : TSortOrder::soAscending);
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        ::tzset();
+        QCOMPARE(set.SortKey(), TSortKey(key));
+        const auto letters = [&set] {
+            QString out;
+            for (const TFileInfo* FI : set.FilesFiltered())
+                out += FI->JpgFullName.at(8);
+            return out;
+        };
+        QCOMPARE(letters(), QString(order).remove(QLatin1Char('c')));
+        for (int i = 0; i < set.CountFiltered(); ++i)
+            QCOMPARE(set.GetFilesFiltered(i)->Number, i + 1);
+        QCOMPARE(SelectedMask(set), QStringLiteral("010010"));
+        QCOMPARE(set.SelectedCount(), 2);
+        set.ClearFilter();
+        QCOMPARE(letters(), order);
+        // The records themselves stay in load order.
+        QCOMPARE(set.GetFilesAll(2)->JpgFullName, QStringLiteral("/photos/c.jpg"));
+    }
+    // What the camera wrote is taken as it is, on its own clock; what is no real date is none.
+    void exifDateTimes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // empty: none
+        QTest::newRow("EXIF form") << "2024:06:01 10:02:03"
+                                   << "2024-06-01 10:02:03";
+        QTest::newRow("with a fraction and a zone") << "2024:06:01 10:02:03.25+02:00"
+                                                    << "2024-06-01 10:02:03";
+        QTest::newRow("dashes, no seconds") << "2024-06-01 10:02"
+                                            << "2024-06-01 10:02:00";
+        QTest::newRow("date alone") << "2024:06:01"
+                                    << "2024-06-01 00:00:00";
+        QTest::newRow("before 1970") << "1969:12:31 23:59:59"
+                                     << "1969-12-31 23:59:59";
+        QTest::newRow("leap day") << "2024:02:29 12:00:00"
+                                  << "2024-02-29 12:00:00";
+        QTest::newRow("clock never set") << "0000:00:00 00:00:00"
+                                         << "";
+        QTest::newRow("blanks") << "    :  :     :  :  "
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("no such day") << "2023:02:29 12:00:00"
+                                     << "";
+        QTest::newRow("hour 24") << "2024:06:01 24:00:00"
+                                 << "";
+        QTest::newRow("text") << "June 1, 2024"
+                              << "";
+    }
+    void exifDateTimes() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const std::optional<std::int64_t> date = ParseExifDateTime(text);
+        QCOMPARE(date.has_value(), !shown.isEmpty());
+        if (date)
+            QCOMPARE(ClockDateTimeText(*date), shown);
     }
 
 private:

@@ -30,21 +30,22 @@ QStringList Table(const TFileSet& set) {
             k.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
                 .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         const TKeywordSides& sides = FI->Sides;
-        rows << QStringLiteral(
-                    "%1 [%2] shown %3 turn %4 flag %5 %6 %7 sides %8 iptc [%9] xmp [%10] hier [%11]")
-                    .arg(QFileInfo(FI->JpgFullName).fileName(), keywords.join(QStringLiteral("|")))
-                    .arg(FI->KeywordList.Count())
-                    .arg(static_cast<int>(FI->RotateAngle))
-                    .arg(FI->IsEncodeFlagMissing)
-                    .arg(FI->IptcText == TIptcText::Latin1 ? QStringLiteral("latin1")
-                                                           : QStringLiteral("utf8"))
-                    .arg(FI->Version == FileVersionOf(FI->JpgFullName) ? QStringLiteral("current")
-                                                                       : QStringLiteral("OLD VERSION"))
-                    .arg(!sides.Known   ? QStringLiteral("unknown")
-                         : sides.HasXmp ? QStringLiteral("with-xmp")
-                                        : QStringLiteral("no-xmp"))
-                    .arg(sides.Iptc.join(QLatin1Char('|')), sides.Xmp.join(QLatin1Char('|')),
-                         sides.Hierarchical.join(QLatin1Char(',')));
+        rows
+            << QStringLiteral(
+                   "%1 [%2] shown %3 turn %4 flag %5 %6 %7 sides %8 iptc [%9] xmp [%10] hier [%11] taken %12")
+                   .arg(QFileInfo(FI->JpgFullName).fileName(), keywords.join(QStringLiteral("|")))
+                   .arg(FI->KeywordList.Count())
+                   .arg(static_cast<int>(FI->RotateAngle))
+                   .arg(FI->IsEncodeFlagMissing)
+                   .arg(FI->IptcText == TIptcText::Latin1 ? QStringLiteral("latin1") : QStringLiteral("utf8"))
+                   .arg(FI->Version == FileVersionOf(FI->JpgFullName) ? QStringLiteral("current")
+                                                                      : QStringLiteral("OLD VERSION"))
+                   .arg(!sides.Known   ? QStringLiteral("unknown")
+                        : sides.HasXmp ? QStringLiteral("with-xmp")
+                                       : QStringLiteral("no-xmp"))
+                   .arg(sides.Iptc.join(QLatin1Char('|')), sides.Xmp.join(QLatin1Char('|')),
+                        sides.Hierarchical.join(QLatin1Char(',')),
+                        FI->DateTaken ? ClockDateTimeText(*FI->DateTaken) : QStringLiteral("none"));
     }
     return rows;
 }
@@ -158,6 +159,7 @@ private slots:
         e.Read.Sides.Iptc = {QStringLiteral("line\nbreak")};
         e.Read.Sides.Xmp = {QStringLiteral("日本"), QString()};
         e.Read.Sides.Hierarchical = {QStringLiteral("place|Asia|日本")};
+        e.Read.DateTaken = -2'000'000'000; // before 1970
         c.Entries.push_back(e);
         TKeywordCacheEntry bare;
         bare.Version = {0, 0, 0, 0, 0, 0};
@@ -179,6 +181,7 @@ private slots:
             QCOMPARE(a.Read.EncodeFlagMissing, b.Read.EncodeFlagMissing);
             QCOMPARE(a.Read.IptcText, b.Read.IptcText);
             QVERIFY(a.Read.Sides == b.Read.Sides);
+            QCOMPARE(a.Read.DateTaken, b.Read.DateTaken);
         }
     }
 
@@ -338,6 +341,8 @@ private slots:
         QTest::newRow("another format version") << "format" << false;
         // Format 2 knew neither a second IPTC record nor both lists shown without a digest.
         QTest::newRow("format 2") << "format2" << false;
+        // Format 3 knew no date taken: its files would show every photo undated.
+        QTest::newRow("format 3") << "format3" << false;
         QTest::newRow("another folder's cache") << "folder" << false;
         QTest::newRow("the load with subfolders") << "subfolders" << false;
         QTest::newRow("intact, others may write it") << "shared" << false;
@@ -377,6 +382,8 @@ private slots:
             bytes = SealKeywordCache(EncodeKeywordCachePayload(stale), KeywordCacheFormat + 1);
         else if (damage == "format2") // entries without the flags format 3 added are written alike
             bytes = SealKeywordCache(EncodeKeywordCachePayload(stale), 2);
+        else if (damage == "format3") // entries without a date are written alike
+            bytes = SealKeywordCache(EncodeKeywordCachePayload(stale), 3);
         else if (damage == "folder") {
             stale.Key.Folder = env.Photos() + "other/";
             bytes = EncodeKeywordCache(stale);
@@ -473,13 +480,66 @@ private slots:
         QCOMPARE(set.CountAll(), 0);
     }
 
+    // The date taken is the camera's EXIF date, the original one first; a date that is no date, or one
+    // in XMP only (an export's), is none, and such a photo stands at its file's time in the date order.
+    // The cache keeps the dates: the folder opened again runs no ExifTool and shows the same.
+    void dateTakenReadAndKept() {
+        TExifToolTestEnv env;
+        QVERIFY(env.HasExifTool());
+        TRecordingUI ui;
+        const QString a = env.Copy("plain.jpg", "a.jpg");
+        const QString b = env.Copy("plain.jpg", "b.jpg");
+        const QString c = env.Copy("plain.jpg", "c.jpg");
+        const QString d = env.Copy("plain.jpg", "d.jpg");
+        const QString e = env.Copy("plain.jpg", "e.jpg");
+        QVERIFY(RunExifTool({"-overwrite_original", "-DateTimeOriginal=2021:01:02 03:04:05",
+                             "-CreateDate=2020:12:31 23:00:00", a}));
+        QVERIFY(RunExifTool({"-overwrite_original", "-CreateDate=2020:05:05 05:05:05", b}));
+        QVERIFY(RunExifTool({"-overwrite_original", "-DateTimeOriginal#=0000:00:00 00:00:00",
+                             "-CreateDate=2021:03:04 05:06:07", c}));
+        QVERIFY(RunExifTool({"-overwrite_original", "-XMP-xmp:CreateDate=2019:01:01 00:00:00",
+                             "-XMP-exif:DateTimeOriginal=2019:01:01 00:00:00", d}));
+        QVERIFY(SetModified(d, {1577880000, 0})); // 2020-01-01 12:00 UTC
+        QVERIFY(SetModified(e, {1641038400, 0})); // 2022-01-01 12:00 UTC
+        const QStringList dates{"2021-01-02 03:04:05", "2020-05-05 05:05:05", "2021-03-04 05:06:07", "none",
+                                "none"};
+        const auto datesOf = [](const TFileSet& set) {
+            QStringList out;
+            for (const TFileInfo* FI : set.FilesAll())
+                out << (FI->DateTaken ? ClockDateTimeText(*FI->DateTaken) : QStringLiteral("none"));
+            return out;
+        };
+        const auto sortedByDate = [](TFileSet& set) {
+            set.Sort(TSortKey::skDateTaken, TSortOrder::soAscending);
+            QString out;
+            for (const TFileInfo* FI : set.FilesFiltered())
+                out += QFileInfo(FI->JpgFullName).baseName();
+            return out;
+        };
+        {
+            TFileSetService service(env.Program());
+            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QCOMPARE(env.Runs().size(), 1);
+            QCOMPARE(datesOf(service.FileSet()), dates);
+            QCOMPARE(sortedByDate(service.FileSet()), QStringLiteral("dbace"));
+        }
+        env.ClearLog();
+        TFileSetService service(env.Program());
+        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QCOMPARE(env.Runs().size(), 0);
+        QCOMPARE(datesOf(service.FileSet()), dates);
+        QCOMPARE(sortedByDate(service.FileSet()), QStringLiteral("dbace"));
+        QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
+    }
+
     // Our own writes update the cache: the folder opened again shows the written keywords without a
-    // run, in this program and the next; the orientation stays.
+    // run, in this program and the next; the orientation and the date taken stay.
     void ownWriteThenReopen() {
         TExifToolTestEnv env;
         TRecordingUI ui;
         const QString a = env.Copy("orient6.jpg", "a.jpg");
         env.Copy("nocharset.jpg", "b.jpg");
+        QVERIFY(RunExifTool({"-overwrite_original", "-DateTimeOriginal=2019:07:08 09:10:11", a}));
         QStringList expected;
         {
             TFileSetService service(env.Program());
@@ -492,6 +552,8 @@ private slots:
             QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
             expected = Table(set);
             QVERIFY2(expected[0].contains(QLatin1String(" current ")), qPrintable(expected[0]));
+            QVERIFY2(expected[0].endsWith(QLatin1String(" taken 2019-07-08 09:10:11")),
+                     qPrintable(expected[0]));
 
             env.ClearLog();
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));

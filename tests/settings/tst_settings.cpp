@@ -37,6 +37,7 @@ const TIntegerKey kIntegerKeys[] = {
     {"DEL_CONFIRM", &TSettings::ConfirmKeywordDel, &TSettings::SetConfirmKeywordDel},
     {"RECENT_COUNT", &TSettings::RecentCount, &TSettings::SetRecentCount},
     {"CASCADE_COUNT", &TSettings::CascadeCount, &TSettings::SetCascadeCount},
+    {"SORT_BY", &TSettings::SortKey, &TSettings::SetSortKey},
 };
 
 const TIntegerKey* IntegerKey(const QString& key) {
@@ -134,7 +135,8 @@ private slots:
             "PRESERVE_FILE_DATETIME=1\nWRITE_XMP=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
             "SHOW_THUMBNAIL_NUMBER=1\nROTATE_IMAGE=1\nSHOW_SIMILAR_KEYWORDS_ON_ADD=1\n"
             "AUTO_FOCUS_NEXT_CASCADE=1\nSTYLE=Iceberg Classico\n"
-            "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\n\n";
+            "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\nSHOW_DATE_TAKEN=0\nSORT_BY=0\n"
+            "SORT_DESCENDING=0\n\n";
         QCOMPARE(ReadAll(fIni), kBom + expected.toUtf8());
         QVERIFY(Settings().GetMRUList().isEmpty());
     }
@@ -214,7 +216,7 @@ private slots:
             s.SetGAP(7);
             s.SetBMP_WIDTH(300);
             s.SetBMP_HEIGHT(250);
-            s.SetTEXT_COL_WIDTH(120);
+            s.SetTEXT_COL_WIDTH(260); // wider than "< No Keywords >" in the font below
             s.SetTEXT_COL_COUNT(3);
             s.SetTEXT_FONT(text);
             s.SetCOLOR(0x123456);
@@ -235,6 +237,9 @@ private slots:
             s.SetLastKeywordsFileFolder("/home/ann/lists/");
             s.SetRecentCount(30);
             s.SetCascadeCount(6);
+            s.SetShowDateTaken(true);
+            s.SetSortKey(2);
+            s.SetSortDescending(true);
             s.AddToMRU("/home/ann/Photos/");
         }
         Reload();
@@ -242,7 +247,7 @@ private slots:
         QCOMPARE(s.GAP(), 7);
         QCOMPARE(s.BMP_WIDTH(), 300);
         QCOMPARE(s.BMP_HEIGHT(), 250);
-        QCOMPARE(s.TEXT_COL_WIDTH(), 120);
+        QCOMPARE(s.TEXT_COL_WIDTH(), 260);
         QCOMPARE(s.TEXT_COL_COUNT(), 3);
         QCOMPARE(s.TEXT_FONT().toString(), text.toString());
         QCOMPARE(s.TEXT_HEIGHT(), QFontMetrics(text).height());
@@ -264,9 +269,13 @@ private slots:
         QCOMPARE(s.LastKeywordsFileFolder(), QString("/home/ann/lists/"));
         QCOMPARE(s.RecentCount(), 30);
         QCOMPARE(s.CascadeCount(), 6);
+        QCOMPARE(s.ShowDateTaken(), true);
+        QCOMPARE(s.SortKey(), 2);
+        QCOMPARE(s.SortDescending(), true);
         QCOMPARE(s.GetMRUList(), QStringList{"/home/ann/Photos/"});
-        QCOMPARE(s.GridColWidth(), 300 + (120 + 7) * 3 + 2 * 7);
-        QCOMPARE(s.GridRowHeight(), 250 + s.TEXT_HEIGHT() + 3 * 7);
+        QCOMPARE(s.GridColWidth(), 300 + (260 + 7) * 3 + 2 * 7);
+        // The date line under the name.
+        QCOMPARE(s.GridRowHeight(), 250 + 2 * s.TEXT_HEIGHT() + 3 * 7);
     }
 
     void cacheFolders() {
@@ -407,6 +416,7 @@ private slots:
         TSettings& s = Settings();
         s.SetBMP_WIDTH(150);
         s.SetBMP_HEIGHT(150);
+        s.SetTEXT_COL_WIDTH(150);
         s.AddToMRU("/p/a/");
         const int textHeight = s.TEXT_HEIGHT();
         QVERIFY(s.BackupSettings());
@@ -431,7 +441,7 @@ private slots:
         QCOMPARE(s.StyleName(), QString("Iceberg Classico"));
         QCOMPARE(s.GetMRUList(), QStringList{"/p/a/"});
         QCOMPARE(s.FolderThumbs().right(9), QString("T150_150/"));
-        QCOMPARE(s.GridColWidth(), 150 + 105 + 10);
+        QCOMPARE(s.GridColWidth(), 150 + 155 + 10);
 
         // OK keeps the edits and drops the backup; a restore without a backup fails harmlessly.
         QVERIFY(s.BackupSettings());
@@ -541,38 +551,43 @@ private slots:
     }
 
     void cellLayout_data() {
-        QTest::addColumn<QList<int>>("metrics"); // G, W, H, C, N, T
+        QTest::addColumn<QList<int>>("metrics"); // G, W, H, C, N, T, date lines (0 when left out)
         QTest::addColumn<QRect>("cell");
         QTest::addColumn<QSize>("cellSize");
         QTest::addColumn<QRect>("bmp");
         QTest::addColumn<QRect>("label");
         QTest::addColumn<QList<QRect>>("columns"); // entries 1 to 9
         QTest::addColumn<int>("rowCount");
+        QTest::addColumn<QRect>("date");
         const QRect none(0, 0, 0, 0);
         auto r = [](int l, int t, int right, int bottom) { return QRect(l, t, right - l, bottom - t); };
         const QList<QRect> oneColumn{r(210, 5, 310, 205), none, none, none, none, none, none, none, none};
         QTest::newRow("defaults") << QList<int>{5, 200, 200, 100, 1, 13} << QRect(0, 0, 315, 228)
                                   << QSize(315, 228) << r(5, 5, 205, 205) << r(5, 210, 310, 223) << oneColumn
-                                  << 15;
+                                  << 15 << QRect();
         QList<QRect> shifted;
         for (const QRect& c : oneColumn)
             shifted << (c.isNull() ? c : c.translated(100, 50));
         for (const QRect& cell : {QRect(QPoint(100, 50), QPoint(100, 50)), r(100, 50, 415, 278)})
             QTest::addRow("cell %dx%d at 100,50", cell.width(), cell.height())
                 << QList<int>{5, 200, 200, 100, 1, 13} << cell << QSize(315, 228) << r(105, 55, 305, 255)
-                << r(105, 260, 410, 273) << shifted << 15;
+                << r(105, 260, 410, 273) << shifted << 15 << QRect();
         QList<QRect> nine;
         for (int i = 1; i <= 9; ++i)
             nine << r(5 + 200 + 4005 * (i - 1) + 5, 5, 5 + 200 + 4005 * (i - 1) + 5 + 4000, 205);
         QTest::newRow("nine widest columns")
             << QList<int>{5, 200, 200, 4000, 9, 13} << QRect() << QSize(36000 + 200 + 55, 228)
-            << r(5, 5, 205, 205) << r(5, 210, 5 + 4005 * 9 + 200, 223) << nine << 15;
+            << r(5, 5, 205, 205) << r(5, 210, 5 + 4005 * 9 + 200, 223) << nine << 15 << QRect();
         QTest::newRow("box lower than a line")
             << QList<int>{3, 50, 10, 10, 2, 13} << QRect() << QSize(50 + 26 + 6, 10 + 13 + 9)
             << r(3, 3, 53, 13) << r(3, 16, 3 + 26 + 50, 29)
-            << QList<QRect>{r(56, 3, 66, 13), r(69, 3, 79, 13), none, none, none, none, none, none, none}
-            << 1;
+            << QList<QRect>{r(56, 3, 66, 13), r(69, 3, 79, 13), none, none, none, none, none, none, none} << 1
+            << QRect();
+        QTest::newRow("date line under the name")
+            << QList<int>{5, 200, 200, 100, 1, 13, 1} << QRect(0, 0, 315, 241) << QSize(315, 241)
+            << r(5, 5, 205, 205) << r(5, 210, 310, 223) << oneColumn << 15 << r(5, 223, 310, 236);
     }
+
     void cellLayout() {
         QFETCH(QList<int>, metrics);
         QFETCH(QRect, cell);
@@ -581,7 +596,9 @@ private slots:
         QFETCH(QRect, label);
         QFETCH(QList<QRect>, columns);
         QFETCH(int, rowCount);
-        const TCellMetrics m{metrics[0], metrics[1], metrics[2], metrics[3], metrics[4], metrics[5]};
+        QFETCH(QRect, date);
+        const TCellMetrics m{metrics[0], metrics[1], metrics[2],      metrics[3],
+                             metrics[4], metrics[5], metrics.value(6)};
         QCOMPARE(QSize(CellWidth(m), CellHeight(m)), cellSize);
         const TCellLayout layout = ComputeCellLayout(m, cell);
         QCOMPARE(layout.BmpRect, bmp);
@@ -589,6 +606,7 @@ private slots:
         for (int i = 1; i <= 9; ++i)
             QCOMPARE(layout.TextRect[i], columns[i - 1]);
         QCOMPARE(layout.RowCount, rowCount);
+        QCOMPARE(layout.DateRect.isEmpty() ? QRect() : layout.DateRect, date);
     }
 
     // Every integer of the table, stored in the file or given to its setter, at its bounds and past
@@ -680,16 +698,50 @@ private slots:
         s.SetTEXT_COL_COUNT(9);
         QVERIFY(!ComputeCellLayout(s.CellMetrics(), QRect(0, 0, 1, 1)).TextRect[9].isEmpty());
         s.SetTEXT_COL_COUNT(2);
+        s.SetTEXT_COL_WIDTH(150);
         s.SetBMP_HEIGHT(10);
-        QCOMPARE(s.GridColWidth(), 200 + 2 * 105 + 10);
+        QCOMPARE(s.GridColWidth(), 200 + 2 * 155 + 10);
         QCOMPARE(s.GridRowHeight(), 10 + s.TEXT_HEIGHT() + 15);
         const TCellLayout layout = ComputeCellLayout(s.CellMetrics(), QRect(10, 20, 1, 1));
         QCOMPARE(layout.BmpRect, QRect(15, 25, 200, 10));
-        QCOMPARE(layout.TextRect[2], QRect(15 + 200 + 105 + 5, 25, 100, 10));
+        QCOMPARE(layout.TextRect[2], QRect(15 + 200 + 155 + 5, 25, 150, 10));
         for (int i = 3; i <= 9; ++i)
             QCOMPARE(layout.TextRect[i], QRect(0, 0, 0, 0));
-        QCOMPARE(layout.LabelRect, QRect(15, 40, 410, s.TEXT_HEIGHT()));
+        QCOMPARE(layout.LabelRect, QRect(15, 40, 510, s.TEXT_HEIGHT()));
+        QVERIFY(layout.DateRect.isEmpty());
         QCOMPARE(layout.RowCount, s.TEXT_HEIGHT() > 10 ? 1 : 10 / s.TEXT_HEIGHT());
+        s.SetShowDateTaken(true);
+        QCOMPARE(s.GridRowHeight(), 10 + 2 * s.TEXT_HEIGHT() + 15);
+        QCOMPARE(ComputeCellLayout(s.CellMetrics(), QRect(10, 20, 1, 1)).DateRect,
+                 QRect(15, 40 + s.TEXT_HEIGHT(), 510, s.TEXT_HEIGHT()));
+    }
+
+    // A keyword column narrower than what a photo without keywords says would cut it to "< No Keyword…",
+    // which reads like a keyword: the columns are laid out at least that wide, in any cell font; a wider
+    // setting is kept.
+    void keywordColumnsHoldTheNoKeywordsText_data() {
+        QTest::addColumn<int>("pixelSize"); // of the cell font
+        QTest::addColumn<int>("setting");
+        QTest::newRow("default width, small font") << 12 << 100;
+        QTest::newRow("default width, large font") << 30 << 100;
+        QTest::newRow("narrowest setting") << 12 << 10;
+        QTest::newRow("wide setting") << 12 << 400;
+    }
+    void keywordColumnsHoldTheNoKeywordsText() {
+        QFETCH(int, pixelSize);
+        QFETCH(int, setting);
+        TSettings& s = Settings();
+        QFont font("DejaVu Sans");
+        font.setPixelSize(pixelSize);
+        s.SetTEXT_FONT(font);
+        s.SetTEXT_COL_WIDTH(setting);
+        QCOMPARE(s.TEXT_COL_WIDTH(), setting); // the setting itself stays as chosen
+        const QFontMetrics metrics(font);
+        const QString text = QString::fromLatin1(NoKeywordsText);
+        const int column = ComputeCellLayout(s.CellMetrics(), QRect(0, 0, 1, 1)).TextRect[1].width();
+        QCOMPARE(metrics.elidedText(text, Qt::ElideRight, column), text);
+        QCOMPARE(column, std::max(setting, metrics.horizontalAdvance(text) + 1));
+        QCOMPARE(s.GridColWidth(), s.BMP_WIDTH() + column + 3 * s.GAP());
     }
 };
 

@@ -14,16 +14,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <cstdio>
@@ -538,8 +541,11 @@ private slots:
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         const QString tip = shown.toPlainText();
-        QVERIFY2(tip.startsWith(folder + longName + QStringLiteral("\n64 × 48 pixels\n26 keywords:\n")),
-                 qPrintable(tip));
+        // Photos made here hold no EXIF date: the file's time stands for it, and says so.
+        QVERIFY2(
+            tip.startsWith(folder + longName + QStringLiteral("\n64 × 48 pixels\nNo date taken; modified ")),
+            qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("\n26 keywords:\n")), qPrintable(tip));
         for (const QString& keyword : keywords)
             QVERIFY2(tip.contains(keyword), qPrintable(keyword));
         QToolTip::hideText();
@@ -610,6 +616,119 @@ private slots:
         QVERIFY(window.ListBoxKeywords->selectedItems().isEmpty());
         // The photos were not touched by either.
         QCOMPARE(SelectedPositions(window).size(), 10);
+    }
+
+    // The order chosen from the View menu by its Alt letters, with the order button and from the sort box
+    // of the folder row by the keyboard: the photos of two cameras fall into the order they were taken,
+    // the selection stays and the current photo stays the current one, and the next start opens the
+    // folder in the order chosen last.
+    void sortFromTheViewMenuAndTheFolderRow() {
+        const QString folder = fEnv->MakePhotoFolder(QStringLiteral("Cams"), 6);
+        const auto path = [&](int i) {
+            return folder + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        };
+        // Two cameras' photos taken in turns, one from a phone that writes only CreateDate, one without a
+        // date.
+        const QStringList taken{"2024:06:01 10:00:00", "2024:06:01 09:00:00", "2024:06:01 12:00:00",
+                                "2024:06:01 11:00:00", ""};
+        QStringList args;
+        for (int i = 1; i <= 4; ++i)
+            args << "-overwrite_original"
+                 << "-Model=" + QString(i % 2 ? "Canon" : "Nikon") << "-DateTimeOriginal=" + taken[i - 1]
+                 << path(i) << "-execute";
+        args << "-overwrite_original"
+             << "-CreateDate=2024:06:01 08:00:00" << path(6);
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), args);
+        QVERIFY(exiftool.waitForFinished(30000) && exiftool.exitCode() == 0);
+        // Files older the higher their number; the undated one from long before the others were taken.
+        const QDateTime base(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
+        for (int i = 1; i <= 6; ++i) {
+            QFile file(path(i));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(base.addSecs(3600 * (7 - i)), QFileDevice::FileModificationTime));
+        }
+        const auto numbers = [](TfmMain& window) {
+            QString out;
+            for (const TFileInfo* fi : window.FileSet().FilesFiltered())
+                out += fi->JpgFullName.at(fi->JpgFullName.size() - 5);
+            return out;
+        };
+        const auto currentNumber = [](TfmMain& window) {
+            const TFileInfo* fi = window.DrawGrid->FileAtCell(window.DrawGrid->Col(), window.DrawGrid->Row());
+            return fi ? fi->JpgFullName.at(fi->JpgFullName.size() - 5) : QChar();
+        };
+        const auto selectedNumbers = [](TfmMain& window) {
+            QString out;
+            for (const TFileInfo* fi : window.FileSet().FilesFiltered())
+                if (fi->Selected)
+                    out += fi->JpgFullName.at(fi->JpgFullName.size() - 5);
+            return out;
+        };
+        {
+            TfmMain window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            window.OpenFolder(folder, false);
+            FitGridColumns(window, 3);
+            QCOMPARE(numbers(window), QStringLiteral("123456"));
+            QCOMPARE(window.cbSort->currentText(), QStringLiteral("Name"));
+            ClickPosition(window, 3, Qt::NoModifier);
+            ClickPosition(window, 1, Qt::ControlModifier);
+            QCOMPARE(currentNumber(window), QChar('2'));
+
+            QMenu* view = MenuOf(window, QStringLiteral("MenuView"));
+            QTest::keyClick(&window, Qt::Key_V, Qt::AltModifier);
+            QTRY_VERIFY(view->isVisible());
+            QTest::keyClick(view, Qt::Key_T);
+            QTRY_VERIFY(window.MenuSortBy->isVisible());
+            QTest::keyClick(window.MenuSortBy, Qt::Key_D);
+            QTRY_VERIFY(!view->isVisible());
+            QCOMPARE(numbers(window), QStringLiteral("562143"));
+            QCOMPARE(selectedNumbers(window), QStringLiteral("24"));
+            QCOMPARE(currentNumber(window), QChar('2'));
+            QCOMPARE(window.StatusPanelSelected->text(), QStringLiteral("Selected: 2"));
+            QCOMPARE(window.cbSort->currentText(), QStringLiteral("Date taken"));
+            QVERIFY(window.aSortByDateTaken->isChecked() && window.aSortAscending->isChecked());
+            QCOMPARE(Settings().SortKey(), int(TSortKey::skDateTaken));
+
+            // Shift extends from the anchor where its photo went.
+            QTest::mouseClick(window.btSortOrder, Qt::LeftButton);
+            QCOMPARE(numbers(window), QStringLiteral("341265"));
+            QCOMPARE(currentNumber(window), QChar('2'));
+            QVERIFY(window.aSortDescending->isChecked());
+            QVERIFY2(window.btSortOrder->toolTip().contains(QStringLiteral("newest first")),
+                     qPrintable(window.btSortOrder->toolTip()));
+            ClickPosition(window, 1, Qt::ShiftModifier);
+            QCOMPARE(selectedNumbers(window), QStringLiteral("412"));
+
+            // Alt+S reaches the sort box; a key chooses, and the grid has the keys again.
+            QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY(window.cbSort->hasFocus());
+            QTest::keyClick(window.cbSort, Qt::Key_Down);
+            QCOMPARE(window.cbSort->currentText(), QStringLiteral("Modification time"));
+            QCOMPARE(numbers(window), QStringLiteral("123456"));
+            QVERIFY(window.DrawGrid->hasFocus());
+            QVERIFY(window.aSortByModified->isChecked());
+            QCOMPARE(selectedNumbers(window), QStringLiteral("124"));
+
+            // The date taken under the name, once asked for, and in the tooltip.
+            Settings().SetShowDateTaken(true);
+            window.DrawGrid->ArrangeGrid();
+            QCOMPARE(window.DrawGrid->CellTextsAt(0).Date, QStringLiteral("2024-06-01 10:00:00"));
+            QCOMPARE(window.DrawGrid->CellTextsAt(4).Date, QStringLiteral("no date taken"));
+            QCOMPARE(window.DrawGrid->CellTextsAt(5).Date, QStringLiteral("2024-06-01 08:00:00"));
+            QVERIFY(window.DrawGrid->CellToolTip(*window.FileSet().GetFilesFiltered(0))
+                        .contains(QStringLiteral("Taken 2024-06-01 10:00:00")));
+        }
+        TfmMain again;
+        again.show();
+        QCOMPARE(again.cbSort->currentText(), QStringLiteral("Modification time"));
+        QVERIFY(again.aSortDescending->isChecked());
+        again.OpenFolder(folder, false);
+        QCOMPARE(numbers(again), QStringLiteral("123456"));
+        again.aSortAscending->trigger();
+        QCOMPARE(numbers(again), QStringLiteral("654321"));
     }
 
     void typedLetterGoesToTheFilterBox() {

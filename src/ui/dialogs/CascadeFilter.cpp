@@ -105,9 +105,9 @@ void TfmCascadeFilter::BuildLayout() {
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 6, 6, 6);
-    btAddCascade = new QPushButton(QStringLiteral("Add Cascade"), this);
+    btAddCascade = new QPushButton(QStringLiteral("&Add Cascade"), this);
     btAddCascade->setObjectName(QStringLiteral("btAddCascade"));
-    btRemoveCascade = new QPushButton(QStringLiteral("Remove Cascade"), this);
+    btRemoveCascade = new QPushButton(QStringLiteral("&Remove Cascade"), this);
     btRemoveCascade->setObjectName(QStringLiteral("btRemoveCascade"));
     cbAutoFocus = new QCheckBox(QStringLiteral("Auto focus next cascade on click"), this);
     cbAutoFocus->setObjectName(QStringLiteral("cbAutoFocus"));

@@ -230,7 +230,7 @@ void TfmFilterFiles::BuildLayout() {
     auto* partBar = new QHBoxLayout;
     EditPartKeyword = new QLineEdit(body);
     EditPartKeyword->setObjectName(QStringLiteral("EditPartKeyword"));
-    btAdd = new QPushButton(QStringLiteral("Add"), body);
+    btAdd = new QPushButton(QStringLiteral("&Add"), body);
     btAdd->setObjectName(QStringLiteral("btAdd"));
     btAdd->setAutoDefault(false);
     partBar->addWidget(EditPartKeyword, 1);
@@ -288,7 +288,7 @@ void TfmFilterFiles::BuildLayout() {
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 6, 6, 6);
-    btClearFilters = new QPushButton(QStringLiteral("Clear filters"), this);
+    btClearFilters = new QPushButton(QStringLiteral("C&lear filters"), this);
     btClearFilters->setObjectName(QStringLiteral("btClearFilters"));
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));

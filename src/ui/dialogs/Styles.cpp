@@ -17,8 +17,8 @@ TfmStyles::TfmStyles(QWidget* parent) : QDialog(parent) {
                    Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
 
     lbStyles = new QListWidget(this);
-    btDefaultProgramStyle = new QPushButton(QStringLiteral("Default program style"), this);
-    btDefaultWindowsStyle = new QPushButton(QStringLiteral("No style (system default)"), this);
+    btDefaultProgramStyle = new QPushButton(QStringLiteral("&Default program style"), this);
+    btDefaultWindowsStyle = new QPushButton(QStringLiteral("&No style (system default)"), this);
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btCancel = new QPushButton(QStringLiteral("Cancel"), this);
     for (QPushButton* button : {btDefaultProgramStyle, btDefaultWindowsStyle, btOK})

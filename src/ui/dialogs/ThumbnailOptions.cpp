@@ -139,10 +139,14 @@ void TSampleCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect cellRect(0, 0, settings.GridColWidth(), settings.GridRowHeight());
     const TCellLayout cell = ComputeCellLayout(settings.CellMetrics(), cellRect);
-    const QColor color = ColorFromValue(settings.COLOR());
+    // As the grid paints a cell: the default colour stands for the style's own.
+    const int chosen = settings.COLOR();
+    const TGridColors colors =
+        GridColors(palette(), chosen == DefaultColor ? QColor() : ColorFromValue(chosen));
+    const QColor color = colors.Cell;
     painter.fillRect(rect(), color);
     painter.setFont(settings.TEXT_FONT());
-    painter.setPen(TextColorOn(color, palette().color(QPalette::Text)));
+    painter.setPen(colors.CellText);
 
     // Picture, centred in its box.
     const QRect& box = cell.BmpRect;
@@ -182,12 +186,22 @@ void TSampleCell::paintEvent(QPaintEvent*) {
         painter.drawText(label, kTextFlags | Qt::AlignHCenter, name);
     }
     painter.restore();
+    if (!cell.DateRect.isEmpty()) {
+        painter.save();
+        painter.setClipRect(cell.DateRect);
+        painter.drawText(cell.DateRect,
+                         kTextFlags | (settings.ShowThumbnailNumber() ? Qt::AlignLeft : Qt::AlignHCenter),
+                         QStringLiteral("2024-06-01 10:02:00"));
+        painter.restore();
+    }
 
     if (ShowBorders) {
         painter.setPen(QPen(InverseColor(color), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
         painter.drawRect(label.adjusted(0, 0, -1, -1));
+        if (!cell.DateRect.isEmpty())
+            painter.drawRect(cell.DateRect.adjusted(0, 0, -1, -1));
         for (int c = 1; c <= settings.TEXT_COL_COUNT(); ++c)
             painter.drawRect(cell.TextRect[static_cast<std::size_t>(c)].adjusted(0, 0, -1, -1));
     }
@@ -246,9 +260,10 @@ void TfmThumbnailOptions::BuildLayout() {
     cbColumnCount->setMaxVisibleItems(16);
     seTEXT_COL_WIDTH = new TSettingSpinBox(TSettingId::TEXT_COL_WIDTH);
     seGap = new TSettingSpinBox(TSettingId::GAP);
-    btColor = new QPushButton(QStringLiteral("Color"));
-    Font = new QPushButton(QStringLiteral("Font"));
+    btColor = new QPushButton(QStringLiteral("&Color"));
+    Font = new QPushButton(QStringLiteral("&Font"));
     cbShowThumbnailNumber = new QCheckBox(QStringLiteral("Show thumbnail number"));
+    cbShowDateTaken = new QCheckBox(QStringLiteral("Show &date taken under the name"));
     cbRotateImage = new QCheckBox(QStringLiteral("Rotate image according to EXIF info (if available)"));
     cbShowBorders = new QCheckBox(QStringLiteral("Show outer frame (only for preview purpose)"));
     DrawGrid = new TSampleCell;
@@ -276,6 +291,7 @@ void TfmThumbnailOptions::BuildLayout() {
     left->addLayout(buttons);
     left->addSpacing(8);
     left->addWidget(cbShowThumbnailNumber);
+    left->addWidget(cbShowDateTaken);
     left->addWidget(cbRotateImage);
     left->addWidget(cbShowBorders);
     left->addStretch(1);
@@ -338,11 +354,11 @@ void TfmThumbnailOptions::BuildLayout() {
     rbCustomFolder = new QRadioButton(QStringLiteral("Specific folder:"));
     edCustomFolder = new QLineEdit;
     edCustomFolder->setReadOnly(true);
-    btSelectFolder = new QPushButton(QStringLiteral("Select Folder"));
+    btSelectFolder = new QPushButton(QStringLiteral("Select &Folder"));
     lbCacheFolderSize = new QLabel;
     lbCacheFolderSize->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btOpenCacheFolder = new QPushButton(QStringLiteral("Open Cache Folder"));
-    btClearCache = new QPushButton(QStringLiteral("Clear Cache"));
+    btOpenCacheFolder = new QPushButton(QStringLiteral("&Open Cache Folder"));
+    btClearCache = new QPushButton(QStringLiteral("C&lear Cache"));
     btClearCache->setToolTip(
         QStringLiteral("Remove every thumbnail and keyword cache; they are made again as "
                        "folders are opened."));
@@ -368,7 +384,7 @@ void TfmThumbnailOptions::BuildLayout() {
     cachePageLayout->addStretch(1);
     PageControl->addTab(tsCache, QStringLiteral("Cache options"));
 
-    btDefaultSettings = new QPushButton(QStringLiteral("Restore defaults"));
+    btDefaultSettings = new QPushButton(QStringLiteral("&Restore defaults"));
     btOK = new QPushButton(QStringLiteral("OK"));
     btCancel = new QPushButton(QStringLiteral("Cancel"));
     auto* bottom = new QHBoxLayout;
@@ -428,6 +444,10 @@ void TfmThumbnailOptions::ConnectControls() {
         Settings().SetShowThumbnailNumber(on);
         UpdateSample();
     });
+    connect(cbShowDateTaken, &QCheckBox::toggled, this, [this](bool on) {
+        Settings().SetShowDateTaken(on);
+        UpdateSample();
+    });
     connect(cbRotateImage, &QCheckBox::toggled, this, [this](bool on) {
         Settings().SetRotateImage(on);
         UpdateSample();
@@ -483,6 +503,7 @@ void TfmThumbnailOptions::LoadControls() {
     // Turning the box on here writes the entry again, bringing it up to the program's current path.
     cbContextMenu->setChecked(FolderMenuEntryExists());
     cbShowThumbnailNumber->setChecked(settings.ShowThumbnailNumber());
+    cbShowDateTaken->setChecked(settings.ShowDateTaken());
     cbRotateImage->setChecked(settings.RotateImage());
     fLoading = false;
 }

@@ -42,7 +42,7 @@ private:
     int fHigh;
 };
 
-// The sample cell, sized exactly to one grid cell and painted from the settings.
+// The sample cell, sized exactly to one grid cell and painted from the settings in the grid's colours.
 class TSampleCell : public QWidget {
     Q_OBJECT
 public:
@@ -91,6 +91,7 @@ public:
     QPushButton* btColor = nullptr;
     QPushButton* Font = nullptr;
     QCheckBox* cbShowThumbnailNumber = nullptr;
+    QCheckBox* cbShowDateTaken = nullptr;
     QCheckBox* cbRotateImage = nullptr;
     QCheckBox* cbShowBorders = nullptr;
     TSampleCell* DrawGrid = nullptr;

@@ -134,7 +134,7 @@ void TfmViewStatistics::BuildLayout() {
     outer->addWidget(PageControl, 1);
 
     auto* bottom = new QHBoxLayout;
-    btCopy = new QPushButton(QStringLiteral("Copy to Clipboard"), this);
+    btCopy = new QPushButton(QStringLiteral("&Copy to Clipboard"), this);
     btCopy->setObjectName(QStringLiteral("btCopy"));
     btCopy->setAutoDefault(false);
     btOK = new QPushButton(QStringLiteral("OK"), this);

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
 #include "support/EnvVar.h"
+#include "ui/ThumbGrid.h"
 #include "ui/dialogs/FolderMenuEntry.h"
 #include "ui/dialogs/ThumbnailOptions.h"
 #include "util/ZpLowUtils.h"
@@ -352,7 +353,16 @@ private slots:
         QVERIFY(Settings().WriteXmp());
     }
 
+    // The sample cell is painted as the grid paints a cell: in the style's cell colour while the
+    // default colour is chosen, else in the chosen one; the date line makes it a line higher.
+    void sampleCellFollowsTheLayout_data() {
+        QTest::addColumn<int>("color");
+        QTest::newRow("default colour") << DefaultColor;
+        QTest::newRow("chosen colour") << 0x3060C0;
+    }
     void sampleCellFollowsTheLayout() {
+        QFETCH(int, color);
+        Settings().SetCOLOR(color);
         TfmThumbnailOptions dialog;
         dialog.DrawGrid->SetSampleFile(QStringLiteral(ZEPHLO_SAMPLE_JPG));
         dialog.show();
@@ -364,7 +374,9 @@ private slots:
             ComputeCellLayout(Settings().CellMetrics(), QRect(QPoint(0, 0), cell.size()));
         // The photograph fills the width of its box (it is wider than high) and is centred in it.
         const QRect box = layout.BmpRect;
-        const QColor background = ColorFromValue(Settings().COLOR());
+        TThumbGrid grid;
+        const QColor background = QColor::fromRgba(grid.Colors().Cell.rgba()); // as a picture holds it
+        QCOMPARE(background == ColorFromValue(color), color != DefaultColor);
         QVERIFY(cell.pixelColor(box.center()) != background);
         QCOMPARE(cell.pixelColor(box.center().x(), box.top()), background);
         // The frame outlines appear only when asked for.
@@ -373,7 +385,23 @@ private slots:
         const QImage framed = dialog.DrawGrid->grab().toImage();
         QCOMPARE(framed.pixelColor(box.topLeft()), InverseColor(background));
         QCOMPARE(framed.pixelColor(layout.TextRect[3].bottomRight()), InverseColor(background));
+
+        const int height = dialog.DrawGrid->height();
+        QVERIFY(!dialog.cbShowDateTaken->isChecked());
+        QTest::mouseClick(dialog.cbShowDateTaken, Qt::LeftButton, {},
+                          QPoint(8, dialog.cbShowDateTaken->height() / 2));
+        QVERIFY(Settings().ShowDateTaken());
+        QCOMPARE(dialog.DrawGrid->height(), height + Settings().TEXT_HEIGHT());
+        const QImage dated = dialog.DrawGrid->grab().toImage();
+        const QRect date = ComputeCellLayout(Settings().CellMetrics(), dated.rect()).DateRect;
+        QCOMPARE(dated.pixelColor(date.bottomLeft()), InverseColor(background)); // its frame
+        bool written = false;                                                    // the date's text
+        for (int x = date.left() + 2; x < date.right() - 2 && !written; ++x)
+            for (int y = date.top() + 2; y < date.bottom() - 2 && !written; ++y)
+                written = dated.pixelColor(x, y) != background;
+        QVERIFY(written);
         dialog.btCancel->click();
+        QVERIFY(!Settings().ShowDateTaken());
     }
 
 private:
