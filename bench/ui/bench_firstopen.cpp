@@ -72,8 +72,7 @@ bool WriteLines(const QString& path, const QStringList& lines) {
 
 // The photographs: every wallpaper of bench/photos/thumbs scaled up and cut to 6000 x 4000 once, then
 // copied round-robin and given keywords of their own in IPTC and XMP. A finished folder has a marker.
-std::optional<QString> EnsurePhotos(const QString& exiftool, int photos) {
-    const QString root = CacheHome() + QStringLiteral("/zephlo-bench/firstopen-6000x4000/");
+std::optional<QString> EnsurePhotos(const QString& root, const QString& exiftool, int photos) {
     const QString folder = root + QStringLiteral("%1/").arg(photos);
     const QString marker = root + QStringLiteral(".complete-%1").arg(photos);
     if (QFile::exists(marker))
@@ -202,18 +201,7 @@ int main(int argc, char* argv[]) {
         else
             folder = QString::fromLocal8Bit(arg);
     }
-    const QString exiftool = FindExifTool();
-    if (exiftool.isEmpty()) {
-        std::fprintf(stderr, "exiftool not found\n");
-        return 1;
-    }
-    if (folder.isEmpty()) {
-        const auto made = EnsurePhotos(exiftool, photos);
-        if (!made)
-            return 1;
-        folder = *made;
-    }
-    folder = TFileSetService::ListingFolder(folder);
+    const QString photosRoot = CacheHome() + QStringLiteral("/zephlo-bench/firstopen-6000x4000/");
 
     // Empty caches: the keyword cache and the thumbnails live under a root of this run's own.
     QTemporaryDir tmp;
@@ -226,6 +214,18 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     TWidgetUserInterface ui;
     SetUserInterface(&ui);
+    const QString exiftool = FindExifTool();
+    if (exiftool.isEmpty()) {
+        std::fprintf(stderr, "exiftool not found\n");
+        return 1;
+    }
+    if (folder.isEmpty()) {
+        const auto made = EnsurePhotos(photosRoot, exiftool, photos);
+        if (!made)
+            return 1;
+        folder = *made;
+    }
+    folder = TFileSetService::ListingFolder(folder);
 
     const QStringList files = TFileSetService::ListJpgFilesSorted(folder, false);
     if (files.isEmpty()) {
