@@ -22,6 +22,7 @@
 #include "ui/WidgetUserInterface.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,7 +41,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const QString kTag = QStringLiteral("GivenDuringLoad");
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -252,6 +252,9 @@ int main(int argc, char* argv[]) {
     double keywordsShown = -1, thumbsMade = -1, tagLanded = -1, loadEnded = -1;
     bool thumbsBeforeTag = false;
     QPointer<TServiceJob> tagJob;
+    // A keyword of this run only: one the files already hold would write nothing.
+    const QString kTag =
+        QStringLiteral("GivenDuringLoad") + QString::number(QDateTime::currentSecsSinceEpoch(), 36);
     TLatenessProbe probe;
     probe.Start();
     start = Clock::now();
