@@ -11,6 +11,7 @@
 // every file name). Goal: ours within 1.2 times its time.
 #include "BenchCost.h"
 #include "BenchPhoto.h"
+#include "BenchWait.h"
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
@@ -154,9 +155,11 @@ void BenchAddToPhotos(const QString& root) {
     for (int r = 0; r < kPhotoRounds; ++r) {
         // The plain command changed the files: read them as a folder load does, outside the timing, so
         // that ours measures the usual case, files as they were read.
-        service.PopulateKeywords();
+        AwaitJob(service.PopulateKeywords());
         const QString k = QStringLiteral("Ours%1").arg(r);
-        Measure(ours, [&] { service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, settings); });
+        Measure(ours, [&] {
+            AwaitJob(service.ChangeKeywordsInFiles({k}, TKeywordOperation::koAddAppend, settings));
+        });
         const QStringList command =
             QStringList{gExifTool, "-keywords+=Plain" + QString::number(r), "-overwrite_original"} + photos;
         Measure(plain, [&] { RunDirect({command}); });
@@ -224,8 +227,9 @@ int main(int argc, char* argv[]) {
     const TKeywordWriteSettings settings{false, 2, folder};
     for (int r = 0; r < kRounds; ++r) {
         const QString ours = QStringLiteral("Ours%1").arg(r);
-        Measure(oursWrite,
-                [&] { service.ChangeKeywordsInFiles({ours}, TKeywordOperation::koAddOverride, settings); });
+        Measure(oursWrite, [&] {
+            AwaitJob(service.ChangeKeywordsInFiles({ours}, TKeywordOperation::koAddOverride, settings));
+        });
         const std::vector<QStringList> lines =
             WriteCommandLines(paths, QStringLiteral("Direct%1").arg(r), folder);
         Measure(directWrite, [&] { RunDirect(lines); });

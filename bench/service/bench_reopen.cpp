@@ -7,6 +7,7 @@
 // Arguments: the number of rounds (3), the work folder (bench-work/reopen in the build folder). The photos
 // are made once and kept in the work folder: one small JPEG copied 10,000 times, its keywords written by one
 // ExifTool run in 20 groups of differing keywords, a quarter of them turned (orientation 6).
+#include "BenchWait.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -137,7 +138,7 @@ int main(int argc, char* argv[]) {
     TFileSetService service(exiftool);
     TFileSet& set = service.FileSet();
     // Thumbnails and keywords made and read when missing: what the first open of the folder leaves.
-    const double first = Seconds([&] { service.LoadJpgFilesFromFolder(folder, false, false); });
+    const double first = Seconds([&] { AwaitJob(service.LoadJpgFilesFromFolder(folder, false, false)); });
     int keywords = 0, thumbs = 0;
     const QByteArray shown = Shown(set, &keywords, &thumbs);
     std::printf(
@@ -153,16 +154,19 @@ int main(int argc, char* argv[]) {
     double oursKeywords = 1e9, anchorKeywords = 1e9;
     bool same = true;
     for (int r = 0; r < rounds; ++r) {
-        ours = std::min(ours, Seconds([&] { service.LoadJpgFilesFromFolder(folder, false, false); }));
+        ours =
+            std::min(ours, Seconds([&] { AwaitJob(service.LoadJpgFilesFromFolder(folder, false, false)); }));
         int k = 0, t = 0;
         same = same && Shown(set, &k, &t) == shown;
         // The keyword phase alone, as the load runs it.
-        oursKeywords = std::min(oursKeywords, Seconds([&] { service.PopulateKeywords(true); }));
+        oursKeywords = std::min(oursKeywords, Seconds([&] { AwaitJob(service.PopulateKeywords(true)); }));
 
         QFile::remove(cacheFile);
-        anchor = std::min(anchor, Seconds([&] { service.LoadJpgFilesFromFolder(folder, false, false); }));
+        anchor = std::min(anchor,
+                          Seconds([&] { AwaitJob(service.LoadJpgFilesFromFolder(folder, false, false)); }));
         same = same && Shown(set, &k, &t) == shown;
-        anchorKeywords = std::min(anchorKeywords, Seconds([&] { service.PopulateKeywords(false); }));
+        anchorKeywords =
+            std::min(anchorKeywords, Seconds([&] { AwaitJob(service.PopulateKeywords(false)); }));
     }
     std::printf(
         "open again, to the full grid with keywords (best of %d):\n"

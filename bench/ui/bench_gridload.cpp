@@ -8,6 +8,7 @@
 // /tmp/zephlo-bench-gridload); every round starts from an empty thumbnail cache.
 //
 // Usage: bench_gridload [folder] [photos] [--no-full]   (default 10000 photos)
+#include "BenchWait.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolPath.h"
 #include "service/FileSetService.h"
@@ -148,10 +149,12 @@ int main(int argc, char* argv[]) {
             seconds = Since(start);
             const auto [first, last] = window.DrawGrid->VisiblePositions();
             cellsShown = std::min(last, photos - 1) - first + 1;
-            ui.RequestCancel(); // the rest of the load is not what is timed here
         };
         start = Clock::now();
         PressEnterOnFolder(window, folder);
+        // The rest of the load is not what is timed here.
+        window.Service().StopLoad();
+        AwaitJob(window.Service().CurrentLoad());
         if (seconds < 0 || watch.Paints == 0 || window.FileSet().CountAll() != photos) {
             std::fprintf(stderr, "the grid was not painted with %d photos\n", photos);
             return 1;
@@ -171,6 +174,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         const auto start = Clock::now();
         PressEnterOnFolder(window, folder);
+        AwaitJob(window.Service().CurrentLoad());
         whole = Since(start);
     }
 

@@ -5,6 +5,7 @@
 // time of off.
 #include "BenchCost.h"
 #include "BenchPhoto.h"
+#include "BenchWait.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
@@ -51,7 +52,7 @@ struct TPhotoSet {
             QFile::copy(master, p);
             QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
         }
-        Service.PopulateKeywords();
+        AwaitJob(Service.PopulateKeywords());
         Service.FileSet().SelectAll();
     }
     // Whether the files hold what the records show: the added keyword in IPTC, and in XMP when written.
@@ -99,13 +100,13 @@ int main(int argc, char* argv[]) {
             set.Reset(master);
             const TKeywordWriteSettings settings{false, 2, folder, xmp};
             Measure(first, [&] {
-                set.Service.ChangeKeywordsInFiles({QStringLiteral("First")}, TKeywordOperation::koAddAppend,
-                                                  settings);
+                AwaitJob(set.Service.ChangeKeywordsInFiles({QStringLiteral("First")},
+                                                           TKeywordOperation::koAddAppend, settings));
             });
             ok = ok && set.Check(exifTool, QStringLiteral("First"), xmp);
             Measure(next, [&] {
-                set.Service.ChangeKeywordsInFiles({QStringLiteral("Next")}, TKeywordOperation::koAddAppend,
-                                                  settings);
+                AwaitJob(set.Service.ChangeKeywordsInFiles({QStringLiteral("Next")},
+                                                           TKeywordOperation::koAddAppend, settings));
             });
             ok = ok && set.Check(exifTool, QStringLiteral("Next"), xmp);
         };

@@ -1,5 +1,7 @@
 #include "service/ServiceJob.h"
 
+#include <QMetaObject>
+
 TServiceJob::TServiceJob(TKind Kind, QString Title, QObject* parent)
     : QObject(parent), fKind(Kind), fTitle(std::move(Title)) {}
 
@@ -30,5 +32,7 @@ void TServiceJob::Finish(bool Cancelled, const QString& Outcome) {
     fCancelled = Cancelled;
     fOutcome = Outcome;
     fOnCancel = nullptr;
-    emit Finished();
+    // Told from the event loop: never inside the call that started the job, so that its caller, which
+    // connects after the call, hears it.
+    QMetaObject::invokeMethod(this, [this] { emit Finished(); }, Qt::QueuedConnection);
 }

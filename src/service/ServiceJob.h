@@ -27,6 +27,7 @@ public:
     const QString& Step() const { return fStep; }
     int Done() const { return fDone; }
     int Total() const { return fTotal; }
+    // Set as soon as it has ended; the signal Finished follows from the event loop.
     bool IsFinished() const { return fFinished; }
     // It stopped because it was asked to, before all its work was done.
     bool WasCancelled() const { return fCancelled; }
