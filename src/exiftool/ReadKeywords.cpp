@@ -478,8 +478,9 @@ std::vector<TFileKeywordsRead::TProblem> TFileKeywordsRead::Problems() const {
             {QStringLiteral("%1 not read for a line break in the name")
                  .arg(fUnsafe.size() == 1 ? QStringLiteral("1 photo")
                                           : QStringLiteral("%1 photos").arg(fUnsafe.size())),
-             FileListMessage(QStringLiteral("These files were not read, because their names hold a line break:"),
-                             fUnsafe)});
+             FileListMessage(
+                 QStringLiteral("These files were not read, because their names hold a line break:"),
+                 fUnsafe)});
     return problems;
 }
 

@@ -14,10 +14,10 @@
 #include "util/ZpUserInterface.h"
 
 #include <QDir>
-#include <QTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -218,7 +218,7 @@ struct TFileSetService::TReadRun {
     std::vector<TFileInfo*> Records;
     QStringList Names;
     std::vector<TFileVersion> Versions;
-    QHash<QString, std::size_t> IndexOf; // the first record with the path wins
+    QHash<QString, std::size_t> IndexOf;     // the first record with the path wins
     std::shared_ptr<TFileKeywordsRead> Read; // null when nothing needs ExifTool
     std::vector<TFileKeywords> Found;
     int Applied = 0;
@@ -350,8 +350,9 @@ void TFileSetService::UpdateLoadStep() {
     }
     if (fThumbs && fThumbs->Job == job) {
         const int d = fThumbs->Processed.load();
-        parts << (fThumbs->Queue->Stopped() ? QStringLiteral("Stopping the thumbnails...")
-                                            : QStringLiteral("Making thumbnails: %1 of %2").arg(d).arg(fThumbs->Total));
+        parts << (fThumbs->Queue->Stopped()
+                      ? QStringLiteral("Stopping the thumbnails...")
+                      : QStringLiteral("Making thumbnails: %1 of %2").arg(d).arg(fThumbs->Total));
         if (parts.size() == 1) {
             done = d;
             total = fThumbs->Total;
@@ -406,7 +407,8 @@ TServiceJob* TFileSetService::MakeThumbsAtRatio(double Ratio) {
     return job;
 }
 
-void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job, std::function<void(bool)> whenDone) {
+void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
+                                  std::function<void(bool)> whenDone) {
     const int N = fSet.CountAll();
     const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
@@ -468,8 +470,9 @@ void TFileSetService::PollThumbs() {
     } else if (run.Job == fLoadJob) {
         UpdateLoadStep();
     } else if (run.Job) {
-        run.Job->SetStep(QStringLiteral("Making thumbnails: %1 of %2").arg(run.Processed.load()).arg(run.Total),
-                         run.Processed.load(), run.Total);
+        run.Job->SetStep(
+            QStringLiteral("Making thumbnails: %1 of %2").arg(run.Processed.load()).arg(run.Total),
+            run.Processed.load(), run.Total);
     }
 }
 
@@ -547,8 +550,8 @@ TServiceJob* TFileSetService::ReadKeywordsOfFiles(const QStringList& Paths,
     return job;
 }
 
-void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache, TServiceJob* job,
-                                       std::function<void(bool)> whenDone) {
+void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache,
+                                       TServiceJob* job, std::function<void(bool)> whenDone) {
     auto run = std::make_unique<TReadRun>();
     run->Records = records;
     run->Job = job;

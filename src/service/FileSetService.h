@@ -123,7 +123,8 @@ public:
     TServiceJob* ReadMissingKeywords();
     // Reads the keywords of these files (in the set or not) through the queue; whenRead gets the union of
     // their keywords when the read has ended (not when it was cancelled).
-    TServiceJob* ReadKeywordsOfFiles(const QStringList& Paths, std::function<void(const TZpStringList&)> whenRead);
+    TServiceJob* ReadKeywordsOfFiles(const QStringList& Paths,
+                                     std::function<void(const TZpStringList&)> whenRead);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
     // the write settings of the settings object.
@@ -179,7 +180,8 @@ private:
     struct TChangeOp;
 
     // Starts the thumbnail workers over the shown records; whenDone runs when they have all ended.
-    void StartThumbs(bool ForceRecreateThumbs, TServiceJob* job, std::function<void(bool cancelled)> whenDone);
+    void StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
+                     std::function<void(bool cancelled)> whenDone);
     void PollThumbs();
     void EndThumbs();
     // Stops a load that runs: its workers end, its read is ended, its job ends as cancelled.
@@ -211,7 +213,8 @@ private:
     void RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
     TServiceJob* NewJob(TServiceJob::TKind Kind, const QString& Title);
     // The command of one run, its argument file written; null when that fails.
-    std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run, const QString& ArgumentFolder) const;
+    std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run,
+                                                   const QString& ArgumentFolder) const;
 
     TFileSet fSet;
     QString fExifToolPath;

@@ -72,7 +72,8 @@ TServiceJob* TFileSetService::ChangeKeywordsInSelectedFiles(const QStringList& K
 }
 
 TServiceJob* TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList,
-                                                    TKeywordOperation KO, const TKeywordWriteSettings& Settings) {
+                                                    TKeywordOperation KO,
+                                                    const TKeywordWriteSettings& Settings) {
     ApplyWriteFixes(); // what earlier writes found comes first
     if ((KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride ||
          KO == TKeywordOperation::koDeleteSome) &&
@@ -332,8 +333,9 @@ void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
                 FileListMessage(
                     verb + QLatin1Char(' ') + change.Name + QStringLiteral(": ") +
                         (changedElsewhere.size() == 1
-                             ? QStringLiteral("1 photo was changed or removed by another program since and was "
-                                              "left as it is:")
+                             ? QStringLiteral(
+                                   "1 photo was changed or removed by another program since and was "
+                                   "left as it is:")
                              : QStringLiteral(
                                    "%1 photos were changed or removed by another program since and were "
                                    "left as they are:")
@@ -452,7 +454,8 @@ void TFileSetService::RunWritePlan(const TWritePlan& plan, const TKeywordWriteSe
                 leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
             continue;
         }
-        runs->Backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
+        runs->Backups.push_back(
+            KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
         commands.push_back(command);
         runs->Runs.push_back({command.get(), &run.Items, runs->Backups.back().get()});
         runs->All.insert(runs->All.end(), run.Items.begin(), run.Items.end());

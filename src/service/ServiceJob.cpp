@@ -34,5 +34,6 @@ void TServiceJob::Finish(bool Cancelled, const QString& Outcome) {
     fOnCancel = nullptr;
     // Told from the event loop: never inside the call that started the job, so that its caller, which
     // connects after the call, hears it.
-    QMetaObject::invokeMethod(this, [this] { emit Finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit Finished(); }, Qt::QueuedConnection);
 }

@@ -36,8 +36,8 @@ void TfmMain::UpdateWorkPanel() {
     // The load first: it is what the user waits for; else the newest write.
     TServiceJob* shown = nullptr;
     for (TServiceJob* job : std::as_const(fJobs))
-        if (!job->IsFinished() && (!shown || job->Kind() == TServiceJob::TKind::Load ||
-                                   shown->Kind() != TServiceJob::TKind::Load))
+        if (!job->IsFinished() &&
+            (!shown || job->Kind() == TServiceJob::TKind::Load || shown->Kind() != TServiceJob::TKind::Load))
             shown = job;
     const bool running = shown != nullptr;
     StatusPanelWork->setVisible(running);

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(AllStarted(group));
         QCOMPARE(ExifToolFilesDone(group, 3), 3);
         QCOMPARE(ExifToolFilesDone(group, 2), 2); // never more than the total
-        QVERIFY(ui.Shown.isEmpty()); // the runner shows nothing: the window does
+        QVERIFY(ui.Shown.isEmpty());              // the runner shows nothing: the window does
     }
 
     // A stop asked for while a group runs ends its processes with what they started (the pipes close
@@ -189,7 +189,8 @@ private slots:
             Sh(QStringLiteral("echo first; sleep 0.3; i=0; while [ $i -lt 3000 ]; do "
                               "echo line $i; i=$((i+1)); done; echo last; exec sleep 30")),
             QString());
-        auto b = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("echo other; exec sleep 30")), QString());
+        auto b =
+            std::make_shared<TExifToolCommand>(Sh(QStringLiteral("echo other; exec sleep 30")), QString());
         const TExifToolCommands group{a, b};
         QByteArray seen[2];
         int looks = 0;
@@ -247,7 +248,8 @@ private slots:
     void groupWithMissingProgramFails() {
         TRecordingUI ui;
         auto a = std::make_shared<TExifToolCommand>(Sh(QStringLiteral("true")), QString());
-        auto b = std::make_shared<TExifToolCommand>(QStringList{QStringLiteral("/nonexistent/exiftool")}, QString());
+        auto b = std::make_shared<TExifToolCommand>(QStringList{QStringLiteral("/nonexistent/exiftool")},
+                                                    QString());
         QObject context;
         bool done = false;
         ProgramExifToolQueue().Queue({{a, b}, {}, [&] { done = true; }, &context});
@@ -268,7 +270,8 @@ private slots:
         for (const char* step : {"1", "2", "3"}) {
             const QString pause = QLatin1String(step) == QLatin1String("1") ? QStringLiteral("0.4") : "0";
             auto c = std::make_shared<TExifToolCommand>(
-                Sh(QStringLiteral("sleep %1; echo %2 >> '%3'").arg(pause, QLatin1String(step), log)), QString());
+                Sh(QStringLiteral("sleep %1; echo %2 >> '%3'").arg(pause, QLatin1String(step), log)),
+                QString());
             ProgramExifToolQueue().Queue({{c},
                                           {},
                                           [&doneOrder, step, c] {

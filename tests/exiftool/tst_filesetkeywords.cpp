@@ -84,7 +84,8 @@ private slots:
         const QDateTime theirsBefore = QFileInfo(bmpTheirs).lastModified();
 
         set.SelectSingle(set.GetFilesAll(0));
-        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+        QVERIFY(AwaitJob(
+            service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
         QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QVERIFY(env.KeywordsOf(ours).contains("New"));

@@ -131,7 +131,8 @@ private slots:
                                 env.Copy("latin1.jpg", "c.jpg")};
         auto service = MakeSet(env.Program(), paths);
         const QList<QStringList> before = Held(env, paths);
-        QVERIFY(AwaitJob(service->ChangeKeywordsInFiles({"sea"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            service->ChangeKeywordsInFiles({"sea"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         QCOMPARE(service->KeywordUndo().UndoName(), QStringLiteral("add \"sea\" (3 photos)"));
         Settle();
         const QList<QStringList> after = Held(env, paths);
@@ -161,7 +162,8 @@ private slots:
         // A new change after an undo leaves nothing to redo.
         QVERIFY(Ran(service->UndoKeywordChange(WriteSettings(env))));
         QVERIFY(service->KeywordUndo().CanRedo());
-        QVERIFY(AwaitJob(service->ChangeKeywordsInFiles({"sky"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            service->ChangeKeywordsInFiles({"sky"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         QVERIFY(!service->KeywordUndo().CanRedo());
         QCOMPARE(service->KeywordUndo().UndoName(), QStringLiteral("add \"sky\" (3 photos)"));
         Settle();

@@ -5,8 +5,8 @@
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
-#include "support/JobWait.h"
 #include "support/EnvVar.h"
+#include "support/JobWait.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
@@ -347,8 +347,9 @@ private slots:
         TFileSetService service(env.Program());
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
-        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({QStringLiteral("日本"), QStringLiteral("Zoë")},
-                                      TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+        QVERIFY(
+            AwaitJob(service.ChangeKeywordsInFiles({QStringLiteral("日本"), QStringLiteral("Zoë")},
+                                                   TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
         QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         const std::vector<TFileKeywords> read = ReadFileKeywords(env.Program(), {path});
@@ -507,7 +508,8 @@ private slots:
         TFileInfo* FI = service.FileSet().GetFilesAll(0);
         QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));
         service.FileSet().SelectAll();
-        QVERIFY(AwaitJob(service.ChangeKeywordsInSelectedFiles({QStringLiteral("Gamma")}, TKeywordOperation::koAddAppend)));
+        QVERIFY(AwaitJob(service.ChangeKeywordsInSelectedFiles({QStringLiteral("Gamma")},
+                                                               TKeywordOperation::koAddAppend)));
         QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QCOMPARE(env.KeywordsOf(path), (QStringList{"Alpha", "Beta", "Gamma"}));

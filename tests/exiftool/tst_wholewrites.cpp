@@ -173,7 +173,7 @@ bool RunExifTool(const QStringList& arguments) {
 }
 
 void Settle(TFileSetService& service) {
-    QVERIFY(AwaitExifToolIdle());
+    QVERIFY(AwaitIdle(service));
     QCoreApplication::processEvents();
     service.ApplyWriteFixes();
 }
@@ -273,7 +273,8 @@ private slots:
                     FI->Selected = name.endsWith(QLatin1Char('-') + QLatin1String(o.Name) + ".jpg") &&
                                    it.value().contains(name.section(QLatin1Char('-'), 0, -2));
                 }
-                QVERIFY(AwaitJob(service.ChangeKeywordsInFiles(it.key().split(QLatin1Char('\n')), o.KO, settings)));
+                QVERIFY(AwaitJob(
+                    service.ChangeKeywordsInFiles(it.key().split(QLatin1Char('\n')), o.KO, settings)));
                 Settle(service);
             }
         }
@@ -368,15 +369,15 @@ private slots:
         // The queue is held up by a slow run; the writes behind it were planned on what the files held.
         env.SlowDownNextRun(3);
         select(first, {slow});
-        QVERIFY(AwaitJob(first.ChangeKeywordsInFiles({"x"}, TKeywordOperation::koAddAppend, settings)));
+        first.ChangeKeywordsInFiles({"x"}, TKeywordOperation::koAddAppend, settings);
         QStringList other;
         if (twoCopies) {
             select(first, {both, iptc});
-            QVERIFY(AwaitJob(first.ChangeKeywordsInFiles({"one"}, TKeywordOperation::koAddAppend, settings)));
+            first.ChangeKeywordsInFiles({"one"}, TKeywordOperation::koAddAppend, settings);
             other << "one";
         }
         select(second, {both, iptc});
-        QVERIFY(AwaitJob(second.ChangeKeywordsInFiles({"two"}, TKeywordOperation::koAddAppend, settings)));
+        second.ChangeKeywordsInFiles({"two"}, TKeywordOperation::koAddAppend, settings);
         if (!twoCopies) {
             QVERIFY(RunExifTool({"-q", "-overwrite_original", "-IPTC:Keywords+=zeta", both, iptc}));
             other << "zeta";
@@ -425,7 +426,7 @@ private slots:
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         service.FileSet().SelectAll();
         QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({keyword}, TKeywordOperation::koAddAppend,
-                                      {false, 2, env.Args(), true})));
+                                                       {false, 2, env.Args(), true})));
         Settle(service);
         QVERIFY(ReadAll(path) == bytes);
         QCOMPARE(ui.Messages.size(), 1);
@@ -458,7 +459,7 @@ private slots:
         QCOMPARE(Sorted(FI->FileKeywords), Sorted(shown));
         FI->Selected = true;
         QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"gamma"}, TKeywordOperation::koAddAppend,
-                                      {false, 2, env.Args(), true})));
+                                                       {false, 2, env.Args(), true})));
         Settle(service);
         QVERIFY2(ui.Told().isEmpty(), qPrintable(ui.Told().join('\n')));
         const QStringList expected = Sorted(shown + QStringList{"gamma"});

@@ -7,8 +7,8 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
-#include "support/JobWait.h"
 #include "support/FileBytes.h"
+#include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
@@ -255,7 +255,8 @@ private slots:
 
         const QStringList keywords{QStringLiteral("é"), QStringLiteral("ü"), QStringLiteral("日本"),
                                    QStringLiteral("😀"), "Smith, John",       "say \"hi\""};
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles(keywords, TKeywordOperation::koAddOverride, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInFiles(keywords, TKeywordOperation::koAddOverride, WriteSettings(env))));
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)),
                  TZpStringList(keywords).ToStringList()); // changed at once
         Settle();
@@ -264,7 +265,8 @@ private slots:
         QCOMPARE(tags[lacking].CodedCharacterSet, QStringLiteral("UTF8"));
         QCOMPARE(Sorted(tags[having].Keywords), Sorted(keywords));
 
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend,
+                                                    WriteSettings(env))));
         Settle();
         const QList<QByteArray> files = env.ArgumentFiles();
         QCOMPARE(files.size(), 2);
@@ -295,7 +297,8 @@ private slots:
         QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
         auto set = MakeSet(env.Program(), {path});
         Settings().SetPreserveFileDateTime(preserve); // through the file set, as the program calls it
-        QVERIFY(AwaitJob(set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, TKeywordOperation::koAddAppend)));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInSelectedFiles({QStringLiteral("k")}, TKeywordOperation::koAddAppend)));
         Settings().SetPreserveFileDateTime(false);
         Settle();
         QVERIFY(ReadAll(path).contains("\x1C\x02\x19\x00\x01k")); // the IPTC keyword record holding "k"
@@ -329,8 +332,8 @@ private slots:
         env.ClearLog();
 
         // The call returns at once, the write running on.
-        TServiceJob* job =
-            set->ChangeKeywordsInFiles({QStringLiteral("Trip")}, TKeywordOperation::koAddAppend, WriteSettings(env));
+        TServiceJob* job = set->ChangeKeywordsInFiles({QStringLiteral("Trip")},
+                                                      TKeywordOperation::koAddAppend, WriteSettings(env));
         QVERIFY(job && !job->IsFinished());
         const bool background = files <= 16;
         QVERIFY(AwaitJob(job));
@@ -375,7 +378,7 @@ private slots:
             Seed(FI, kAlphaBeta);
         set->SetExifToolPath(env.Missing());
         QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("New")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env))));
+                                                    WriteSettings(env))));
         Settle();
         for (const TFileInfo* FI : set->FileSet().FilesAll()) {
             QCOMPARE(KeywordsOf(FI), (QStringList{"Alpha", "Beta"}));
@@ -422,8 +425,8 @@ private slots:
         QFile::remove(gone);
         const QByteArray originalBytes = ReadAll(QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/nocharset.jpg"));
 
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("Holiday")}, TKeywordOperation::koAddAppend,
-                                   WriteSettings(env))));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("Holiday")},
+                                                    TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
 
         const auto tags = env.Tags({good, target, readOnly});
@@ -537,7 +540,8 @@ private slots:
         for (const QString& p : paths)
             before.insert(p, FileVersionOf(p));
         env.ClearLog();
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"Old", "New"}, TKeywordOperation::koReplace, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInFiles({"Old", "New"}, TKeywordOperation::koReplace, WriteSettings(env))));
         Settle();
         const auto tags = env.Tags(paths);
         for (const QString& p : holders)
@@ -618,7 +622,8 @@ private slots:
         recordB->Version.Device = recordA->Version.Device; // b was last seen under the inode a has now
         recordB->Version.Inode = recordA->Version.Inode;
         set->FileSet().SelectSingle(recordA);
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         QCOMPARE(Sorted(env.KeywordsOf(a)), (QStringList{"Alpha", "Beta", "New"}));
         QCOMPARE(env.KeywordsOf(b), QStringList());
@@ -641,7 +646,8 @@ private slots:
         }
         auto set = MakeSet(env.Program(), {a, b});
         set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
         QVERIFY(!QFile::exists(a + "_exiftool_tmp"));
@@ -681,7 +687,8 @@ private slots:
             paths << env.Copy("nocharset.jpg", QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
         auto set = MakeSet(standIn, paths, true);
         set->SetRunTimeout(std::chrono::milliseconds(1500));
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
         Settle();
         for (int i = 0; i < 100 && ui.Told().isEmpty(); ++i) { // a background result comes as an event
             QTest::qWait(20);
@@ -716,8 +723,8 @@ private slots:
         env.SlowDownNextRun();
         set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env));
         set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env));
-        TServiceJob* last =
-            set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome, WriteSettings(env));
+        TServiceJob* last = set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koDeleteSome,
+                                                       WriteSettings(env));
         QVERIFY(ProgramExifToolQueue().Busy());
         QVERIFY(last && !last->IsFinished());
         auto reader = MakeSet(env.Program(), {path}, true);
@@ -738,12 +745,15 @@ private slots:
         TFileInfo* FI = set->FileSet().GetFilesAll(1);
         env.SlowDownNextRun();
         set->FileSet().SelectSingle(set->FileSet().GetFilesAll(0));
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("S")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("S")}, TKeywordOperation::koAddAppend,
+                                                    WriteSettings(env))));
         set->FileSet().SelectSingle(FI);
         set->SetExifToolPath(env.Missing());
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("A")}, TKeywordOperation::koAddAppend,
+                                                    WriteSettings(env))));
         set->SetExifToolPath(env.Program());
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("B")}, TKeywordOperation::koAddAppend,
+                                                    WriteSettings(env))));
         Settle();
         // The later write adds only B; the record shows what the file holds, not the A that never came.
         QCOMPARE(env.KeywordsOf(path), QStringList{"B"});
@@ -804,10 +814,12 @@ private slots:
         auto set = MakeSet(env.Program(), {path});
         const QString stored = QStringLiteral("first line\nsecond line");
         Seed(set->FileSet().GetFilesAll(0), {stored, "Other"}, false);
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({QStringLiteral("x")}, TKeywordOperation::koAddAppend,
+                                                    WriteSettings(env))));
         Settle();
         QCOMPARE(env.KeywordsOf(path), (QStringList{stored, "Other", "x"}));
-        QVERIFY(AwaitJob(set->ChangeKeywordsInFiles({stored}, TKeywordOperation::koDeleteSome, WriteSettings(env))));
+        QVERIFY(AwaitJob(
+            set->ChangeKeywordsInFiles({stored}, TKeywordOperation::koDeleteSome, WriteSettings(env))));
         Settle();
         QCOMPARE(env.KeywordsOf(path), (QStringList{"Other", "x"}));
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), (QStringList{"Other", "x"}));

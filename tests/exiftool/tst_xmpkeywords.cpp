@@ -386,7 +386,8 @@ private slots:
         env.ClearLog();
         for (TFileInfo* FI : set.FilesAll())
             FI->Selected = FI->JpgFullName == photo("stale", "add");
-        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"eta"}, TKeywordOperation::koAddAppend, {false, 2, env.Args(), true})));
+        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"eta"}, TKeywordOperation::koAddAppend,
+                                                       {false, 2, env.Args(), true})));
         QVERIFY(AwaitExifToolIdle());
         QCoreApplication::processEvents();
         QList<QByteArray> files = env.ArgumentFiles();
@@ -426,7 +427,8 @@ private slots:
         };
         const QStringList all{"Greek", "alpha", "beta", "first"};
         const QStringList entries{"Greek|alpha", "Greek|beta", "alpha|first"};
-        QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"alpha"}, TKeywordOperation::koDeleteSome, settings)));
+        QVERIFY(
+            AwaitJob(service.ChangeKeywordsInFiles({"alpha"}, TKeywordOperation::koDeleteSome, settings)));
         expect({"Greek", "beta", "first"}, {"Greek|beta", "alpha|first"});
         QVERIFY(Ran(service.UndoKeywordChange(settings)));
         expect(all, entries);

@@ -207,7 +207,8 @@ private slots:
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(Table(service.FileSet()), first);
         QCOMPARE(env.Runs().size(), 0);
-        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false))); // the same service again
+        QVERIFY(
+            AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false))); // the same service again
         QCOMPARE(Table(service.FileSet()), first);
         QCOMPARE(env.Runs().size(), 0);
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
@@ -518,14 +519,14 @@ private slots:
         };
         {
             TFileSetService service(env.Program());
-            service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             QCOMPARE(env.Runs().size(), 1);
             QCOMPARE(datesOf(service.FileSet()), dates);
             QCOMPARE(sortedByDate(service.FileSet()), QStringLiteral("dbace"));
         }
         env.ClearLog();
         TFileSetService service(env.Program());
-        service.LoadJpgFilesFromFolder(env.Photos(), false, false);
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(datesOf(service.FileSet()), dates);
         QCOMPARE(sortedByDate(service.FileSet()), QStringLiteral("dbace"));
@@ -546,7 +547,8 @@ private slots:
             TFileSet& set = service.FileSet();
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             set.SelectAll();
-            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"New"}, TKeywordOperation::koAddAppend,
+                                                           {false, 2, env.Args()})));
             QVERIFY(AwaitExifToolIdle());
             QCoreApplication::processEvents();
             QCOMPARE(env.KeywordsOf(a), QStringList{"New"});
@@ -564,7 +566,8 @@ private slots:
             // A write still running when the folder is opened again: the load shows what it wrote.
             set.SelectAll();
             env.SlowDownNextRun();
-            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"Later"}, TKeywordOperation::koAddAppend, {false, 2, env.Args()})));
+            QVERIFY(AwaitJob(service.ChangeKeywordsInFiles({"Later"}, TKeywordOperation::koAddAppend,
+                                                           {false, 2, env.Args()})));
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             QCOMPARE(set.GetFilesAll(0)->FileKeywords, (QStringList{"New", "Later"}));
             QVERIFY(AwaitExifToolIdle());

@@ -23,8 +23,8 @@ inline bool AwaitJob(TServiceJob* job, int timeoutMs = 180'000) {
 // Until nothing of the service's is queued or running, the program's ExifTool queue is idle and every
 // end has been told.
 inline bool AwaitIdle(const TFileSetService& service, int timeoutMs = 180'000) {
-    const bool idle = QTest::qWaitFor([&] { return !service.WritesPending() && !ProgramExifToolQueue().Busy(); },
-                                      timeoutMs);
+    const bool idle = QTest::qWaitFor(
+        [&] { return !service.WritesPending() && !ProgramExifToolQueue().Busy(); }, timeoutMs);
     QCoreApplication::processEvents();
     return idle && !service.WritesPending();
 }

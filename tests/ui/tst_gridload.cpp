@@ -302,7 +302,7 @@ private slots:
             DropOnGrid(*fWindow, {"dropped"}, 0);
             QVERIFY(AwaitIdle(fWindow->Service()));
             expected = QStringList{"dropped", "orig"};
-            QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ") + " @ " + QString::number(fUi->Messages.size())));
+            QVERIFY2(fUi->Messages.isEmpty(), qPrintable(fUi->Messages.join(" | ")));
         } else {
             TServiceJob* job = nullptr;
             if (readMissing == "link")

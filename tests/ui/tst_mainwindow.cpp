@@ -669,7 +669,7 @@ private slots:
             TfmMain window;
             window.show();
             QVERIFY(QTest::qWaitForWindowActive(&window));
-            window.OpenFolder(folder, false);
+            QVERIFY(OpenAndWait(window, folder, false));
             FitGridColumns(window, 3);
             QCOMPARE(numbers(window), QStringLiteral("123456"));
             QCOMPARE(window.cbSort->currentText(), QStringLiteral("Name"));
@@ -725,7 +725,7 @@ private slots:
         again.show();
         QCOMPARE(again.cbSort->currentText(), QStringLiteral("Modification time"));
         QVERIFY(again.aSortDescending->isChecked());
-        again.OpenFolder(folder, false);
+        QVERIFY(OpenAndWait(again, folder));
         QCOMPARE(numbers(again), QStringLiteral("123456"));
         again.aSortAscending->trigger();
         QCOMPARE(numbers(again), QStringLiteral("654321"));

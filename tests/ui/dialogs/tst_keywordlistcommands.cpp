@@ -132,7 +132,8 @@ private slots:
         const QStringList files = ChooseJpgFolderFiles();
         QCOMPARE(files.size(), 2);
         TFileSetService service(ExifToolPath);
-        QVERIFY(Ran(service.ReadKeywordsOfFiles(files, [&](const TZpStringList& read) { vocabulary.AddStrings(read); })));
+        QVERIFY(Ran(service.ReadKeywordsOfFiles(
+            files, [&](const TZpStringList& read) { vocabulary.AddStrings(read); })));
         QCOMPARE(seen, opened);
         QCOMPARE(vocabulary.ToStringList(), (QStringList{"Boat", "Harbour", "sky", "Zürich"}));
         QCOMPARE(Settings().LastKeywordsFileFolder(), fFolder);
