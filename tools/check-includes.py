@@ -54,13 +54,7 @@ TEST_FLOOR = {"ui/dialogs": "ui"}
 # Tests of the service that still live in a lower floor's folder, where they grew up: they count as the
 # service's until they move to tests/service, and leave this list then.
 SERVICE_TESTS_ELSEWHERE = {
-    "exiftool/tst_filesetkeywords.cpp",
-    "exiftool/tst_keywordundo.cpp",
     "exiftool/tst_readkeywords.cpp",
-    "exiftool/tst_wholewrites.cpp",
-    "exiftool/tst_writekeywords.cpp",
-    "exiftool/tst_xmpkeywords.cpp",
-    "thumbs/tst_thumbload.cpp",
 }
 # Folders of tests/ that hold no code (the fixtures).
 TEST_DATA = {"data"}

@@ -1,6 +1,6 @@
 // IPTC Keywords and XMP dc:subject kept in step: files as other programs write them, changed by each of
 // the five operations, then read by ExifTool itself the way those programs read them.
-#include "ExifToolTestEnv.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolRunner.h"

@@ -1,4 +1,4 @@
-#include "ExifToolTestEnv.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolRunner.h"
 #include "exiftool/WriteKeywords.h"

@@ -1,4 +1,4 @@
-#include "ExifToolTestEnv.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolRunner.h"
