@@ -308,12 +308,15 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
                              job->TellKeywordsDone();
                              FinishLoadIfDone();
                          });
-        // A read already ended (everything cached) must not leave the workers unstarted.
         StartThumbs(ForceRecreateThumbs, job, [this, job](bool) {
             fLoadThumbsDone = true;
             job->TellThumbsDone();
             FinishLoadIfDone();
         });
+        // The cores go to the ExifTool read first, the thumbnails on screen excepted: it is the shorter
+        // and makes the folder usable.
+        if (fRead && fRead->Read && fThumbs)
+            fThumbs->Queue->HoldRest(true);
     });
     return job;
 }
@@ -682,6 +685,8 @@ void TFileSetService::EndRead(bool cancelled) {
         }
     fKeywordCache.Replace(names, versions, fRead->Found);
     std::unique_ptr<TReadRun> run = std::move(fRead);
+    if (fThumbs)
+        fThumbs->Queue->HoldRest(false);
     if (run->WhenDone)
         run->WhenDone(cancelled);
 }

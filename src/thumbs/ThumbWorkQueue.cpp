@@ -13,14 +13,35 @@ void TThumbWorkQueue::SetPriority(int First, int Last) {
     fPriorityLast.store(std::min(Last, static_cast<int>(fRecords.size()) - 1));
 }
 
+void TThumbWorkQueue::HoldRest(bool Hold) {
+    {
+        std::lock_guard lock(fHoldMutex);
+        fHold = Hold;
+    }
+    fHoldChanged.notify_all();
+}
+
+void TThumbWorkQueue::Stop() {
+    fStop.store(true);
+    HoldRest(false);
+}
+
 TFileInfo* TThumbWorkQueue::Next() {
-    if (fStop.load())
-        return nullptr;
-    // The screenful is a few dozen cells: looking through it each time costs nothing beside a thumbnail.
-    const int last = fPriorityLast.load();
-    for (int p = fPriorityFirst.load(); p <= last; ++p)
-        if (!fTaken[static_cast<std::size_t>(p)].load(std::memory_order_relaxed) && Take(p))
-            return fRecords[static_cast<std::size_t>(p)];
+    for (;;) {
+        if (fStop.load())
+            return nullptr;
+        // The screenful is a few dozen cells: looking through it each time costs nothing beside a
+        // thumbnail.
+        const int last = fPriorityLast.load();
+        for (int p = fPriorityFirst.load(); p <= last; ++p)
+            if (!fTaken[static_cast<std::size_t>(p)].load(std::memory_order_relaxed) && Take(p))
+                return fRecords[static_cast<std::size_t>(p)];
+        // Held: the cells scrolled to are looked at again now and then.
+        std::unique_lock lock(fHoldMutex);
+        if (!fHold)
+            break;
+        fHoldChanged.wait_for(lock, std::chrono::milliseconds(50));
+    }
     for (;;) {
         const std::size_t p = fNext.fetch_add(1);
         if (p >= fRecords.size())

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,11 @@ public:
     void Done(TFileInfo* FI);
     // The records finished since the last call, in the order they finished.
     std::vector<TFileInfo*> TakeReady();
+    // While held, only the records on screen are handed out; a worker that asks for another waits until
+    // the hold ends (the keyword read of a load goes first: it is shorter and makes the folder usable).
+    void HoldRest(bool Hold);
     // No further record is handed out; the ones being made are finished.
-    void Stop() { fStop.store(true); }
+    void Stop();
     bool Stopped() const { return fStop.load(); }
     std::size_t Size() const { return fRecords.size(); }
 
@@ -50,6 +54,9 @@ private:
     std::atomic<int> fPriorityLast{-1};
     std::atomic<std::size_t> fNext{0}; // the next position in the grid's order to look at
     std::atomic<bool> fStop{false};
+    bool fHold = false; // guarded by fHoldMutex
+    std::mutex fHoldMutex;
+    std::condition_variable fHoldChanged;
     std::mutex fMutex;
     std::vector<TFileInfo*> fReady;
 };
