@@ -1,11 +1,11 @@
 // Keywords of the vocabulary's tree written with their parents, synonyms and hierarchical entries: the
 // change each operation makes to a file, then a photo tagged for real and read back by ExifTool and by
 // exiv2 as other programs read it.
-#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordEdit.h"
 #include "catalogue/KeywordTree.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
@@ -107,10 +107,10 @@ private slots:
             << QStringList{"Places", "France", "Paris"} << parisEntry << replace
             << QStringList{"Paris", "Rome"} << true << false << none << QStringList{"Rome", "Italy"}
             << QStringList{"Paris"} << QStringList{"Places|Italy|Rome"} << parisEntry;
-        QTest::newRow("replaced by a sibling") << QStringList{"Places", "France", "Paris"} << parisEntry
-                                               << replace << QStringList{"Paris", "Lyon"} << true << false
-                                               << none << QStringList{"Lyon"} << QStringList{"Paris"}
-                                               << QStringList{"Places|France|Lyon"} << parisEntry;
+        QTest::newRow("replaced by a sibling")
+            << QStringList{"Places", "France", "Paris"} << parisEntry << replace
+            << QStringList{"Paris", "Lyon"} << true << false << none << QStringList{"Lyon"}
+            << QStringList{"Paris"} << QStringList{"Places|France|Lyon"} << parisEntry;
         QTest::newRow("replaced by a keyword outside the tree: renamed in place")
             << QStringList{"Places", "France", "Paris"} << parisEntry << replace
             << QStringList{"Paris", "Montmartre"} << true << false << none << QStringList{"Montmartre"}
@@ -150,9 +150,9 @@ private slots:
     void overrideHoldsParents() {
         const TKeywordTree tree = PlacesTree({});
         QStringList held{"Waves"};
-        const TFileKeywordChange made = KeywordChangeOf(held, {"Sea|Waves"}, {"Paris"},
-                                                        TKeywordOperation::koAddOverride,
-                                                        HierarchyFor(tree, {"Paris"}, true, false));
+        const TFileKeywordChange made =
+            KeywordChangeOf(held, {"Sea|Waves"}, {"Paris"}, TKeywordOperation::koAddOverride,
+                            HierarchyFor(tree, {"Paris"}, true, false));
         QVERIFY(made.Keywords.Absolute);
         QCOMPARE(Sorted(made.Keywords.Set), (QStringList{"France", "Paris", "Places"}));
         QCOMPARE(made.Hierarchical.Add, QStringList{"Places|France|Paris"});
