@@ -156,3 +156,77 @@ TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& B
     }
     return edit;
 }
+
+namespace {
+
+// The keywords the operation gives the files, whose links count.
+QStringList KeywordsAdded(const QStringList& change, TKeywordOperation KO) {
+    switch (KO) {
+    case TKeywordOperation::koAddAppend:
+    case TKeywordOperation::koAddOverride:
+        return change;
+    case TKeywordOperation::koReplace:
+        return change.size() >= 2 ? QStringList{change[1]} : QStringList{};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QStringList KeywordsWrittenWith(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                const TKeywordHierarchy& Links) {
+    QStringList also;
+    if (Links.isEmpty())
+        return also;
+    for (const QString& k : KeywordsAdded(KeywordsToChangeList, KO)) {
+        const auto it = Links.constFind(ZpFoldText(k));
+        if (it == Links.constEnd())
+            continue;
+        for (const QString& a : it->Also)
+            if (!IsTextInList(also, a) && !IsTextInList(KeywordsToChangeList, a))
+                also << a;
+    }
+    return also;
+}
+
+TFileKeywordChange KeywordChangeOf(QStringList& Held, const QStringList& Entries,
+                                   const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                   const TKeywordHierarchy& Links) {
+    const QStringList before = Held;
+    const QStringList also = KeywordsWrittenWith(KeywordsToChangeList, KO, Links);
+    const bool replace = KO == TKeywordOperation::koReplace && KeywordsToChangeList.size() >= 2;
+    TFileKeywordChange change;
+    if (replace) {
+        change.Keywords = KeywordEditOf(Held, KeywordsToChangeList, KO);
+        // The new keyword brings its parents only where it replaced the old one.
+        if (!change.Keywords.IsEmpty() && !also.isEmpty())
+            change.Keywords.Add += KeywordEditOf(Held, also, TKeywordOperation::koAddAppend).Add;
+    } else {
+        const bool adds = KO == TKeywordOperation::koAddAppend || KO == TKeywordOperation::koAddOverride;
+        change.Keywords = KeywordEditOf(Held, adds ? KeywordsToChangeList + also : KeywordsToChangeList, KO);
+    }
+    if (change.Keywords.IsEmpty())
+        return change;
+
+    const QString replacement = replace ? KeywordsToChangeList[1] : QString();
+    change.Hierarchical = HierarchicalEditOf(Entries, before, Held, replacement);
+    TKeywordEdit& entries = change.Hierarchical;
+    QStringList paths; // the entries of the keywords added that have a place in the tree
+    for (const QString& k : KeywordsAdded(KeywordsToChangeList, KO)) {
+        const auto it = Links.constFind(ZpFoldText(k));
+        // Only a keyword the file now holds gets its entry (a replacement of a keyword it lacked does not).
+        if (it != Links.constEnd() && !it->Above.isEmpty() && IsTextInList(Held, k))
+            paths << (it->Above + QStringList{k}).join(QLatin1Char('|'));
+    }
+    if (replace && !paths.isEmpty())
+        // The old keyword's entries renamed in place would put the new one under the old one's parents.
+        entries.Add.removeIf([&paths](const QString& e) { return !paths.contains(e); });
+    for (const QString& path : paths) {
+        if (entries.Delete.removeAll(path) > 0)
+            continue; // it stays
+        if (!IsTextInList(Entries, path) && !IsTextInList(entries.Add, path))
+            entries.Add << path;
+    }
+    return change;
+}

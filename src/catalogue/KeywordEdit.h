@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueTypes.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -55,3 +56,36 @@ TKeywordEdit KeywordEditBetween(const QStringList& From, const QStringList& To);
 // stays, and entries that hold the keyword at another level, are left as they are.
 TKeywordEdit HierarchicalEditOf(const QStringList& Entries, const QStringList& Before,
                                 const QStringList& After, const QString& Replacement = QString());
+
+// What writing a keyword of the vocabulary's tree writes beside it.
+struct TKeywordLinks {
+    // The names above the keyword, from the top: with the keyword's own spelling after them, its
+    // hierarchical entry ("Places|France|Paris"). Empty for a keyword at the top.
+    QStringList Above;
+    // Keywords written with it: its written parents and its synonyms, as far as they are asked for.
+    QStringList Also;
+};
+
+// The links of the keywords a change names, by their folded form (ZpFoldText). A keyword it lacks is
+// written alone.
+using TKeywordHierarchy = QHash<QString, TKeywordLinks>;
+
+// The keywords the change writes beside the ones it names: the Also of every keyword it adds (the new
+// one of a replacement), in order, each once.
+QStringList KeywordsWrittenWith(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                const TKeywordHierarchy& Links);
+
+// A change to one file: its keywords, and its hierarchical entries.
+struct TFileKeywordChange {
+    TKeywordEdit Keywords;
+    TKeywordEdit Hierarchical;
+};
+
+// The change KO makes to a file holding Held and the hierarchical entries Entries. As KeywordEditOf and
+// HierarchicalEditOf, and besides: every keyword added that Links knows brings its Also keywords and its
+// hierarchical entry (a replacement's entry in the new keyword's own place, not the old one's). Held
+// becomes what the file will hold. A deleted keyword takes its entries along and leaves its parents:
+// nothing tells a parent written with it from the same keyword given on its own.
+TFileKeywordChange KeywordChangeOf(QStringList& Held, const QStringList& Entries,
+                                   const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                   const TKeywordHierarchy& Links);

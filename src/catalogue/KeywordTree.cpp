@@ -111,6 +111,44 @@ QStringList TKeywordTree::Path(int node) const {
     return path;
 }
 
+TKeywordLinks TKeywordTree::LinksOf(int node, bool parents, bool synonyms) const {
+    TKeywordLinks links;
+    if (node < 0 || Node(node).Removed || !Node(node).Written)
+        return links;
+    links.Above = Path(node);
+    links.Above.removeLast();
+    if (parents)
+        for (int up = Node(node).Parent; up >= 0; up = Node(up).Parent)
+            if (Node(up).Written)
+                links.Also << Node(up).Name;
+    if (synonyms)
+        for (const QString& synonym : Node(node).Synonyms)
+            if (!IsTextInList(links.Also, synonym))
+                links.Also << synonym;
+    return links;
+}
+
+TKeywordHierarchy TKeywordTree::HierarchyOf(const QStringList& keywords, bool parents, bool synonyms,
+                                            const std::vector<int>& preferred) const {
+    TKeywordHierarchy hierarchy;
+    for (const QString& keyword : keywords) {
+        int node = -1;
+        for (int p : preferred)
+            if (p >= 0 && p < static_cast<int>(fNodes.size()) && !Node(p).Removed &&
+                ZpSameText(Node(p).Name, keyword))
+                node = p;
+        if (node < 0) {
+            const std::vector<int> all = FindAll(keyword);
+            if (all.size() == 1)
+                node = all.front();
+        }
+        const TKeywordLinks links = LinksOf(node, parents, synonyms);
+        if (!links.Above.isEmpty() || !links.Also.isEmpty())
+            hierarchy.insert(ZpFoldText(keyword), links);
+    }
+    return hierarchy;
+}
+
 QString TKeywordTree::PathText(int node) const {
     return Path(node).join(QStringLiteral(" > "));
 }

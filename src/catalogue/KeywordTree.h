@@ -10,6 +10,7 @@
 // keyword when they are equal ignoring letter case, the spelling met first winning.
 #pragma once
 
+#include "catalogue/KeywordEdit.h"
 #include "catalogue/ZpStringList.h"
 
 #include <QByteArray>
@@ -76,6 +77,15 @@ public:
     TZpStringList BranchKeywords(const std::vector<int>& tops) const;
     // The written keywords of the whole tree.
     TZpStringList WrittenKeywords() const;
+
+    // What writing the keyword at node writes beside it: the names above it, and as asked its written
+    // parents (nearest first) and its synonyms. Nothing for a grouping only, which is not written at all.
+    TKeywordLinks LinksOf(int node, bool parents, bool synonyms) const;
+    // The links of these keywords, each by its node: the one of preferred with its name, else the only
+    // node with its name. A name in several branches, none of them preferred, gets none: where it
+    // belongs is not known, so it is written alone.
+    TKeywordHierarchy HierarchyOf(const QStringList& keywords, bool parents, bool synonyms,
+                                  const std::vector<int>& preferred = {}) const;
 
     // Moves node under newParent (-1: top level). Refused (false) when newParent is node or under it,
     // or when newParent already has a child that is the same keyword.

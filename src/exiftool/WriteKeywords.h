@@ -30,6 +30,9 @@ struct TKeywordWriteSettings {
     QString ArgumentFolder;            // where the argument files go (ending with "/")
     // Files without XMP get the keywords as XMP dc:subject too; files with XMP always get both.
     bool WriteXmp = false;
+    // Keywords of the vocabulary's tree the change adds: what each writes beside it (parents, synonyms,
+    // its hierarchical entry). Empty: every keyword is written alone.
+    TKeywordHierarchy Hierarchy{};
 };
 
 // Appends the argument lines that make the edit to the tag (IPTC Keywords unless named); false (and

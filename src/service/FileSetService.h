@@ -14,6 +14,7 @@
 
 #include "catalogue/CatalogueTypes.h"
 #include "catalogue/FileSet.h"
+#include "catalogue/KeywordEdit.h"
 #include "service/KeywordCache.h"
 #include "service/KeywordUndo.h"
 #include "service/ServiceJob.h"
@@ -127,8 +128,10 @@ public:
                                      std::function<void(const TZpStringList&)> whenRead);
 
     // Applies KO to the keyword lists of the selected shown records and writes them into the files, with
-    // the write settings of the settings object.
-    TServiceJob* ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO);
+    // the write settings of the settings object; keywords of the vocabulary's tree bring what Hierarchy
+    // links them with.
+    TServiceJob* ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList, TKeywordOperation KO,
+                                               const TKeywordHierarchy& Hierarchy = {});
     // The whole change with the write settings given. The checks come at once (keywords that cannot be
     // written, the confirmation of a deletion) and the selection is taken as it is now; null when they
     // end it. Then, in order after the changes and undos given before: selected files that changed on disk

@@ -67,8 +67,11 @@ struct TFileSetService::TChangeOp {
 };
 
 TServiceJob* TFileSetService::ChangeKeywordsInSelectedFiles(const QStringList& KeywordsToChangeList,
-                                                            TKeywordOperation KO) {
-    return ChangeKeywordsInFiles(KeywordsToChangeList, KO, CurrentWriteSettings());
+                                                            TKeywordOperation KO,
+                                                            const TKeywordHierarchy& Hierarchy) {
+    TKeywordWriteSettings settings = CurrentWriteSettings();
+    settings.Hierarchy = Hierarchy;
+    return ChangeKeywordsInFiles(KeywordsToChangeList, KO, settings);
 }
 
 TServiceJob* TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsToChangeList,
@@ -81,7 +84,10 @@ TServiceJob* TFileSetService::ChangeKeywordsInFiles(const QStringList& KeywordsT
         return nullptr;
     if (KO == TKeywordOperation::koReplace && KeywordsToChangeList.size() < 2)
         return nullptr;
-    const QStringList refused = RefusedKeywords(KeywordsToChangeList, KO);
+    const QStringList refused =
+        RefusedKeywords(KeywordsToChangeList, KO) +
+        RefusedKeywords(KeywordsWrittenWith(KeywordsToChangeList, KO, Settings.Hierarchy),
+                        TKeywordOperation::koAddAppend);
     if (!refused.isEmpty()) {
         UserInterface().ShowMessage(
             FileListMessage(QStringLiteral("Nothing was written; these keywords cannot be written:"),

@@ -108,13 +108,12 @@ TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOper
         }
         QStringList held = HeldKeywords(*FI);
         const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version, FI->Sides};
-        const TKeywordEdit edit = KeywordEditOf(held, change, KO);
-        if (edit.IsEmpty())
+        const TFileKeywordChange edit =
+            KeywordChangeOf(held, FI->Sides.Hierarchical, change, KO, s.Hierarchy);
+        if (edit.Keywords.IsEmpty())
             continue;
-        const TKeywordEdit hierarchical = HierarchicalEditOf(
-            FI->Sides.Hierarchical, before.Keywords, held,
-            KO == TKeywordOperation::koReplace && change.size() >= 2 ? change[1] : QString());
-        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit, hierarchical, s, records) &&
+        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit.Keywords, edit.Hierarchical, s,
+                         records) &&
             now.Known())
             planned.insert({now.Device, now.Inode}, plan.Entries.size() - 1);
     }

@@ -330,6 +330,16 @@ void TSettings::SetWriteXmp(bool value) {
     SaveSettings();
 }
 
+void TSettings::SetWriteParentKeywords(bool value) {
+    fWriteParentKeywords = value;
+    SaveSettings();
+}
+
+void TSettings::SetWriteSynonyms(bool value) {
+    fWriteSynonyms = value;
+    SaveSettings();
+}
+
 void TSettings::SetCreateThumbsMethod(int value) {
     SetInteger(TSettingId::CreateThumbsMethod, value);
 }

@@ -107,6 +107,12 @@ public:
     // get both).
     bool WriteXmp() const { return fWriteXmp; }
     void SetWriteXmp(bool value);
+    // A keyword of the vocabulary's tree is written with its parents that are not groupings only, and
+    // with its synonyms.
+    bool WriteParentKeywords() const { return fWriteParentKeywords; }
+    void SetWriteParentKeywords(bool value);
+    bool WriteSynonyms() const { return fWriteSynonyms; }
+    void SetWriteSynonyms(bool value);
     // A TCreateThumbsMethod.
     int CreateThumbsMethod() const { return fCreateThumbsMethod; }
     void SetCreateThumbsMethod(int value);
@@ -219,6 +225,8 @@ private:
     bool fTransparent = false;
     bool fPreserveFileDateTime = false;
     bool fWriteXmp = false;
+    bool fWriteParentKeywords = false;
+    bool fWriteSynonyms = false;
     QString fFolderThumbsRootPlace;
     int fCreateThumbsMethod = 0;
     bool fShowSimilarKeywordsOnAdd = false;

@@ -97,6 +97,10 @@ std::span<const TSettingDescriptor> SettingDescriptors() {
                 kRestorable),
         // Keywords go into XMP dc:subject as well as IPTC, so that programs that read XMP first see them.
         Boolean(Id::WriteXmp, kOptions, "WRITE_XMP", &S::fWriteXmp, true, kRestorable),
+        // A keyword of the tree brings its parents (Places and France with Paris), and its synonyms.
+        Boolean(Id::WriteParentKeywords, kOptions, "WRITE_PARENT_KEYWORDS", &S::fWriteParentKeywords, true,
+                kRestorable),
+        Boolean(Id::WriteSynonyms, kOptions, "WRITE_SYNONYMS", &S::fWriteSynonyms, false, kRestorable),
         Boolean(Id::ShowSimilarKeywordsOnAdd, kMisc, "SHOW_SIMILAR_KEYWORDS_ON_ADD",
                 &S::fShowSimilarKeywordsOnAdd, true),
         Boolean(Id::AutoFocusNextCascade, kMisc, "AUTO_FOCUS_NEXT_CASCADE", &S::fAutoFocusNextCascade, true),

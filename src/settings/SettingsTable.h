@@ -33,6 +33,8 @@ enum class TSettingId {
     RotateImage,
     PreserveFileDateTime,
     WriteXmp,
+    WriteParentKeywords,
+    WriteSynonyms,
     ShowSimilarKeywordsOnAdd,
     AutoFocusNextCascade,
     StyleName,

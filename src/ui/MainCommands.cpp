@@ -77,7 +77,7 @@ QStringList TfmMain::SelectedEntries(const QListWidget* list) const {
 }
 
 void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation operation) {
-    WatchJob(fService->ChangeKeywordsInSelectedFiles(keywords, operation));
+    WatchJob(fService->ChangeKeywordsInSelectedFiles(keywords, operation, TreeLinksOf(keywords)));
     DrawGrid->Invalidate();
 }
 

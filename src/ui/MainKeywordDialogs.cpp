@@ -58,7 +58,8 @@ void TfmMain::aReplaceKeywordExecute() {
     if (!ExecuteReplaceKeyword(keywords, oldKeyword, newKeyword, SingleSelectedName(*fFileSet),
                                fFileSet->SelectedCount(), this))
         return;
-    fService->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, TKeywordOperation::koReplace);
+    fService->ChangeKeywordsInSelectedFiles({oldKeyword, newKeyword}, TKeywordOperation::koReplace,
+                                            TreeLinksOf({newKeyword}));
     // The vocabulary and the list hold the new keyword once, in its new spelling, even when it
     // does not match the filter text.
     fGlobalKeywordList.DeleteString(newKeyword);

@@ -384,6 +384,15 @@ bool TfmMain::ExportKeywordTreeFile(const QString& fileName) {
     return true;
 }
 
+TKeywordHierarchy TfmMain::TreeLinksOf(const QStringList& keywords) const {
+    std::vector<int> picked;
+    if (cbTree && cbTree->isChecked())
+        for (const QTreeWidgetItem* item : TreeKeywords->selectedItems())
+            picked.push_back(TreeNodeOf(item));
+    return fKeywordTree.HierarchyOf(keywords, Settings().WriteParentKeywords(), Settings().WriteSynonyms(),
+                                    picked);
+}
+
 void TfmMain::AddHierarchicalToTree(const std::vector<TFileInfo*>& records) {
     for (const TFileInfo* FI : records)
         if (FI->KeywordsRead)

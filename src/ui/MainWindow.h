@@ -224,6 +224,9 @@ private:
     void ShowPreview(int position);
     void ColorSplitter();
     void ChangeKeywords(const QStringList& keywords, TKeywordOperation operation);
+    // What the keywords of the tree among these bring when written (parents, synonyms, their path), as
+    // the options ask; a name in several branches by the entry picked in the tree, when it is shown.
+    TKeywordHierarchy TreeLinksOf(const QStringList& keywords) const;
     // Follows a job of the service: its records are repainted, its progress shown, its end handled.
     void WatchJob(TServiceJob* job);
     void UpdateWorkPanel();

@@ -57,6 +57,10 @@ QVariant ValueOf(const TSettings& s, const QString& key) {
         return s.PreserveFileDateTime();
     if (name == "WRITE_XMP")
         return s.WriteXmp();
+    if (name == "WRITE_PARENT_KEYWORDS")
+        return s.WriteParentKeywords();
+    if (name == "WRITE_SYNONYMS")
+        return s.WriteSynonyms();
     if (name == "ROTATE_IMAGE")
         return s.RotateImage();
     if (name == "STYLE")
@@ -132,7 +136,8 @@ private slots:
             "TEXT_COL_COUNT=1\nCOLOR=12632256\nTHUMBS_METHOD=3\nFONT=" +
             HexOf(QFont()) + "\n\n[KEYWORD_LIST]\nFONT_KEYWORDS=" + HexOf(QFont()) +
             "\n\n[OPTIONS]\nDEL_CONFIRM=3\nUSE_WIN_TEMP=1\nFOLDER_ROOT_PLACE=\n"
-            "PRESERVE_FILE_DATETIME=1\nWRITE_XMP=1\n\n[MISC]\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
+            "PRESERVE_FILE_DATETIME=1\nWRITE_XMP=1\nWRITE_PARENT_KEYWORDS=1\nWRITE_SYNONYMS=0\n\n[MISC]"
+            "\nSHOW_KEYWORDS=1\nTRANSPARENT=1\n"
             "SHOW_THUMBNAIL_NUMBER=1\nROTATE_IMAGE=1\nSHOW_SIMILAR_KEYWORDS_ON_ADD=1\n"
             "AUTO_FOCUS_NEXT_CASCADE=1\nSTYLE=Iceberg Classico\n"
             "LAST_KEYWORDS_FILE_FOLDER=\nRECENT_COUNT=15\nCASCADE_COUNT=4\nSHOW_DATE_TAKEN=0\nSORT_BY=0\n"
@@ -180,6 +185,8 @@ private slots:
         row("PRESERVE_FILE_DATETIME 0", "OPTIONS", "PRESERVE_FILE_DATETIME", "0", false);
         row("WRITE_XMP 0", "OPTIONS", "WRITE_XMP", "0", false);
         row("WRITE_XMP absent", "OPTIONS", "WRITE_XMP", nullptr, true);
+        row("WRITE_PARENT_KEYWORDS absent", "OPTIONS", "WRITE_PARENT_KEYWORDS", nullptr, true);
+        row("WRITE_SYNONYMS absent", "OPTIONS", "WRITE_SYNONYMS", nullptr, false);
         row("STYLE absent", "MISC", "STYLE", nullptr, "Iceberg Classico");
         row("STYLE empty", "MISC", "STYLE", "", "");
         row("USE_WIN_TEMP 0 without folder", "OPTIONS", "USE_WIN_TEMP", "0", true);
@@ -227,6 +234,8 @@ private slots:
             s.SetUseSystemCacheFolder(false);
             s.SetPreserveFileDateTime(false);
             s.SetWriteXmp(false);
+            s.SetWriteParentKeywords(false);
+            s.SetWriteSynonyms(true);
             s.SetShowKeywordsOnPreview(false);
             s.SetTransparent(false);
             s.SetShowThumbnailNumber(false);
@@ -259,6 +268,8 @@ private slots:
         QCOMPARE(s.FolderThumbs(), cacheRoot + "/ZP_CACHE/T300_250/");
         QCOMPARE(s.PreserveFileDateTime(), false);
         QCOMPARE(s.WriteXmp(), false);
+        QCOMPARE(s.WriteParentKeywords(), false);
+        QCOMPARE(s.WriteSynonyms(), true);
         QCOMPARE(s.ShowKeywordsOnPreview(), false);
         QCOMPARE(s.Transparent(), false);
         QCOMPARE(s.ShowThumbnailNumber(), false);

@@ -3,6 +3,7 @@
 #include "support/JobWait.h"
 
 #include "catalogue/FileSet.h"
+#include "settings/Settings.h"
 #include "support/FileBytes.h"
 #include "ui/KeywordListBox.h"
 #include "ui/KeywordTreeView.h"
@@ -124,10 +125,17 @@ private slots:
         QVERIFY(fWindow->ListBoxKeywords->isVisible());
     }
 
+    // Paris comes with its parents and its path, as the options ask; its synonym only when asked.
     void treeKeywordsTagTheSelection_data() {
         QTest::addColumn<QString>("gesture");
-        QTest::newRow("double click") << "double click";
-        QTest::newRow("Enter") << "enter";
+        QTest::addColumn<bool>("parents");
+        QTest::addColumn<bool>("synonyms");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("double click")
+            << "double click" << true << false << QStringList{"France", "Paris", "Places"};
+        QTest::newRow("Enter") << "enter" << true << false << QStringList{"France", "Paris", "Places"};
+        QTest::newRow("Enter, synonyms and no parents")
+            << "enter" << false << true << QStringList{"Lutetia", "Paris"};
     }
     void keywordBarKeepsItsCaptionsWhole_data() {
         QTest::addColumn<int>("panelWidth");
@@ -151,6 +159,11 @@ private slots:
 
     void treeKeywordsTagTheSelection() {
         QFETCH(QString, gesture);
+        QFETCH(bool, parents);
+        QFETCH(bool, synonyms);
+        QFETCH(QStringList, written);
+        Settings().SetWriteParentKeywords(parents);
+        Settings().SetWriteSynonyms(synonyms);
         TFileSet& files = fWindow->FileSet();
         files.ClearSelection();
         files.GetFilesFiltered(0)->Selected = true;
@@ -166,12 +179,18 @@ private slots:
         else
             QTest::keyClick(fTree, Qt::Key_Return);
         QCOMPARE(fWindow->LastDragDropKeywordList.ToStringList(), QStringList{"Paris"});
-        QTRY_COMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), QStringList{"Paris"});
+        QTRY_COMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), written);
         // Opening the folder again waits for the write and reads the file back.
         QVERIFY(OpenAndWait(*fWindow, fFolder, false));
-        QCOMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), QStringList{"Paris"});
-        QCOMPARE(KeywordsInFile(files.GetFilesFiltered(0)->JpgFullName), QStringList{"Paris"});
-        QCOMPARE(FileField(files.GetFilesFiltered(0)->JpgFullName, "-XMP-dc:Subject"), QStringList{"Paris"});
+        const QString path = files.GetFilesFiltered(0)->JpgFullName;
+        QCOMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), written);
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
+        QCOMPARE(sorted(KeywordsInFile(path)), written);
+        QCOMPARE(sorted(FileField(path, "-XMP-dc:Subject")), written);
+        QCOMPARE(FileField(path, "-XMP-lr:HierarchicalSubject"), QStringList{"Places|France|Paris"});
         QVERIFY2(fEnv->UI.Told().isEmpty(), qPrintable(fEnv->UI.Told().join(" | ")));
     }
 

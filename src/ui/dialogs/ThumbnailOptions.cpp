@@ -328,6 +328,17 @@ void TfmThumbnailOptions::BuildLayout() {
         "always get their keywords written in both places."));
     auto* xmpLayout = new QVBoxLayout(xmp);
     xmpLayout->addWidget(cbWriteXmp);
+    auto* tree = new QGroupBox(QStringLiteral(" Keyword tree "));
+    cbWriteParentKeywords = new QCheckBox(QStringLiteral("Also write parent keywords"));
+    cbWriteParentKeywords->setToolTip(
+        QStringLiteral("A keyword of the tree brings its parents: \"Paris\" under Places > France writes\n"
+                       "\"France\" and \"Places\" too, unless they are groupings only. The path\n"
+                       "\"Places|France|Paris\" is written for Lightroom and digiKam either way."));
+    cbWriteSynonyms = new QCheckBox(QStringLiteral("Also write synonyms"));
+    cbWriteSynonyms->setToolTip(QStringLiteral("A keyword of the tree brings the synonyms given to it."));
+    auto* treeLayout = new QVBoxLayout(tree);
+    treeLayout->addWidget(cbWriteParentKeywords);
+    treeLayout->addWidget(cbWriteSynonyms);
     auto* integration = new QGroupBox(QStringLiteral(" Integration "));
     cbContextMenu =
         new QCheckBox(QStringLiteral("Add \"Open with Zephlo\" to the file manager's menu for folders."));
@@ -342,7 +353,7 @@ void TfmThumbnailOptions::BuildLayout() {
     recentLayout->addWidget(seRecent);
     recentLayout->addStretch(1);
     auto* programLayout = new QVBoxLayout(tsProgramOptions);
-    for (QGroupBox* group : {confirm, dates, xmp, integration, recent})
+    for (QGroupBox* group : {confirm, dates, xmp, tree, integration, recent})
         programLayout->addWidget(group);
     programLayout->addStretch(1);
     PageControl->addTab(tsProgramOptions, QStringLiteral("Program options"));
@@ -473,6 +484,9 @@ void TfmThumbnailOptions::ConnectControls() {
     onChecked(rbCustomFolder, [this] { CacheChoiceClick(); });
     connect(cbContextMenu, &QCheckBox::toggled, this, &TfmThumbnailOptions::cbContextMenuClick);
     connect(cbWriteXmp, &QCheckBox::toggled, this, [](bool on) { Settings().SetWriteXmp(on); });
+    connect(cbWriteParentKeywords, &QCheckBox::toggled, this,
+            [](bool on) { Settings().SetWriteParentKeywords(on); });
+    connect(cbWriteSynonyms, &QCheckBox::toggled, this, [](bool on) { Settings().SetWriteSynonyms(on); });
     connect(btSelectFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btSelectFolderClick);
     connect(btOpenCacheFolder, &QPushButton::clicked, this, &TfmThumbnailOptions::btOpenCacheFolderClick);
     connect(btClearCache, &QPushButton::clicked, this, &TfmThumbnailOptions::btClearCacheClick);
@@ -500,6 +514,8 @@ void TfmThumbnailOptions::LoadControls() {
     CheckChoice(MethodChoices(*this), settings.CreateThumbsMethod());
     (settings.PreserveFileDateTime() ? rbPreserve : rbDontPreserve)->setChecked(true);
     cbWriteXmp->setChecked(settings.WriteXmp());
+    cbWriteParentKeywords->setChecked(settings.WriteParentKeywords());
+    cbWriteSynonyms->setChecked(settings.WriteSynonyms());
     // Turning the box on here writes the entry again, bringing it up to the program's current path.
     cbContextMenu->setChecked(FolderMenuEntryExists());
     cbShowThumbnailNumber->setChecked(settings.ShowThumbnailNumber());

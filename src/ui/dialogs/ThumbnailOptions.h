@@ -101,6 +101,8 @@ public:
     QRadioButton* rbPreserve = nullptr;
     QRadioButton* rbDontPreserve = nullptr;
     QCheckBox* cbWriteXmp = nullptr;
+    QCheckBox* cbWriteParentKeywords = nullptr;
+    QCheckBox* cbWriteSynonyms = nullptr;
     QCheckBox* cbContextMenu = nullptr;
     TSettingSpinBox* seRecent = nullptr;
     QRadioButton* rbSystemCache = nullptr;

@@ -325,32 +325,60 @@ private slots:
         QCOMPARE(Settings().CreateThumbsMethod(), 2);
     }
 
-    // The XMP choice: on in a new settings file, turned off by a click, kept by OK, back on with Restore
-    // defaults.
-    void writeXmpCheckBox() {
-        QVERIFY(Settings().WriteXmp());
-        QVERIFY(IniBytes().contains("WRITE_XMP=1"));
+    // The write choices: as a new settings file has them, turned over by a click, kept by OK, back with
+    // Restore defaults.
+    void writeChoiceCheckBoxes_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("byDefault");
+        QTest::newRow("XMP") << "cbWriteXmp"
+                             << "WRITE_XMP" << true;
+        QTest::newRow("parent keywords") << "cbWriteParentKeywords"
+                                         << "WRITE_PARENT_KEYWORDS" << true;
+        QTest::newRow("synonyms") << "cbWriteSynonyms"
+                                  << "WRITE_SYNONYMS" << false;
+    }
+    void writeChoiceCheckBoxes() {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        QFETCH(bool, byDefault);
+        const auto stored = [&key](bool on) { return (key + (on ? "=1" : "=0")).toUtf8(); };
+        const auto checkBox = [&box](TfmThumbnailOptions& dialog) {
+            return box == "cbWriteXmp"              ? dialog.cbWriteXmp
+                   : box == "cbWriteParentKeywords" ? dialog.cbWriteParentKeywords
+                                                    : dialog.cbWriteSynonyms;
+        };
+        QVERIFY(IniBytes().contains(stored(byDefault)));
         bool changed = false;
-        QVERIFY(RunOptions(changed, [](TfmThumbnailOptions& dialog) {
+        QVERIFY(RunOptions(changed, [&](TfmThumbnailOptions& dialog) {
             dialog.PageControl->setCurrentWidget(dialog.tsProgramOptions);
-            QVERIFY(dialog.cbWriteXmp->isVisible());
-            QVERIFY(dialog.cbWriteXmp->isChecked());
-            QTest::mouseClick(dialog.cbWriteXmp, Qt::LeftButton, {},
-                              QPoint(8, dialog.cbWriteXmp->height() / 2));
-            QVERIFY(!dialog.cbWriteXmp->isChecked());
+            QCheckBox* cb = checkBox(dialog);
+            QVERIFY(cb->isVisible());
+            QCOMPARE(cb->isChecked(), byDefault);
+            QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
+            QCOMPARE(cb->isChecked(), !byDefault);
             dialog.btOK->click();
         }));
         FreeSettings(); // read back from the file
-        QVERIFY(!Settings().WriteXmp());
-        QVERIFY(IniBytes().contains("WRITE_XMP=0"));
-        QVERIFY(RunOptions(changed, [](TfmThumbnailOptions& dialog) {
-            QVERIFY(!dialog.cbWriteXmp->isChecked());
+        QVERIFY(IniBytes().contains(stored(!byDefault)));
+        QVERIFY(RunOptions(changed, [&](TfmThumbnailOptions& dialog) {
+            QCOMPARE(checkBox(dialog)->isChecked(), !byDefault);
             dialog.btDefaultSettings->click();
-            QVERIFY(dialog.cbWriteXmp->isChecked());
+            QCOMPARE(checkBox(dialog)->isChecked(), byDefault);
             dialog.btOK->click();
         }));
         FreeSettings();
-        QVERIFY(Settings().WriteXmp());
+        QVERIFY(IniBytes().contains(stored(byDefault)));
+        QCOMPARE(Settings().WriteXmp(), true);
+        QCOMPARE(Settings().WriteParentKeywords(), true);
+        QCOMPARE(Settings().WriteSynonyms(), false);
+        // ZEPHLO_SCREENSHOTS names a folder for a picture of the page, to look at by eye.
+        if (const QString shots = qEnvironmentVariable("ZEPHLO_SCREENSHOTS"); !shots.isEmpty() && byDefault)
+            RunOptions(changed, [&](TfmThumbnailOptions& dialog) {
+                dialog.PageControl->setCurrentWidget(dialog.tsProgramOptions);
+                dialog.grab().save(shots + QStringLiteral("/options-write.png"));
+                dialog.btCancel->click();
+            });
     }
 
     // The sample cell is painted as the grid paints a cell: in the style's cell colour while the
