@@ -3,6 +3,7 @@
 #include "exiftool/ExifToolRunner.h"
 #include "support/RecordingUI.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -135,10 +136,12 @@ private slots:
         bool done = false;
         TExifToolJob job;
         job.Commands = group;
-        job.AfterRun = [&] { afterRunOnWorker = QThread::currentThread() != qApp->thread(); };
+        job.AfterRun = [&] {
+            afterRunOnWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
+        };
         job.Context = &context;
         job.WhenDone = [&] {
-            QCOMPARE(QThread::currentThread(), qApp->thread());
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
             done = true;
         };
         ProgramExifToolQueue().Queue(std::move(job));

@@ -1,6 +1,6 @@
-#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "support/JobWait.h"

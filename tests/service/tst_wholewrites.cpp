@@ -2,9 +2,9 @@
 // small XMP flaws ExifTool repairs are written; files whose XMP it cannot rewrite without losing part of
 // it stay byte for byte as they were, and are named; IPTC and XMP that disagree end in step with no
 // keyword lost; undo and redo follow. After every step both lists are read back by ExifTool and exiv2.
-#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "exiftool/WriteBackup.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"

@@ -1,7 +1,7 @@
-#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "exiftool/FileAccess.h"
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"

@@ -37,7 +37,7 @@ public:
                     job.AfterRun();
                 if (job.WhenDone)
                     QMetaObject::invokeMethod(
-                        qApp,
+                        QCoreApplication::instance(),
                         [whenDone = job.WhenDone, context = job.Context] {
                             if (context)
                                 whenDone();

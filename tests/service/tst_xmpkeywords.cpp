@@ -1,9 +1,9 @@
 // IPTC Keywords and XMP dc:subject kept in step: files as other programs write them, changed by each of
 // the five operations, then read by ExifTool itself the way those programs read them.
-#include "exiftool/ExifToolTestEnv.h"
 #include "catalogue/FileSet.h"
 #include "catalogue/KeywordEdit.h"
 #include "exiftool/ExifToolRunner.h"
+#include "exiftool/ExifToolTestEnv.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"

@@ -247,10 +247,15 @@ private slots:
                     toldWhileRunning.insert(fi);
         });
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fControl + "printed"), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(fWindow->Service().LoadThumbsDone(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(toldWhileRunning.size() + unchanged.size() > 0, 10000);
         QTest::qWait(300); // what the first read printed is taken
         const int keywordsListed = fWindow->ListBoxKeywords->count();
+        // The first Esc stops the thumbnails still waiting for the read, if any; the next one the read.
+        if (!fWindow->Service().LoadThumbsDone()) {
+            QTest::keyClick(grid, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(fWindow->Service().LoadThumbsDone(), 10000);
+            QVERIFY(!fWindow->Service().LoadKeywordsDone());
+        }
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(AwaitLoad(*fWindow));
         QVERIFY(fWindow->Service().LastLoadCancelled());
@@ -264,7 +269,6 @@ private slots:
             (fi->KeywordsRead ? read : unread) << p;
             QCOMPARE(grid->CellTextsAt(p).KeywordLines,
                      fi->KeywordsRead ? QStringList{"orig"} : TThumbGrid::KeywordsNotReadLines());
-            QVERIFY(!fi->BmpThumbFullName.isEmpty());
         }
         QVERIFY2(!read.isEmpty() && !unread.isEmpty(), qPrintable(QString::number(read.size())));
         for (const TFileInfo* fi : files.FilesAll())
