@@ -247,8 +247,7 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
     fLedger->NewLoad();
     fKeywordCache.Open({ListingFolder(FolderName), IncludeSubFolders});
     fLoadCancelled = false;
-    if (fLoadJob)
-        fLoadJob->deleteLater();
+    // The last load's job stays until the next one, so that whoever watched it can still look at it.
     TServiceJob* job = NewJob(TServiceJob::TKind::Load, QStringLiteral("Opening the folder"));
     fLoadJob = job;
     job->SetCancelHandler([this, job] {

@@ -82,7 +82,7 @@ public:
     // The job's Cancel stops the thumbnails first and leaves the keyword read running; a Cancel when only
     // the read is left ends it: the records the cache holds and those already read keep their keywords, the
     // others keep KeywordsRead clear. The job's step tells what runs; KeywordsDone and ThumbsDone tell when
-    // each part has ended. The job stays valid until the next load starts.
+    // each part has ended. The job stays valid until the load after the next starts.
     TServiceJob* LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
                                         bool ForceRecreateThumbs);
     // Stops the load that runs, thumbnails and keyword read at once (the window closes); its job ends as

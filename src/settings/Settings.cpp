@@ -382,6 +382,11 @@ void TSettings::SetRotateImage(bool value) {
     SaveSettings();
 }
 
+void TSettings::SetShowKeywordTree(bool value) {
+    fShowKeywordTree = value;
+    SaveSettings();
+}
+
 void TSettings::SetAutoFocusNextCascade(bool value) {
     fAutoFocusNextCascade = value;
     SaveSettings();

@@ -134,6 +134,8 @@ public:
     void SetRotateImage(bool value);
     bool AutoFocusNextCascade() const { return fAutoFocusNextCascade; }
     void SetAutoFocusNextCascade(bool value);
+    bool ShowKeywordTree() const { return fShowKeywordTree; }
+    void SetShowKeywordTree(bool value);
     // The grid's cells show the date the photo was taken under its name.
     bool ShowDateTaken() const { return fShowDateTaken; }
     void SetShowDateTaken(bool value);
@@ -238,6 +240,7 @@ private:
     bool fShowThumbnailNumber = false;
     bool fRotateImage = false;
     bool fAutoFocusNextCascade = false;
+    bool fShowKeywordTree = false;
     bool fShowDateTaken = false;
     int fSortKey = 0;
     bool fSortDescending = false;

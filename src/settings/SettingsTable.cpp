@@ -104,6 +104,8 @@ std::span<const TSettingDescriptor> SettingDescriptors() {
         Boolean(Id::ShowSimilarKeywordsOnAdd, kMisc, "SHOW_SIMILAR_KEYWORDS_ON_ADD",
                 &S::fShowSimilarKeywordsOnAdd, true),
         Boolean(Id::AutoFocusNextCascade, kMisc, "AUTO_FOCUS_NEXT_CASCADE", &S::fAutoFocusNextCascade, true),
+        // The keyword panel shows the tree rather than the flat list.
+        Boolean(Id::ShowKeywordTree, kMisc, "SHOW_KEYWORD_TREE", &S::fShowKeywordTree, false),
         Text(Id::StyleName, kMisc, "STYLE", &S::fStyleName, "Iceberg Classico"),
         Text(Id::LastKeywordsFileFolder, kMisc, "LAST_KEYWORDS_FILE_FOLDER", &S::fLastKeywordsFileFolder),
         Integer(Id::RecentCount, kMisc, "RECENT_COUNT", &S::fRecentCount, 15, 0, 1000, kRestorable),

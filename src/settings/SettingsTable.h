@@ -37,6 +37,7 @@ enum class TSettingId {
     WriteSynonyms,
     ShowSimilarKeywordsOnAdd,
     AutoFocusNextCascade,
+    ShowKeywordTree,
     StyleName,
     LastKeywordsFileFolder,
     RecentCount,

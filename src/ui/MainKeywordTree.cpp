@@ -147,6 +147,8 @@ void TfmMain::BuildKeywordTree() {
     });
 
     connect(cbTree, &QCheckBox::toggled, this, [this](bool on) {
+        if (Settings().ShowKeywordTree() != on)
+            Settings().SetShowKeywordTree(on);
         TreeKeywords->setFont(ListBoxKeywords->font());
         // The shown one takes the room of the other in the splitter, whose sizes it would otherwise keep.
         QList<int> sizes = SplitterRecent->sizes();
@@ -160,6 +162,9 @@ void TfmMain::BuildKeywordTree() {
         }
         FillKeywordListBox();
     });
+    // The panel shows what it showed when the program was last used.
+    if (Settings().ShowKeywordTree())
+        cbTree->setChecked(true);
     connect(aImportKeywordTree, &QAction::triggered, this, [this] {
         const QString fileName = QFileDialog::getOpenFileName(
             this, QStringLiteral("Import keyword list"), Settings().LastKeywordsFileFolder(),

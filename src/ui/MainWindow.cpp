@@ -157,6 +157,10 @@ TfmMain::~TfmMain() {
     if (fHousekeeping.joinable())
         fHousekeeping.join();
     fService->KeywordUndo().Changed = {};
+    // The service's jobs go with it, after this window's members: none may reach the window then.
+    for (TServiceJob* job : fService->findChildren<TServiceJob*>())
+        job->disconnect(this);
+    fJobs.clear();
     SetKeywordDragEndedHandler({});
     SetSelectFromFileActivateHandler({});
     CloseSelectFromFile();

@@ -6,6 +6,7 @@
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/ScratchFolder.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 // The keywords sorted, to compare lists whatever their order.
@@ -138,7 +138,7 @@ public:
 
     // The IPTC keywords and coded character set of the files, read by ExifTool itself as JSON.
     QHash<QString, TFileTags> Tags(const QStringList& paths) const {
-        QProcess p;
+        TChildProcess p;
         p.start(fReal, QStringList{"-j", "-charset", "IPTC=utf8", "-charset", "filename=utf8",
                                    "-IPTC:Keywords", "-IPTC:CodedCharacterSet", "-sep", "\x1F"} +
                            paths);

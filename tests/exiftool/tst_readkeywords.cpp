@@ -5,6 +5,7 @@
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/ChildProcess.h"
 #include "support/EnvVar.h"
 #include "support/JobWait.h"
 #include "support/ReadOnlyFolder.h"
@@ -35,7 +36,7 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 // The bytes a file's IPTC field holds, untranslated, as ExifTool extracts them.
 QByteArray RawIptc(const QString& path, const QString& tag) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(), {"-b", "-charset", "IPTC=utf8", "-IPTC:" + tag, path});
     p.waitForFinished(30000);
     return p.readAllStandardOutput();
@@ -387,7 +388,7 @@ private slots:
         QVERIFY(env.HasExifTool());
         const QStringList paths{env.Copy("plain.jpg", "a.jpg"), env.Copy("orient6.jpg", "b.jpg"),
                                 env.Copy("latin1.jpg", "c.jpg")};
-        QProcess tag;
+        TChildProcess tag;
         tag.start(FindExifTool(), {"-q", "-overwrite_original", "-charset", "IPTC=utf8",
                                    "-IPTC:CodedCharacterSet=UTF8", "-Keywords=x\n}", "-Keywords=q\"}",
                                    "-Keywords=back\\", "-Keywords={", "-XMP-dc:Subject=y\n}\n{", paths[0]});

@@ -3,13 +3,13 @@
 #include "exiftool/ExifToolTestEnv.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 // Reading the files' keywords, orientation and character-set flag into the records of a file set.
@@ -90,7 +90,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(env.KeywordsOf(ours).contains("New"));
         QTest::qWait(20);
-        QProcess other;
+        TChildProcess other;
         other.start(FindExifTool(), {"-overwrite_original", "-keywords+=Other", theirs});
         QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
 

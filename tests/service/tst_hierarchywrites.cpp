@@ -9,11 +9,11 @@
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -181,7 +181,7 @@ private slots:
             QCoreApplication::processEvents();
             service.ApplyWriteFixes();
             QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
-            QProcess exiftool;
+            TChildProcess exiftool;
             exiftool.start(FindExifTool(), {"-j", "-G1", "-charset", "IPTC=utf8", "-IPTC:Keywords",
                                             "-XMP-dc:Subject", "-XMP-lr:HierarchicalSubject", path});
             QVERIFY(exiftool.waitForFinished(30000));
@@ -192,7 +192,7 @@ private slots:
             QCOMPARE(Sorted(ListOf(tags.value("XMP-lr:HierarchicalSubject"))), Sorted(entries));
 
             // exiv2 prints one line a value: "Iptc.Application2.Keywords  Paris", XMP lists joined by ", ".
-            QProcess reader;
+            TChildProcess reader;
             reader.start(exiv2, {"-PIXkv", path});
             QVERIFY(reader.waitForFinished(30000));
             QStringList iptc, subject, hierarchical;

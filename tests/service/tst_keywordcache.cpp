@@ -5,6 +5,7 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "service/KeywordCache.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -74,9 +74,9 @@ QStringList ReadPaths(const TExifToolTestEnv& env) {
 }
 
 bool RunExifTool(const QStringList& arguments) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(), arguments);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(30000) && p.exitStatus() == TChildProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {

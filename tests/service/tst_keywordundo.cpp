@@ -4,11 +4,11 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "service/KeywordUndo.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -57,7 +57,7 @@ QList<QStringList> Shown(TFileSetService& service) {
 
 // Another program adds a keyword to the file.
 void OtherProgramAdds(const QString& path, const QString& keyword) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(),
             {"-q", "-overwrite_original", "-charset", "IPTC=utf8", "-keywords+=" + keyword, path});
     QVERIFY(p.waitForFinished(30000));

@@ -8,6 +8,7 @@
 #include "exiftool/WriteBackup.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <unistd.h>
@@ -104,7 +104,7 @@ const TCase kCases[] = {
 
 // Every tag of the files as ExifTool reads them, by path.
 QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(), QStringList{"-j", "-a", "-G1", "-charset", "filename=utf8"} + paths);
     p.waitForFinished(60000);
     QHash<QString, QJsonObject> tags;
@@ -118,7 +118,7 @@ QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
 // ", ".
 QHash<QString, QHash<QString, QStringList>> Exiv2Lists(const QStringList& paths) {
     QHash<QString, QHash<QString, QStringList>> lists;
-    QProcess p;
+    TChildProcess p;
     p.start(QStringLiteral("exiv2"),
             QStringList{"-q", "-PIXkv"} + paths); // several: each line names its file
     p.waitForFinished(60000);
@@ -145,7 +145,7 @@ QHash<QString, QHash<QString, QStringList>> Exiv2Lists(const QStringList& paths)
 }
 
 bool HasExiv2() {
-    QProcess p;
+    TChildProcess p;
     p.start(QStringLiteral("exiv2"), {"--version"});
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
@@ -167,9 +167,9 @@ bool IsKeywordOrFileTag(const QString& key) {
 }
 
 bool RunExifTool(const QStringList& arguments) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(), arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(60000) && p.exitStatus() == TChildProcess::NormalExit && p.exitCode() == 0;
 }
 
 void Settle(TFileSetService& service) {
@@ -489,7 +489,7 @@ private slots:
     void backupsLeftByADeadProgram() {
         TExifToolTestEnv env;
         TRecordingUI ui;
-        QProcess gone;
+        TChildProcess gone;
         gone.start(QStringLiteral("true"), {});
         QVERIFY(gone.waitForStarted());
         const qint64 dead = gone.processId();

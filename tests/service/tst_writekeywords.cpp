@@ -7,13 +7,13 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "settings/Settings.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -76,7 +76,7 @@ int Blocks(const QList<QByteArray>& argumentFiles) {
 // Another program at work on the files: ExifTool itself, with the arguments as they stand (no argument
 // file, no list separator), so that keywords reach the files exactly as given.
 void OtherProgram(const QStringList& arguments) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(), QStringList{"-q", "-overwrite_original", "-charset", "IPTC=utf8"} + arguments);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);

@@ -8,6 +8,7 @@
 #include "exiftool/WriteCheck.h"
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -134,7 +134,7 @@ bool IsNewIptcRecord(const QString& key) {
 
 // Every tag of the files, as ExifTool reads them for any other program (MWG composites included), by path.
 QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(),
             QStringList{"-j", "-a", "-G1", "-use", "MWG", "-charset", "filename=utf8"} + paths);
     p.waitForFinished(60000);
@@ -145,9 +145,10 @@ QHash<QString, QJsonObject> AllTags(const QStringList& paths) {
 }
 
 bool RunExifTool(const QStringList& arguments) {
-    QProcess p;
+    TChildProcess p;
     p.start(FindExifTool(), arguments);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok =
+        p.waitForFinished(60000) && p.exitStatus() == TChildProcess::NormalExit && p.exitCode() == 0;
     if (!ok)
         qWarning("%s", p.readAllStandardError().constData());
     return ok;
@@ -376,7 +377,7 @@ private slots:
         check(env.Photos() + "latin1-latin.jpg", QString(),
               {QStringLiteral("café"), "Paris", QStringLiteral("Zoë")}, {}, true);
         // The IPTC text stayed Latin-1, byte for byte.
-        QProcess raw;
+        TChildProcess raw;
         raw.start(FindExifTool(),
                   {"-b", "-charset", "IPTC=utf8", "-IPTC:Keywords", env.Photos() + "latin1-latin.jpg"});
         QVERIFY(raw.waitForFinished(30000));

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 
 #include "catalogue/FileSet.h"
@@ -15,10 +16,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
 
 QStringList KeywordsInFile(const QString& path) {
-    QProcess exiftool;
+    TChildProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"),
                    {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral("*|*"),
                     QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:Keywords"),
@@ -40,7 +40,7 @@ bool TagPhotos(const QString& folder, const QList<QPair<QString, QStringList>>& 
                  << QStringLiteral("-XMP-dc:Subject=") + keyword;
         args << folder + name;
     }
-    QProcess exiftool;
+    TChildProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"), args);
     return exiftool.waitForFinished(30000) && exiftool.exitCode() == 0;
 }

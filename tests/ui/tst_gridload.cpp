@@ -6,6 +6,7 @@
 #include "service/FileSetService.h"
 #include "service/ServiceJob.h"
 #include "settings/Settings.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "ui/KeywordListBox.h"
 #include "ui/MainWindow.h"
@@ -28,10 +29,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -109,7 +110,7 @@ private slots:
         fUi = std::make_unique<TTestWidgetUI>();
         fFolder = fEnv->MakePhotoFolder(QStringLiteral("Photos"), kPhotos);
         // Every photo starts with one keyword, so that a read photo is told from an unread one.
-        QProcess tag;
+        TChildProcess tag;
         tag.start(FindExifTool(), {"-q", "-overwrite_original", "-Keywords=orig", fFolder});
         QVERIFY(tag.waitForFinished(60000));
         QCOMPARE(KeywordsInFile(fFolder + "img01.jpg"), QStringList{"orig"});
@@ -229,7 +230,7 @@ private slots:
             QStringList changed;
             for (const TFileInfo* fi : files.FilesAll())
                 (unchanged.size() < 4 ? unchanged : changed) << fi->JpgFullName;
-            QProcess retag;
+            TChildProcess retag;
             retag.start(FindExifTool(),
                         QStringList{"-q", "-overwrite_original", "-Keywords=orig", "-Caption-Abstract=new"} +
                             changed);
@@ -456,7 +457,7 @@ private slots:
     // meanwhile ends the load cleanly; closing the window stops the load and closes it.
     void tagDuringTheLoad() {
         const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        fWindow->Service().SetThumbPause(std::chrono::milliseconds(4000 * workers / kPhotos));
+        fWindow->Service().SetThumbPause(std::chrono::milliseconds(6000 * workers / kPhotos));
         TFileSet& files = fWindow->FileSet();
         fWindow->OpenFolder(fFolder, false);
         TServiceJob* load = fWindow->Service().CurrentLoad();
@@ -474,8 +475,13 @@ private slots:
 
         // Another folder opened during the load: the old load ends as stopped, the new one runs whole.
         const QString other = fEnv->MakePhotoFolder(QStringLiteral("Other"), 3);
+        const bool stillLoading = !load->IsFinished(); // a slow machine may have ended it
+        QSignalSpy ended(load, &TServiceJob::Finished);
         QVERIFY(OpenAndWait(*fWindow, other));
-        QVERIFY(load->IsFinished() && load->WasCancelled());
+        QVERIFY(load->IsFinished());
+        QCOMPARE(load->WasCancelled(), stillLoading);
+        if (stillLoading)
+            QTRY_COMPARE(ended.size(), 1); // told once, after the call
         QCOMPARE(files.CountAll(), 3);
 
         fWindow->OpenFolder(fFolder, false);

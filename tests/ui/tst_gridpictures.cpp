@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 
 #include "catalogue/FileSet.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QProcess>
 #include <QTest>
 #include <QTextDocument>
 
@@ -135,7 +135,7 @@ private slots:
         const QString data = QStringLiteral(ZEPHLO_TEST_DATA "/exiftool/");
         QVERIFY(QFile::copy(data + "differ-nodigest.jpg", folder + "both.jpg"));
         QVERIFY(QFile::copy(data + "differ-stale.jpg", folder + "stale.jpg"));
-        QProcess exiftool; // the lists change, the digest stays stale
+        TChildProcess exiftool; // the lists change, the digest stays stale
         exiftool.start(QStringLiteral("exiftool"),
                        {"-q", "-overwrite_original", "-keywords=cups", "-keywords=Tea",
                         "-XMP-dc:Subject=Cups", "-XMP-dc:Subject=Close-up", "-XMP-dc:Subject=tea",

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 
 #include "catalogue/FileSet.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -42,7 +42,7 @@ void DropOnTree(TKeywordTreeView* tree, const QStringList& keywords, QTreeWidget
 }
 
 QStringList FileField(const QString& path, const char* tag) {
-    QProcess exiftool;
+    TChildProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"),
                                                 QStringLiteral("*|*"), QString::fromLatin1(tag), path});
     exiftool.waitForFinished(30000);
@@ -65,7 +65,7 @@ private slots:
         fEnv = std::make_unique<TUiTestEnvironment>();
         fFolder = fEnv->MakePhotoFolder(QStringLiteral("Photos"), 3);
         // A photo tagged by Lightroom: its hierarchical entries give the tree a branch.
-        QProcess exiftool;
+        TChildProcess exiftool;
         exiftool.start(QStringLiteral("exiftool"),
                        {QStringLiteral("-overwrite_original"),
                         QStringLiteral("-XMP-lr:HierarchicalSubject=Events|Wedding"),

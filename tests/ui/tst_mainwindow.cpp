@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 
 #include "catalogue/FileSet.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
@@ -638,7 +638,7 @@ private slots:
                  << path(i) << "-execute";
         args << "-overwrite_original"
              << "-CreateDate=2024:06:01 08:00:00" << path(6);
-        QProcess exiftool;
+        TChildProcess exiftool;
         exiftool.start(QStringLiteral("exiftool"), args);
         QVERIFY(exiftool.waitForFinished(30000) && exiftool.exitCode() == 0);
         // Files older the higher their number; the undated one from long before the others were taken.

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 
 #include "catalogue/FileSet.h"
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -403,7 +403,7 @@ private slots:
         PasteIntoSelected(*fWindow, {"Sea"});
         QVERIFY(AwaitIdle(fWindow->Service()));
         const QString changed = files.GetFilesFiltered(1)->JpgFullName;
-        QProcess other;
+        TChildProcess other;
         other.start(FindExifTool(), {"-q", "-overwrite_original", "-keywords+=boat", changed});
         QVERIFY(other.waitForFinished(30000));
         QTest::keyClick(fWindow->DrawGrid, Qt::Key_Z, Qt::ControlModifier);

@@ -4,13 +4,13 @@
 #include "exiftool/ExifToolPath.h"
 #include "settings/Settings.h"
 #include "settings/TextFile.h"
+#include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "ui/dialogs/KeywordListCommands.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -109,7 +109,7 @@ private slots:
         const QString top = fEnv->Root() + QStringLiteral("Top/");
         fEnv->MakePhotoFolder(QStringLiteral("Top/a"), 1);
         fEnv->MakePhotoFolder(QStringLiteral("Top/b/c"), 1);
-        QProcess exiftool;
+        TChildProcess exiftool;
         exiftool.start(ExifToolPath,
                        {QStringLiteral("-overwrite_original"), QStringLiteral("-Keywords=Harbour"),
                         QStringLiteral("-Keywords=boat"), top + QStringLiteral("a/img01.jpg")});
