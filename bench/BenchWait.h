@@ -3,7 +3,9 @@
 #pragma once
 
 #include "service/ServiceJob.h"
+#include "settings/Settings.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QObject>
@@ -94,4 +96,15 @@ inline long long ProcStatusKb(const char* field) {
 inline bool ResetMemoryPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The run's own settings, keyword cache and thumbnails under root (empty caches): the user's stay as they
+// are. Before the application object is made.
+inline void UseScratchPlaces(const QString& root) {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    QDir().mkpath(root + QStringLiteral("/settings"));
+    OpenSettings(root + QStringLiteral("/settings"));
+    Settings().SetUseSystemCacheFolder(false);
+    Settings().SetFolderThumbsRootPlace(root + QStringLiteral("/thumbs"));
+    QDir().mkpath(root + QStringLiteral("/thumbs"));
 }

@@ -119,12 +119,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir tmp;
     const bool ownFolder = folder.isEmpty();
     folder = TFileSetService::ListingFolder(ownFolder ? tmp.path() + QStringLiteral("/Photos") : folder);
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/cache")));
-    QDir().mkpath(tmp.path() + QStringLiteral("/settings"));
-    OpenSettings(tmp.path() + QStringLiteral("/settings"));
-    Settings().SetUseSystemCacheFolder(false);
-    Settings().SetFolderThumbsRootPlace(tmp.path() + QStringLiteral("/thumbs"));
-    QDir().mkpath(tmp.path() + QStringLiteral("/thumbs"));
+    UseScratchPlaces(tmp.path());
     // The same edit on both sides: the plain command writes IPTC alone (bench_xmp times the XMP side).
     Settings().SetWriteXmp(false);
     QApplication app(argc, argv);

@@ -205,12 +205,7 @@ int main(int argc, char* argv[]) {
 
     // Empty caches: the keyword cache and the thumbnails live under a root of this run's own.
     QTemporaryDir tmp;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/cache")));
-    QDir().mkpath(tmp.path() + QStringLiteral("/settings"));
-    OpenSettings(tmp.path() + QStringLiteral("/settings"));
-    Settings().SetUseSystemCacheFolder(false);
-    Settings().SetFolderThumbsRootPlace(tmp.path() + QStringLiteral("/thumbs"));
-    QDir().mkpath(tmp.path() + QStringLiteral("/thumbs"));
+    UseScratchPlaces(tmp.path());
     QApplication app(argc, argv);
     TWidgetUserInterface ui;
     SetUserInterface(&ui);

@@ -205,6 +205,7 @@ private:
     // The keyword changes, undos and redos run one after the other, each once the one before has queued
     // its write.
     void QueueOp(std::shared_ptr<TChangeOp> op);
+    TServiceJob* QueueStep(bool undo, const TKeywordWriteSettings& Settings);
     void StartNextOp();
     void OpEnded();
     // The changes waiting for their turn end unwritten (their records go).

@@ -121,31 +121,25 @@ TServiceJob* TFileSetService::RedoKeywordChange() {
 }
 
 TServiceJob* TFileSetService::UndoKeywordChange(const TKeywordWriteSettings& Settings) {
-    // Changes given before and not yet made count: they are undone in turn.
-    const bool changeWaits = std::any_of(fOps.begin(), fOps.end(), [](const auto& op) {
-        return op->Step == TChangeOp::TStep::Change && !op->Abandoned;
-    });
-    if (!fUndo.CanUndo() && !changeWaits)
-        return nullptr;
-    auto op = std::make_shared<TChangeOp>();
-    op->Step = TChangeOp::TStep::Undo;
-    op->Settings = Settings;
-    op->Job = NewJob(TServiceJob::TKind::Undo, QStringLiteral("Undo keywords..."));
-    TServiceJob* job = op->Job;
-    QueueOp(std::move(op));
-    return job;
+    return QueueStep(true, Settings);
 }
 
 TServiceJob* TFileSetService::RedoKeywordChange(const TKeywordWriteSettings& Settings) {
-    const bool undoWaits = std::any_of(fOps.begin(), fOps.end(), [](const auto& op) {
-        return op->Step == TChangeOp::TStep::Undo && !op->Abandoned;
-    });
-    if (!fUndo.CanRedo() && !undoWaits)
+    return QueueStep(false, Settings);
+}
+
+TServiceJob* TFileSetService::QueueStep(bool undo, const TKeywordWriteSettings& Settings) {
+    // What is given before and not yet made counts: a change can be undone, an undo redone, in turn.
+    const TChangeOp::TStep before = undo ? TChangeOp::TStep::Change : TChangeOp::TStep::Undo;
+    const bool waits = std::any_of(fOps.begin(), fOps.end(),
+                                   [before](const auto& op) { return op->Step == before && !op->Abandoned; });
+    if (!(undo ? fUndo.CanUndo() : fUndo.CanRedo()) && !waits)
         return nullptr;
     auto op = std::make_shared<TChangeOp>();
-    op->Step = TChangeOp::TStep::Redo;
+    op->Step = undo ? TChangeOp::TStep::Undo : TChangeOp::TStep::Redo;
     op->Settings = Settings;
-    op->Job = NewJob(TServiceJob::TKind::Redo, QStringLiteral("Redo keywords..."));
+    op->Job = NewJob(undo ? TServiceJob::TKind::Undo : TServiceJob::TKind::Redo,
+                     undo ? QStringLiteral("Undo keywords...") : QStringLiteral("Redo keywords..."));
     TServiceJob* job = op->Job;
     QueueOp(std::move(op));
     return job;
