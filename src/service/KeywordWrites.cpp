@@ -240,6 +240,19 @@ void TFileSetService::RunChange(const std::shared_ptr<TChangeOp>& op) {
     fQueue.Queue(std::move(job));
 }
 
+namespace {
+
+// A change that writes no file ends at once, naming the files it left out.
+void EndUnwritten(const TWritePlan& plan, TServiceJob* job) {
+    const QString text = plan.LeftOut.isEmpty() ? QString() : WriteReport(plan.LeftOut, {}, true);
+    if (!text.isEmpty())
+        UserInterface().ShowMessage(text, TMessageKind::Warning);
+    if (job)
+        job->Finish(false, text);
+}
+
+} // namespace
+
 void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     // The change is made to the records it was given for, which may no longer be the selected ones.
     std::vector<TFileInfo*> selectedNow;
@@ -258,11 +271,7 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
 
     TServiceJob* job = op->Job;
     if (plan.Count() == 0) {
-        const QString text = plan.LeftOut.isEmpty() ? QString() : WriteReport(plan.LeftOut, {}, true);
-        if (!text.isEmpty())
-            UserInterface().ShowMessage(text, TMessageKind::Warning);
-        if (job)
-            job->Finish(false, text);
+        EndUnwritten(plan, job);
         OpEnded();
         return;
     }
@@ -343,20 +352,16 @@ void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
                     changedElsewhere),
                 TMessageKind::Warning);
         if (plan.Count() > 0) {
+            // Looked up once by path: an undo may reach thousands of files.
             std::vector<TFileInfo*> changed;
-            for (const TWriteEntry& e : plan.Entries)
-                for (TFileInfo* FI : fSet.FilesAll())
-                    if (FI->JpgFullName == e.Item.Path)
-                        changed.push_back(FI);
+            for (TFileInfo* FI : fSet.FilesAll())
+                if (written.contains(FI->JpgFullName))
+                    changed.push_back(FI);
             if (job)
                 job->TellRecords(changed);
             RunWritePlan(plan, op->Settings, job);
         } else {
-            const QString text = plan.LeftOut.isEmpty() ? QString() : WriteReport(plan.LeftOut, {}, true);
-            if (!text.isEmpty())
-                UserInterface().ShowMessage(text, TMessageKind::Warning);
-            if (job)
-                job->Finish(false, text);
+            EndUnwritten(plan, job);
         }
         OpEnded();
     };
