@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <unordered_set>
 
 TFileSet::~TFileSet() = default;
 
@@ -18,6 +19,78 @@ TFileInfo* TFileSet::Add(const QString& JpgFullName) {
     fFileListAll.push_back(std::make_unique<TFileInfo>(JpgFullName));
     fFileListSorted.push_back(fFileListAll.back().get());
     return fFileListAll.back().get();
+}
+
+std::vector<TFileInfo*> TFileSet::Insert(const QStringList& Paths) {
+    if (fLoading) {
+        qWarning("TFileSet::Insert ignored while a folder is loading");
+        return {};
+    }
+    std::vector<TFileInfo*> added;
+    added.reserve(static_cast<std::size_t>(Paths.size()));
+    for (const QString& path : Paths) {
+        added.push_back(new TFileInfo(path));
+        fFileListSorted.push_back(added.back());
+    }
+    // The new records merge into the load order by the same comparison the listing sorts with.
+    std::vector<std::unique_ptr<TFileInfo>> fresh;
+    fresh.reserve(added.size());
+    for (TFileInfo* FI : added)
+        fresh.emplace_back(FI);
+    const auto keyOf = [](const TFileInfo* FI) { return ZpSortKey(FI->JpgFullName); };
+    const auto less = [](const TZpSortKey& ka, const QString& a, const TZpSortKey& kb, const QString& b) {
+        const int c = ka.compare(kb);
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::vector<TZpSortKey> freshKeys;
+    freshKeys.reserve(fresh.size());
+    for (const auto& FI : fresh)
+        freshKeys.push_back(keyOf(FI.get()));
+    std::vector<std::size_t> order(fresh.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return less(freshKeys[a], fresh[a]->JpgFullName, freshKeys[b], fresh[b]->JpgFullName);
+    });
+    // Where each goes among the old records, found by halving (a few collation keys each, not one per
+    // record of a big folder).
+    std::vector<std::size_t> places(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::size_t f = order[i];
+        const auto at = std::upper_bound(fFileListAll.begin(), fFileListAll.end(), f,
+                                         [&](std::size_t n, const std::unique_ptr<TFileInfo>& old) {
+                                             return less(freshKeys[n], fresh[n]->JpgFullName,
+                                                         keyOf(old.get()), old->JpgFullName);
+                                         });
+        places[i] = static_cast<std::size_t>(at - fFileListAll.begin());
+    }
+    std::vector<std::unique_ptr<TFileInfo>> merged;
+    merged.reserve(fFileListAll.size() + fresh.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < fFileListAll.size(); ++i) {
+        while (k < order.size() && places[k] == i)
+            merged.push_back(std::move(fresh[order[k++]]));
+        merged.push_back(std::move(fFileListAll[i]));
+    }
+    while (k < order.size())
+        merged.push_back(std::move(fresh[order[k++]]));
+    fFileListAll = std::move(merged);
+    return added;
+}
+
+void TFileSet::Remove(const std::vector<TFileInfo*>& Records) {
+    if (fLoading) {
+        qWarning("TFileSet::Remove ignored while a folder is loading");
+        return;
+    }
+    if (Records.empty())
+        return;
+    const std::unordered_set<const TFileInfo*> gone(Records.begin(), Records.end());
+    const auto isGone = [&gone](const TFileInfo* FI) { return gone.contains(FI); };
+    std::erase_if(fFileListSorted, isGone);
+    std::erase_if(fFileListFiltered, isGone);
+    std::erase_if(fFileListAll, [&isGone](const std::unique_ptr<TFileInfo>& FI) { return isGone(FI.get()); });
+    ArrangeFilter();
 }
 
 void TFileSet::Clear() {

@@ -31,6 +31,14 @@ public:
 
     // Appends a record for the path; the filtered view is not touched.
     TFileInfo* Add(const QString& JpgFullName);
+    // Records for paths that appeared after the load, each at its place in the load order (the collation
+    // of the whole path, as a load lists them); returned in the order of paths. They stand after the
+    // sorted records until the next Sort, and outside the filtered view until the next rebuild. Refused
+    // (nothing added) while a folder loads.
+    std::vector<TFileInfo*> Insert(const QStringList& Paths);
+    // Frees these records (their files went): references to them held elsewhere become invalid. The
+    // filtered view is rebuilt. Refused while a folder loads.
+    void Remove(const std::vector<TFileInfo*>& Records);
     // Frees every record: references to them held elsewhere become invalid.
     void Clear();
     // True while the thumbnail workers of a load run; the records must not be read meanwhile, and Add

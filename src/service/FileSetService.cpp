@@ -5,6 +5,7 @@
 #include "exiftool/FileAccess.h"
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteBackup.h"
+#include "service/FolderWatch.h"
 #include "service/WriteLedger.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/ThumbCache.h"
@@ -50,17 +51,6 @@ TRotateAngle TFileSetService::RotateAngleOf(int orientation) {
 }
 
 namespace {
-
-// A JPEG file by its extension: .jpg, .jpeg or .jpe in any letter case. The extension is ASCII, so
-// the raw bytes of a name tell it whatever the rest of the name is.
-bool HasJpegExtension(const QByteArray& name) {
-    for (const char* extension : {".jpg", ".jpeg", ".jpe"}) {
-        const qsizetype length = qsizetype(std::char_traits<char>::length(extension));
-        if (name.size() > length && name.right(length).compare(extension, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
 
 // Whether a name on disk survives the trip through QString: names that are not valid in the file
 // name encoding (UTF-8) come back with replacement characters and could not be opened again.
@@ -135,7 +125,7 @@ void WalkJpegFolder(const QString& prefix, TJpegWalk& walk) {
                 folders << prefix + QFile::decodeName(name) + QLatin1Char('/');
             else
                 walk.Unrepresentable << prefix + EscapedName(name) + QStringLiteral("/ (a folder)");
-        } else if (HasJpegExtension(name)) {
+        } else if (TFolderWatch::IsJpegName(name)) {
             if (IsRepresentable(name))
                 walk.Paths << prefix + QFile::decodeName(name);
             else
@@ -157,6 +147,7 @@ TFileSetService::TFileSetService(QString ExifToolPath, IExifToolQueue& Queue)
     : fExifToolPath(std::move(ExifToolPath)), fQueue(Queue), fLedger(std::make_shared<TWriteLedger>(&fSet)) {}
 
 TFileSetService::~TFileSetService() {
+    fWatch.reset();
     AbortLoad();
     SaveKeywordCache();
     fLedger->Detach();
@@ -226,6 +217,8 @@ struct TFileSetService::TReadRun {
     std::function<void(bool)> WhenDone;
     QTimer Poll;
     bool Cancelled = false;
+    // A read of some records only (the live folder's): the cache learns what it found and keeps the rest.
+    bool Some = false;
 };
 
 TServiceJob* TFileSetService::NewJob(TServiceJob::TKind Kind, const QString& Title) {
@@ -270,6 +263,8 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
     const QStringList leftWithBackup = FolderName.isEmpty()
                                            ? QStringList{}
                                            : RecoverLeftBackups(ListingFolder(FolderName), IncludeSubFolders);
+    // Watched before it is listed, so that nothing that happens from the listing on is missed.
+    WatchListedFolder(FolderName, IncludeSubFolders);
     QStringList unrepresentable;
     const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders, &unrepresentable);
     for (const QString& path : paths)
@@ -410,8 +405,9 @@ TServiceJob* TFileSetService::MakeThumbsAtRatio(double Ratio) {
 }
 
 void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
-                                  std::function<void(bool)> whenDone) {
-    const int N = fSet.CountAll();
+                                  std::function<void(bool)> whenDone,
+                                  const std::vector<TFileInfo*>* records) {
+    const int N = records ? static_cast<int>(records->size()) : fSet.CountAll();
     const int P = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
     auto run = std::make_unique<TThumbRun>();
@@ -420,8 +416,8 @@ void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
     run->Total = N;
     // The workers take the photos on screen first, then the others in the grid's order; when the user
     // scrolls, the photos then on screen come first.
-    run->Queue = std::make_shared<TThumbWorkQueue>(fSet.FilesFiltered());
-    if (LoadObserver.VisibleRange) {
+    run->Queue = std::make_shared<TThumbWorkQueue>(records ? *records : fSet.FilesFiltered());
+    if (LoadObserver.VisibleRange && !records) {
         const auto [first, last] = LoadObserver.VisibleRange();
         run->Queue->SetPriority(first, last);
     }
@@ -459,7 +455,7 @@ void TFileSetService::PollThumbs() {
     const std::vector<TFileInfo*> ready = run.Queue->TakeReady();
     if (run.Job)
         run.Job->TellRecords(ready);
-    if (LoadObserver.VisibleRange) {
+    if (LoadObserver.VisibleRange && run.Queue->Size() == static_cast<std::size_t>(fSet.CountFiltered())) {
         const auto [first, last] = LoadObserver.VisibleRange();
         run.Queue->SetPriority(first, last);
     }
@@ -553,8 +549,9 @@ TServiceJob* TFileSetService::ReadKeywordsOfFiles(const QStringList& Paths,
 }
 
 void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache,
-                                       TServiceJob* job, std::function<void(bool)> whenDone) {
+                                       TServiceJob* job, std::function<void(bool)> whenDone, bool Some) {
     auto run = std::make_unique<TReadRun>();
+    run->Some = Some;
     run->Records = records;
     run->Job = job;
     run->WhenDone = std::move(whenDone);
@@ -673,8 +670,20 @@ void TFileSetService::EndRead(bool cancelled) {
         if (!cancelled)
             fRead->Read->TellProblems();
     }
-    // The cache keeps what it holds of the load's other files, at the versions they have now.
     LearnWrittenStates();
+    if (fRead->Some) {
+        for (const TFileKeywords& f : fRead->Found)
+            if (const auto at = fRead->IndexOf.constFind(f.Path); at != fRead->IndexOf.cend())
+                fKeywordCache.Put(fRead->Versions[*at], f);
+        fKeywordCache.Save();
+        std::unique_ptr<TReadRun> run = std::move(fRead);
+        if (fThumbs)
+            fThumbs->Queue->HoldRest(false);
+        if (run->WhenDone)
+            run->WhenDone(cancelled);
+        return;
+    }
+    // The cache keeps what it holds of the load's other files, at the versions they have now.
     QStringList names = fRead->Names;
     std::vector<TFileVersion> versions = fRead->Versions;
     for (const TFileInfo* FI : fSet.FilesAll())
@@ -688,6 +697,15 @@ void TFileSetService::EndRead(bool cancelled) {
         fThumbs->Queue->HoldRest(false);
     if (run->WhenDone)
         run->WhenDone(cancelled);
+}
+
+void TFileSetService::StopWorkOf(TServiceJob* job) {
+    if (fThumbs && fThumbs->Job == job)
+        fThumbs->Queue->Stop();
+    if (fRead && fRead->Job == job && fRead->Read) {
+        fRead->Cancelled = true;
+        fRead->Read->Stop();
+    }
 }
 
 void TFileSetService::LearnWrittenStates() {

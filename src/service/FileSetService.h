@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,10 +38,21 @@ class IExifToolQueue;
 class TExifToolCommand;
 class TFileInfo;
 class TFileKeywordsRead;
+class TFolderWatch;
+class QTimer;
 class TWriteLedger;
 struct TKeywordWriteSettings;
 struct TWritePlan;
 struct TWriteRunPlan;
+
+// What the open folder's changes on disk did to the set (see TFileSetService::SetLiveFolder).
+struct TFolderUpdate {
+    std::vector<TFileInfo*> Added;   // new records, in the filtered view: keywords not read, no picture yet
+    std::vector<TFileInfo*> Changed; // records whose files another program changed: read again
+    int Removed = 0;                 // records freed, their files gone
+    // Reads the added and changed records and makes their thumbnails; null when there are none.
+    TServiceJob* Job = nullptr;
+};
 
 // What a folder load asks the window, on the user-interface thread.
 struct TLoadObserver {
@@ -49,6 +61,10 @@ struct TLoadObserver {
     std::function<void()> OnListed;
     // The positions (0-based, first and last) of the cells on screen; their thumbnails are made first.
     std::function<std::pair<int, int>()> VisibleRange;
+    // The open folder changed on disk: FolderChanging comes just before the set changes (records may be
+    // freed: drop what refers to them), FolderChanged after, with what changed.
+    std::function<void()> FolderChanging;
+    std::function<void(const TFolderUpdate&)> FolderChanged;
 };
 
 class TFileSetService : public QObject {
@@ -177,14 +193,26 @@ public:
     // The one message that names the files ListJpgFilesSorted had to leave out; empty for none.
     static QString UnrepresentableNamesMessage(const QStringList& Names);
 
+    // Whether the open folder follows what other programs do in it (on unless turned off): photos that
+    // appear are listed, pictured and read, photos that go leave the set, and a photo changed on disk (its
+    // version differs from the one read; our own writes excepted) is read and pictured again, without a
+    // reopen. Changes are gathered and applied a few times a second, each batch once no load, keyword
+    // read or thumbnail run is going on; photos go only while none of our changes is queued or written,
+    // as those hold the records they were given for. Later loads use it.
+    void SetLiveFolder(bool On) { fLiveFolder = On; }
+    bool LiveFolder() const { return fLiveFolder; }
+    // Whether changes seen on disk wait to be applied (tests).
+    bool FolderChangesWaiting() const;
+
 private:
     struct TThumbRun;
     struct TReadRun;
     struct TChangeOp;
 
-    // Starts the thumbnail workers over the shown records; whenDone runs when they have all ended.
-    void StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
-                     std::function<void(bool cancelled)> whenDone);
+    // Starts the thumbnail workers over the shown records (or these); whenDone runs when they have all
+    // ended.
+    void StartThumbs(bool ForceRecreateThumbs, TServiceJob* job, std::function<void(bool cancelled)> whenDone,
+                     const std::vector<TFileInfo*>* records = nullptr);
     void PollThumbs();
     void EndThumbs();
     // Stops a load that runs: its workers end, its read is ended, its job ends as cancelled.
@@ -192,8 +220,9 @@ private:
     void UpdateLoadStep();
     void FinishLoadIfDone();
     // Reads these records' keywords (see PopulateKeywords) for job; whenDone runs at its end.
+    // Some: these records only are read (the live folder's); the cache learns them and keeps the rest.
     void StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache, TServiceJob* job,
-                          std::function<void(bool cancelled)> whenDone);
+                          std::function<void(bool cancelled)> whenDone, bool Some = false);
     void PollRead();
     void ApplyRead(std::vector<struct TFileKeywords>&& files);
     void EndRead(bool cancelled);
@@ -216,6 +245,12 @@ private:
     // Queues the write of a plan that holds files; the job ends when it has ended.
     void RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
     TServiceJob* NewJob(TServiceJob::TKind Kind, const QString& Title);
+    // The live folder: watching the folder a load lists, and applying what it saw.
+    void WatchListedFolder(const QString& Folder, bool IncludeSubFolders);
+    void ScheduleFolderChanges();
+    // Stops the keyword read and the thumbnails that run for job.
+    void StopWorkOf(TServiceJob* job);
+    void ApplyFolderChanges();
     // The command of one run, its argument file written; null when that fails.
     std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run,
                                                    const QString& ArgumentFolder) const;
@@ -240,4 +275,11 @@ private:
     int fWritesRunning = 0;
     std::chrono::milliseconds fThumbPause{0};
     double fThumbPixelRatio = 1.0;
+    bool fLiveFolder = true;
+    std::unique_ptr<TFolderWatch> fWatch; // of the folder listed last; null when not followed
+    QString fWatchedFolder;
+    bool fWatchedSubFolders = false;
+    QSet<QString> fFolderChanges; // paths seen changing, not applied yet
+    bool fFolderRescan = false;
+    QTimer* fFolderChangeTimer = nullptr;
 };

@@ -328,6 +328,13 @@ void TKeywordCache::Replace(const QStringList& paths, const std::vector<TFileVer
     Save();
 }
 
+void TKeywordCache::Put(const TFileVersion& version, const TFileKeywords& read) {
+    if (!IsOpen() || !version.Known())
+        return;
+    fEntries.insert(read.Path, TKeywordCacheEntry{version, read});
+    fDirty = true;
+}
+
 void TKeywordCache::Learn(const QString& path, const TKeywordState& state) {
     auto it = fEntries.find(path);
     if (!state.Version.Known()) { // what the file holds now is not known: it is read at the next load

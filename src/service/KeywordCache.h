@@ -84,6 +84,9 @@ public:
     void Replace(const QStringList& paths, const std::vector<TFileVersion>& versions,
                  const std::vector<TFileKeywords>& read);
 
+    // A read of some of the load's files (photos that came or changed while the folder was open) found
+    // this at the file's version; the other entries stay. Saved by the next Save.
+    void Put(const TFileVersion& version, const TFileKeywords& read);
     // A file of the load was found to hold state at state.Version (written by us, or read again); one the
     // cache lacks joins it. The orientation and the date taken, which keyword writes leave alone, are kept
     // when state does not know them. Saved by the next Save.

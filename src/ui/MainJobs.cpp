@@ -1,5 +1,7 @@
 // The main window and the service's jobs: a load, a keyword read, a write, an undo run in the background
 // while the window answers; the status bar shows what runs and how far, with a button that stops it.
+#include "catalogue/FileSet.h"
+#include "catalogue/KeywordFilter.h"
 #include "service/FileSetService.h"
 #include "service/ServiceJob.h"
 #include "ui/MainWindow.h"
@@ -88,4 +90,79 @@ void TfmMain::RecordsChanged(const std::vector<TFileInfo*>& records) {
         FillKeywordListBox();
         fKeywordListFilled.start();
     }
+}
+
+void TfmMain::FolderChanging() {
+    TThumbGrid* grid = DrawGrid;
+    const auto& shown = fFileSet->FilesFiltered();
+    const auto pathAt = [&shown](int position) {
+        return position >= 0 && position < static_cast<int>(shown.size())
+                   ? shown[static_cast<std::size_t>(position)]->JpgFullName
+                   : QString();
+    };
+    const TFileInfo* current = grid->FileAtCell(grid->Col(), grid->Row());
+    fFolderChangePlace.Current = current ? current->JpgFullName : QString();
+    fFolderChangePlace.CurrentSelected = current && current->Selected;
+    fFolderChangePlace.ShiftStart = pathAt(grid->IndexShiftStart);
+    fFolderChangePlace.LastSelected = pathAt(grid->IndexLastSelected);
+    fFolderChangePlace.TopRow = grid->TopRow();
+    FirstSelected = nullptr; // it may go
+}
+
+void TfmMain::FolderChanged(const TFolderUpdate& update) {
+    for (const TFileInfo* FI : update.Changed)
+        if (!FI->BmpThumbFullName.isEmpty())
+            DrawGrid->ImageCache().Forget(FI->BmpThumbFullName);
+    // The new photos take their places in the order and the filter chosen; those whose keywords are not
+    // read yet pass only a filter that asks nothing, and join the others once read.
+    fFileSet->Sort(fFileSet->SortKey(), fFileSet->SortOrder());
+    if (fFilterOn)
+        fFileSet->ApplyFilter(*fKeywordFilter);
+    DrawGrid->ArrangeGrid();
+    const TGridPlace& place = fFolderChangePlace;
+    int current = -1;
+    const auto& shown = fFileSet->FilesFiltered();
+    for (std::size_t p = 0; p < shown.size(); ++p) {
+        const QString& path = shown[p]->JpgFullName;
+        if (path == place.Current)
+            current = static_cast<int>(p);
+        if (path == place.ShiftStart)
+            DrawGrid->IndexShiftStart = static_cast<int>(p);
+        if (path == place.LastSelected)
+            DrawGrid->IndexLastSelected = static_cast<int>(p);
+    }
+    if (DrawGrid->IndexShiftStart >= fFileSet->CountFiltered())
+        DrawGrid->IndexShiftStart = -1;
+    if (DrawGrid->IndexLastSelected >= fFileSet->CountFiltered())
+        DrawGrid->IndexLastSelected = -1;
+    if (current >= 0) {
+        DrawGrid->MoveCurrentCellTo(current);
+        // A photo that is not selected is not followed: the view stays where the user left it.
+        if (!place.CurrentSelected)
+            DrawGrid->SetTopRow(std::min(place.TopRow, std::max(0, DrawGrid->RowCount() - 1)));
+    }
+    if (update.Removed > 0) {
+        // Keywords only the photos gone held leave the list.
+        fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
+        FillKeywordListBox();
+    }
+    if (update.Job) {
+        WatchJob(update.Job);
+        connect(update.Job, &TServiceJob::Finished, this, &TfmMain::FolderChangeRead);
+    }
+    DrawGrid->Invalidate();
+    UpdateStatusBar();
+}
+
+void TfmMain::FolderChangeRead() {
+    // The dates and keywords of the new photos place them now.
+    ApplySort();
+    if (fFilterOn) {
+        fFileSet->ApplyFilter(*fKeywordFilter);
+        ShowFilteredFiles();
+    }
+    fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
+    FillKeywordListBox();
+    DrawGrid->Invalidate();
+    UpdateStatusBar();
 }

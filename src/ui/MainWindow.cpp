@@ -62,6 +62,8 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         DrawGrid->viewport()->repaint();
     };
     fService->LoadObserver.VisibleRange = [this] { return DrawGrid->VisiblePositions(); };
+    fService->LoadObserver.FolderChanging = [this] { FolderChanging(); };
+    fService->LoadObserver.FolderChanged = [this](const TFolderUpdate& update) { FolderChanged(update); };
     if (fService->ExifToolPath().isEmpty())
         UserInterface().ShowMessage(
             QStringLiteral("Warn!\nFile \"%1\" does not exist.\nThis file is needed to process Keywords.")

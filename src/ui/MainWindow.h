@@ -30,6 +30,7 @@ class QWidget;
 class TFileSet;
 class TFileSetService;
 class TServiceJob;
+struct TFolderUpdate;
 class TKeywordFilter;
 class TFileInfo;
 class TThumbGrid;
@@ -236,6 +237,12 @@ private:
     void LoadKeywordsDone();
     void LoadFinished();
     void RecordsChanged(const std::vector<TFileInfo*>& records);
+    // The open folder changed on disk (photos came, went or were changed by another program): the grid
+    // keeps the current photo and the selection, in the order and filter chosen.
+    void FolderChanging();
+    void FolderChanged(const TFolderUpdate& update);
+    // The keywords of the photos that came or changed are read.
+    void FolderChangeRead();
     // What a drop does once its receiving files are selected: add, remember for F4, score the recent list.
     void AddKeywordsToSelection(const TZpStringList& keywords);
     QStringList SelectedEntries(const QListWidget* list) const;
@@ -304,4 +311,13 @@ private:
     QList<TNotice> fNotices;
     // The file to scroll back to after a filter change; compared by address only.
     const TFileInfo* FirstSelected = nullptr;
+    // The user's place in the grid while the folder changes under it, by path: records may go.
+    struct TGridPlace {
+        QString Current;
+        bool CurrentSelected = false;
+        QString ShiftStart;
+        QString LastSelected;
+        int TopRow = 0;
+    };
+    TGridPlace fFolderChangePlace;
 };

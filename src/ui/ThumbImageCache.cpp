@@ -50,3 +50,14 @@ void TThumbImageCache::Clear() {
     fIndex.clear();
     fBytes = 0;
 }
+
+void TThumbImageCache::Forget(const QString& path) {
+    for (int turns = 0; turns < 4; ++turns) {
+        const auto found = fIndex.find(TKey{path, turns});
+        if (found == fIndex.end())
+            continue;
+        fBytes -= found.value()->Image.sizeInBytes();
+        fOrder.erase(found.value());
+        fIndex.erase(found);
+    }
+}

@@ -16,6 +16,8 @@ public:
     // The thumbnail at path turned by quarterTurns clockwise (0 to 3); a null image when the
     // file is missing or unreadable (not remembered, so that a file made later is found).
     QImage Get(const QString& path, int quarterTurns);
+    // Drops the thumbnail at path (every turn): its file was made anew.
+    void Forget(const QString& path);
     void Clear();
     qint64 Bytes() const { return fBytes; }
 

@@ -491,6 +491,37 @@ private slots:
         QVERIFY(fWindow->Service().LastLoadCancelled() || fWindow->Service().CurrentLoad()->IsFinished());
     }
 
+    // Photos another program copies in or removes while the folder is open show and go by themselves;
+    // the current photo and the selection stay, and the new photo's keywords are read.
+    void folderFollowsTheDisk() {
+        TFileSet& files = fWindow->FileSet();
+        QVERIFY(OpenAndWait(*fWindow, fFolder));
+        TThumbGrid* grid = fWindow->DrawGrid;
+        const auto positionOf = [&files](const QString& name) {
+            for (int p = 0; p < files.CountFiltered(); ++p)
+                if (files.GetFilesFiltered(p)->JpgFullName.endsWith("/" + name))
+                    return p;
+            return -1;
+        };
+        const QRect cell = grid->CellRect(grid->ColOfPosition(2), grid->RowOfPosition(2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(files.SelectedCount(), 1);
+        QVERIFY(files.GetFilesFiltered(2)->JpgFullName.endsWith("/img03.jpg"));
+
+        QVERIFY(QFile::copy(fFolder + "img05.jpg", fFolder + "img00.jpg"));
+        QVERIFY(QFile::remove(fFolder + QStringLiteral("img%1.jpg").arg(kPhotos)));
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf("img00.jpg") == 0 && files.CountAll() == kPhotos, 2000);
+        QCOMPARE(positionOf(QStringLiteral("img%1.jpg").arg(kPhotos)), -1);
+        const TFileInfo* current = grid->FileAtCell(grid->Col(), grid->Row());
+        QVERIFY(current && current->JpgFullName.endsWith("/img03.jpg"));
+        QVERIFY(current->Selected);
+        QCOMPARE(files.SelectedCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(files.GetFilesFiltered(0)->KeywordsRead, 60000);
+        QCOMPARE(files.GetFilesFiltered(0)->KeywordList.ToStringList(), QStringList{"orig"});
+        QTRY_VERIFY_WITH_TIMEOUT(files.GetFilesFiltered(0)->ThumbReady.load(), 60000);
+        QTRY_VERIFY(fWindow->StatusPanelFiles->text().contains(QString::number(kPhotos)));
+    }
+
 private:
     static constexpr int kPhotos = 24;
     std::unique_ptr<TUiTestEnvironment> fEnv;

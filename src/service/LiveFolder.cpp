@@ -1,0 +1,154 @@
+// The live folder: what other programs do in the open folder reaches the set while it stays open.
+#include "exiftool/FileAccess.h"
+#include "service/FileSetService.h"
+#include "service/FolderWatch.h"
+#include "service/WriteLedger.h"
+
+#include <QHash>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Changes seen are gathered this long before they are applied: a copy of thousands of photos comes in a
+// few batches a second, not one by one.
+constexpr auto kGatherInterval = std::chrono::milliseconds(250);
+
+} // namespace
+
+void TFileSetService::WatchListedFolder(const QString& Folder, bool IncludeSubFolders) {
+    fWatch.reset();
+    fFolderChanges.clear();
+    fFolderRescan = false;
+    fWatchedFolder = ListingFolder(Folder);
+    fWatchedSubFolders = IncludeSubFolders;
+    if (!fLiveFolder || fWatchedFolder.isEmpty())
+        return;
+    if (!fFolderChangeTimer) {
+        fFolderChangeTimer = new QTimer(this);
+        fFolderChangeTimer->setSingleShot(true);
+        fFolderChangeTimer->setInterval(kGatherInterval);
+        QObject::connect(fFolderChangeTimer, &QTimer::timeout, this, [this] { ApplyFolderChanges(); });
+    }
+    auto watch = std::make_unique<TFolderWatch>();
+    if (!watch->Start(fWatchedFolder, IncludeSubFolders))
+        return; // no inotify: the folder shows what the load found, as before
+    watch->OnEvent = [this] { ScheduleFolderChanges(); };
+    fWatch = std::move(watch);
+}
+
+void TFileSetService::ScheduleFolderChanges() {
+    if (fFolderChangeTimer && !fFolderChangeTimer->isActive())
+        fFolderChangeTimer->start();
+}
+
+bool TFileSetService::FolderChangesWaiting() const {
+    return !fFolderChanges.isEmpty() || fFolderRescan || (fFolderChangeTimer && fFolderChangeTimer->isActive());
+}
+
+void TFileSetService::ApplyFolderChanges() {
+    if (!fWatch)
+        return;
+    TFolderWatch::TChanges seen = fWatch->Take();
+    fFolderChanges.unite(seen.Paths);
+    fFolderRescan = fFolderRescan || seen.Rescan;
+    // A load, or the read and thumbnails of the last changes, still runs: these wait for its end. Its
+    // records are the workers' meanwhile.
+    if (fThumbs || fRead || fSet.IsLoading()) {
+        ScheduleFolderChanges();
+        return;
+    }
+    if (fFolderRescan) {
+        // The events do not tell everything: every photo listed now and every record is looked at.
+        fFolderRescan = false;
+        for (const QString& path : ListJpgFilesSorted(fWatchedFolder, fWatchedSubFolders))
+            fFolderChanges.insert(path);
+        for (const TFileInfo* FI : fSet.FilesAll())
+            fFolderChanges.insert(FI->JpgFullName);
+    }
+    if (fFolderChanges.isEmpty()) {
+        if (fWatch->HasUnsettled())
+            ScheduleFolderChanges();
+        return;
+    }
+
+    QHash<QString, TFileInfo*> records;
+    records.reserve(fSet.CountAll());
+    for (TFileInfo* FI : fSet.FilesAll())
+        records.insert(FI->JpgFullName, FI);
+    // Changes queued or being written hold the records they were given for: none may go meanwhile.
+    const bool holding = WritesPending();
+    QStringList added;
+    std::vector<TFileInfo*> changed;
+    std::vector<TFileInfo*> removed;
+    QSet<QString> later;
+    for (const QString& path : std::as_const(fFolderChanges)) {
+        TFileInfo* FI = records.value(path);
+        const TFileVersion now = FileVersionOf(path);
+        if (!now.Known()) {
+            if (FI && holding)
+                later.insert(path);
+            else if (FI)
+                removed.push_back(FI);
+            continue;
+        }
+        if (!FI) {
+            added << path;
+            continue;
+        }
+        // A record not read yet (a stopped load's) is read by the command that reads the missing ones.
+        if (!FI->KeywordsRead || FI->Version == now)
+            continue;
+        // Our own writes: one queued or running is waited for; one that has ended is known by the version
+        // it left, which the record learns when its outcome is applied.
+        if (fLedger->IsPending(path)) {
+            later.insert(path);
+            continue;
+        }
+        if (const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(path); ours && *ours == now)
+            continue;
+        changed.push_back(FI);
+    }
+    fFolderChanges = std::move(later);
+    if (!fFolderChanges.isEmpty() || fWatch->HasUnsettled())
+        ScheduleFolderChanges();
+    if (added.isEmpty() && changed.empty() && removed.empty())
+        return;
+
+    if (LoadObserver.FolderChanging)
+        LoadObserver.FolderChanging();
+    TFolderUpdate update;
+    update.Removed = static_cast<int>(removed.size());
+    fSet.Remove(removed);
+    if (!added.isEmpty()) {
+        update.Added = fSet.Insert(added);
+        for (TFileInfo* FI : update.Added)
+            FI->KeywordsRead = false;
+        fSet.ArrangeFilter();
+    }
+    update.Changed = std::move(changed);
+    std::vector<TFileInfo*> toRead = update.Added;
+    toRead.insert(toRead.end(), update.Changed.begin(), update.Changed.end());
+    if (!toRead.empty()) {
+        TServiceJob* job = NewJob(TServiceJob::TKind::ReadKeywords,
+                                  update.Added.empty() ? QStringLiteral("Reading changed photos")
+                                                       : QStringLiteral("Reading new photos"));
+        update.Job = job;
+        // The photos changed on disk are pictured anew: their thumbnails are the workers' again.
+        for (TFileInfo* FI : update.Changed)
+            FI->ThumbReady.store(false, std::memory_order_release);
+        auto left = std::make_shared<int>(2);
+        auto stopped = std::make_shared<bool>(false);
+        const auto partDone = [job, left, stopped](bool cancelled) {
+            *stopped = *stopped || cancelled;
+            if (--*left == 0 && job && !job->IsFinished())
+                job->Finish(*stopped);
+        };
+        StartKeywordRead(toRead, true, job, partDone, true);
+        StartThumbs(false, job, partDone, &toRead);
+        job->SetCancelHandler([this, job] { StopWorkOf(job); });
+    }
+    if (LoadObserver.FolderChanged)
+        LoadObserver.FolderChanged(update);
+}
