@@ -6,6 +6,7 @@
 #include "exiftool/ReadKeywords.h"
 #include "exiftool/WriteBackup.h"
 #include "service/FolderWatch.h"
+#include "service/OwnReadPass.h"
 #include "service/WriteLedger.h"
 #include "thumbs/CreateThumbsThread.h"
 #include "thumbs/ThumbCache.h"
@@ -34,6 +35,10 @@ namespace {
 
 // The grid learns of new thumbnails this often.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// A keyword read's files reach the records this often: our own reader's quickly, as it reads a folder in
+// a fraction of a second; ExifTool's as it prints them.
+constexpr auto kOwnPollInterval = std::chrono::milliseconds(20);
+constexpr auto kExifToolPollInterval = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -210,9 +215,15 @@ struct TFileSetService::TReadRun {
     QStringList Names;
     std::vector<TFileVersion> Versions;
     QHash<QString, std::size_t> IndexOf;     // the first record with the path wins
-    std::shared_ptr<TFileKeywordsRead> Read; // null when nothing needs ExifTool
+    // Our own reader goes first; what it declines, and files with a write of ours queued, go to ExifTool.
+    std::unique_ptr<TOwnReadPass> Own;       // null when it has ended or had nothing to read
+    QStringList ForExifTool;                 // files waiting for a write of ours: ExifTool reads them
+    std::shared_ptr<TFileKeywordsRead> Read; // null when nothing needs ExifTool (or not yet)
     std::vector<TFileKeywords> Found;
     int Applied = 0;
+    int Total = 0;   // files to read (not in the cache)
+    int ByOwn = 0;   // of them, read by our own reader
+    int ByExifTool = 0;
     QPointer<TServiceJob> Job;
     std::function<void(bool)> WhenDone;
     QTimer Poll;
@@ -251,10 +262,8 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
             fThumbs->Queue->Stop();
             fLoadCancelled = true;
         } else if (fRead && fRead->Job == job && !fRead->Cancelled) {
-            fRead->Cancelled = true;
             fLoadCancelled = true;
-            if (fRead->Read)
-                fRead->Read->Stop();
+            StopRead();
         }
         UpdateLoadStep();
     });
@@ -309,7 +318,7 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
         });
         // The cores go to the ExifTool read first, the thumbnails on screen excepted: it is the shorter
         // and makes the folder usable.
-        if (fRead && fRead->Read && fThumbs)
+        if (fRead && (fRead->Read || fRead->Own) && fThumbs)
             fThumbs->Queue->HoldRest(true);
     });
     return job;
@@ -338,8 +347,8 @@ void TFileSetService::UpdateLoadStep() {
     int done = 0;
     int total = 0;
     if (fRead && fRead->Job == job) {
-        const int n = fRead->Read ? fRead->Read->Total() : 0;
-        const int d = fRead->Read ? std::min(fRead->Applied, n) : 0;
+        const int n = fRead->Total;
+        const int d = std::min(fRead->Applied, n);
         parts << (fRead->Cancelled ? QStringLiteral("Stopping the keyword read...")
                                    : QStringLiteral("Reading keywords: %1 of %2").arg(d).arg(n));
         done = d;
@@ -362,8 +371,7 @@ void TFileSetService::AbortLoad() {
     TServiceJob* job = fLoadJob;
     if (fRead) {
         // Its processes are ended; the queue frees what it holds when the job has run.
-        if (fRead->Read)
-            fRead->Read->Stop();
+        StopRead();
         const QPointer<TServiceJob> readJob = fRead->Job;
         fRead.reset();
         if (readJob && !readJob->IsFinished())
@@ -583,8 +591,9 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
             toRead << run->Names[i];
     }
     fRead = std::move(run);
-    ApplyRead(std::move(cached));
+    ApplyRead(std::move(cached), false);
     fRead->Applied = 0;
+    fRead->Total = static_cast<int>(toRead.size());
     if (toRead.isEmpty()) {
         // Told after the caller has the job, as every end is.
         QTimer::singleShot(0, job, [this, job] {
@@ -593,46 +602,103 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
         });
         return;
     }
+    // Our own reader reads what it can vouch for at once, on threads of its own, beside the thumbnail
+    // workers. A file with a write of ours queued or running is left to ExifTool, whose read waits in the
+    // queue for that write.
+    QStringList own;
+    for (const QString& path : std::as_const(toRead))
+        (fLedger->IsPending(path) ? fRead->ForExifTool : own) << path;
+    if (!own.isEmpty())
+        fRead->Own = std::make_unique<TOwnReadPass>(
+            own, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    else
+        StartExifToolRead();
+    fRead->Poll.setInterval(fRead->Own ? kOwnPollInterval : kExifToolPollInterval);
+    QObject::connect(&fRead->Poll, &QTimer::timeout, this, [this] { PollRead(); });
+    fRead->Poll.start();
+    if (job != fLoadJob)
+        job->SetCancelHandler([this, job] {
+            if (fRead && fRead->Job == job)
+                StopRead();
+        });
+    if (job == fLoadJob)
+        UpdateLoadStep();
+}
+
+void TFileSetService::StartExifToolRead() {
+    TReadRun& run = *fRead;
+    QStringList paths = run.ForExifTool;
+    if (run.Own) {
+        paths += run.Own->Declined();
+        run.ByOwn = run.Own->VouchedCount();
+    }
+    run.Own.reset();
+    const QPointer<TServiceJob> job = run.Job;
+    if (paths.isEmpty()) {
+        QTimer::singleShot(0, this, [this, job] {
+            if (fRead && fRead->Job == job)
+                EndRead(fRead->Cancelled);
+        });
+        return;
+    }
     // The read waits in the ExifTool queue for the writes before it, so it sees what they wrote. Its files
     // reach the records as ExifTool prints them.
-    fRead->Read = std::make_shared<TFileKeywordsRead>(fExifToolPath, toRead);
+    run.Read = std::make_shared<TFileKeywordsRead>(fExifToolPath, paths);
+    run.Poll.setInterval(kExifToolPollInterval);
     TExifToolJob exifJob;
-    exifJob.Commands = fRead->Read->Commands();
+    exifJob.Commands = run.Read->Commands();
     // The read object lives until the queue is done with its commands, whatever happens here.
-    exifJob.AfterRun = [read = fRead->Read] { (void)read; };
+    exifJob.AfterRun = [read = run.Read] { (void)read; };
     exifJob.Context = job;
     exifJob.WhenDone = [this, job] {
         if (fRead && fRead->Job == job)
             EndRead(fRead->Cancelled || fRead->Read->Stopped());
     };
     fQueue.Queue(std::move(exifJob));
-    fRead->Poll.setInterval(std::chrono::milliseconds(100));
-    QObject::connect(&fRead->Poll, &QTimer::timeout, this, [this] { PollRead(); });
-    fRead->Poll.start();
-    if (job != fLoadJob)
-        job->SetCancelHandler([this, job] {
-            if (fRead && fRead->Job == job && fRead->Read) {
-                fRead->Cancelled = true;
-                fRead->Read->Stop();
-            }
-        });
-    if (job == fLoadJob)
-        UpdateLoadStep();
+}
+
+void TFileSetService::StopRead() {
+    if (!fRead)
+        return;
+    fRead->Cancelled = true;
+    if (fRead->Own)
+        fRead->Own->Stop();
+    if (fRead->Read)
+        fRead->Read->Stop();
 }
 
 void TFileSetService::PollRead() {
-    if (!fRead || !fRead->Read)
+    if (!fRead)
         return;
-    ApplyRead(fRead->Read->TakeNew());
+    if (fRead->Own) {
+        // Noted before the files are taken, so that the last of them are taken once the pass has ended.
+        const bool ended = fRead->Own->Finished();
+        ApplyRead(fRead->Own->TakeVouched(), true);
+        if (ended) {
+            if (fRead->Cancelled) {
+                fRead->Own.reset();
+                const QPointer<TServiceJob> job = fRead->Job;
+                QTimer::singleShot(0, this, [this, job] {
+                    if (fRead && fRead->Job == job)
+                        EndRead(true);
+                });
+            } else {
+                StartExifToolRead();
+            }
+        }
+    } else if (fRead->Read) {
+        ApplyRead(fRead->Read->TakeNew(), true);
+    }
+    if (!fRead)
+        return;
     if (fRead->Job == fLoadJob)
         UpdateLoadStep();
     else if (fRead->Job)
-        fRead->Job->SetStep(
-            QStringLiteral("Reading keywords: %1 of %2").arg(fRead->Applied).arg(fRead->Read->Total()),
-            fRead->Applied, fRead->Read->Total());
+        fRead->Job->SetStep(QStringLiteral("Reading keywords: %1 of %2").arg(fRead->Applied).arg(fRead->Total),
+                            fRead->Applied, fRead->Total);
 }
 
-void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files) {
+void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files, bool read) {
     TReadRun& run = *fRead;
     std::vector<TFileInfo*> changed;
     for (TFileKeywords& file : files) {
@@ -653,7 +719,7 @@ void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files) {
         changed.push_back(FI);
     }
     run.Applied += static_cast<int>(files.size());
-    if (run.Read)
+    if (read)
         run.Found.insert(run.Found.end(), std::make_move_iterator(files.begin()),
                          std::make_move_iterator(files.end()));
     if (run.Job)
@@ -664,12 +730,21 @@ void TFileSetService::EndRead(bool cancelled) {
     if (!fRead)
         return;
     fRead->Poll.stop();
+    if (fRead->Own) { // a read stopped during our own pass
+        ApplyRead(fRead->Own->TakeVouched(), true);
+        fRead->ByOwn = fRead->Own->VouchedCount();
+        fRead->Own.reset();
+    }
     if (fRead->Read) {
-        ApplyRead(fRead->Read->TakeNew());
+        ApplyRead(fRead->Read->TakeNew(), true);
         // A read the user ended says nothing of the files it did not reach.
         if (!cancelled)
             fRead->Read->TellProblems();
     }
+    fRead->ByExifTool = fRead->Applied - fRead->ByOwn;
+    fLastReadCounts = {fRead->ByOwn, fRead->ByExifTool};
+    if (fRead->Total > 0)
+        qInfo("keywords of %d photo(s) read by our own reader, %d by ExifTool", fRead->ByOwn, fRead->ByExifTool);
     LearnWrittenStates();
     if (fRead->Some) {
         for (const TFileKeywords& f : fRead->Found)
@@ -702,10 +777,8 @@ void TFileSetService::EndRead(bool cancelled) {
 void TFileSetService::StopWorkOf(TServiceJob* job) {
     if (fThumbs && fThumbs->Job == job)
         fThumbs->Queue->Stop();
-    if (fRead && fRead->Job == job && fRead->Read) {
-        fRead->Cancelled = true;
-        fRead->Read->Stop();
-    }
+    if (fRead && fRead->Job == job)
+        StopRead();
 }
 
 void TFileSetService::LearnWrittenStates() {

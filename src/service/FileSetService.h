@@ -201,6 +201,12 @@ public:
     // as those hold the records they were given for. Later loads use it.
     void SetLiveFolder(bool On) { fLiveFolder = On; }
     bool LiveFolder() const { return fLiveFolder; }
+    // How many photos the last keyword read that ended took through each reader (the cache's left out).
+    struct TReadCounts {
+        int Own = 0;
+        int ExifTool = 0;
+    };
+    TReadCounts LastReadCounts() const { return fLastReadCounts; }
     // Whether changes seen on disk wait to be applied (tests).
     bool FolderChangesWaiting() const;
 
@@ -224,7 +230,12 @@ private:
     void StartKeywordRead(const std::vector<TFileInfo*>& records, bool UseCache, TServiceJob* job,
                           std::function<void(bool cancelled)> whenDone, bool Some = false);
     void PollRead();
-    void ApplyRead(std::vector<struct TFileKeywords>&& files);
+    // Hands the files our own reader declined, and those waiting for a write of ours, to ExifTool.
+    void StartExifToolRead();
+    // Stops the keyword read that runs: our own reader's pass and ExifTool's processes.
+    void StopRead();
+    // read: the files were read now (not found in the cache): the cache learns them.
+    void ApplyRead(std::vector<struct TFileKeywords>&& files, bool read);
     void EndRead(bool cancelled);
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
     void RestampWrittenThumbs();
@@ -275,6 +286,7 @@ private:
     int fWritesRunning = 0;
     std::chrono::milliseconds fThumbPause{0};
     double fThumbPixelRatio = 1.0;
+    TReadCounts fLastReadCounts;
     bool fLiveFolder = true;
     std::unique_ptr<TFolderWatch> fWatch; // of the folder listed last; null when not followed
     QString fWatchedFolder;
