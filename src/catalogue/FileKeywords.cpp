@@ -42,7 +42,8 @@ QString DecodeWindowsLatin1(QByteArrayView bytes) {
 bool IptcRecordIsLatin(bool hasSet, bool setShownAsText, QStringView shownSet, bool anyValueNotUtf8) {
     if (!hasSet)
         return anyValueNotUtf8;
-    return setShownAsText && shownSet != QLatin1String("UTF8") && !shownSet.startsWith(QLatin1String("ESC %"));
+    return setShownAsText && shownSet != QLatin1String("UTF8") &&
+           !shownSet.startsWith(QLatin1String("ESC %"));
 }
 
 QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, const QString& currentDigest,
@@ -85,4 +86,3 @@ QStringList ReconciledKeywords(const QStringList& iptc, const QStringList& xmp, 
     }
     return shown;
 }
-
