@@ -82,10 +82,10 @@ TBytes WithoutTrailingNuls(TBytes b) {
 // conversion: their bytes decide whether the IPTC text is UTF-8. Any other field that is not UTF-8 is
 // shown through a conversion we do not repeat.
 bool IsPlainTextField(std::uint32_t record, std::uint32_t tag) {
-    static constexpr std::uint8_t kApplication[] = {
-        3,   4,   5,   7,   12,  15,  20,  22,  25,  26,  27,  40,  45,  65,  70,  80,  85,  90,  92,  95,  100,
-        101, 103, 105, 110, 115, 116, 118, 120, 121, 122, 130, 135, 154, 184, 185, 186, 187, 188, 225, 228, 230,
-        232, 255};
+    static constexpr std::uint8_t kApplication[] = {3,   4,   5,   7,   12,  15,  20,  22,  25,  26,  27,
+                                                    40,  45,  65,  70,  80,  85,  90,  92,  95,  100, 101,
+                                                    103, 105, 110, 115, 116, 118, 120, 121, 122, 130, 135,
+                                                    154, 184, 185, 186, 187, 188, 225, 228, 230, 232, 255};
     static constexpr std::uint8_t kEnvelope[] = {5, 30, 50, 100};
     if (record == 2)
         return std::find(std::begin(kApplication), std::end(kApplication), tag) != std::end(kApplication);
@@ -168,7 +168,9 @@ private:
     }
 
     bool Segment(std::uint32_t marker, TBytes data) {
-        const auto starts = [&](const char* id, qsizetype n) { return data.size() >= n && std::memcmp(data.data(), id, n) == 0; };
+        const auto starts = [&](const char* id, qsizetype n) {
+            return data.size() >= n && std::memcmp(data.data(), id, n) == 0;
+        };
         switch (marker) {
         case 0xE0:
             if (starts("JFIF\0", 5) || starts("JFXX\0", 5))
@@ -232,7 +234,9 @@ private:
         std::uint32_t Count = 0;
     };
 
-    std::uint32_t Tiff16(qsizetype i) const { return fLittle ? Byte(fTiff, i) | Byte(fTiff, i + 1) << 8 : Big16(fTiff, i); }
+    std::uint32_t Tiff16(qsizetype i) const {
+        return fLittle ? Byte(fTiff, i) | Byte(fTiff, i + 1) << 8 : Big16(fTiff, i);
+    }
     std::uint32_t Tiff32(qsizetype i) const {
         return fLittle ? Tiff16(i) | Tiff16(i + 2) << 16 : Big32(fTiff, i);
     }
@@ -408,7 +412,8 @@ private:
             }
             if (Utf8Kind(value) < 0) {
                 if (!IsPlainTextField(record, tag))
-                    return Decline(QStringLiteral("an IPTC field %1:%2 of legacy bytes").arg(record).arg(tag));
+                    return Decline(
+                        QStringLiteral("an IPTC field %1:%2 of legacy bytes").arg(record).arg(tag));
                 anyNotUtf8 = true;
             }
             if (record == 2 && tag == 25) {
@@ -419,8 +424,8 @@ private:
                 keywords.push_back(keyword);
             }
         }
-        const bool latin = IptcRecordIsLatin(set.has_value(), true, set ? ShownCodedCharacterSet(*set) : QString(),
-                                             anyNotUtf8);
+        const bool latin = IptcRecordIsLatin(set.has_value(), true,
+                                             set ? ShownCodedCharacterSet(*set) : QString(), anyNotUtf8);
         file.EncodeFlagMissing = !set;
         file.IptcText = latin ? TIptcText::Latin1 : TIptcText::Utf8;
         for (const TBytes k : keywords) {
@@ -488,8 +493,8 @@ private:
         if (fIptc) {
             if (!Iptc(file))
                 return false;
-            currentDigest = QString::fromLatin1(
-                QCryptographicHash::hash(*fIptc, QCryptographicHash::Md5).toHex());
+            currentDigest =
+                QString::fromLatin1(QCryptographicHash::hash(*fIptc, QCryptographicHash::Md5).toHex());
         }
         if (fXmpSeen) {
             TXmpLists lists;
@@ -553,7 +558,8 @@ qsizetype HeadEnd(TBytes b) {
         const std::uint32_t marker = Byte(b, pos + 1);
         if (marker == 0xDA)
             return pos + 2;
-        if (marker == 0xFF || marker == 0xD8 || marker == 0xD9 || marker < 0xC0 || (marker >= 0xD0 && marker <= 0xD7))
+        if (marker == 0xFF || marker == 0xD8 || marker == 0xD9 || marker < 0xC0 ||
+            (marker >= 0xD0 && marker <= 0xD7))
             return 0;
         const qsizetype length = Big16(b, pos + 2);
         if (length < 2)
@@ -575,7 +581,8 @@ TOwnRead ReadOwnKeywords(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        result.Reason = QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        result.Reason =
+            QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return result;
     }
     // Camera files keep their segments in the first few tens of kilobytes; a head that needs more is read

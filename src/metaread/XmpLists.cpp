@@ -60,7 +60,8 @@ public:
                 if (LooksLike(local, QLatin1String("orientation")))
                     fLists.HasOrientation = true;
                 if (uri == kXmpNote && local == QLatin1String("HasExtendedXMP")) {
-                    if (descriptionDepth == 0 || depth != descriptionDepth + 1 || !fXml.attributes().isEmpty())
+                    if (descriptionDepth == 0 || depth != descriptionDepth + 1 ||
+                        !fXml.attributes().isEmpty())
                         return Decline(QStringLiteral("extended XMP named in an odd place"));
                     fLists.ExtendedGuid = fXml.readElementText();
                     if (fXml.hasError())
@@ -140,12 +141,8 @@ private:
         return true;
     }
 
-    QStringList& Items(TList list) {
-        return list == TList::Subject ? fLists.Subject : fLists.Hierarchical;
-    }
-    void Count(TList list) {
-        ++(list == TList::Subject ? fLists.SubjectPlaces : fLists.HierarchicalPlaces);
-    }
+    QStringList& Items(TList list) { return list == TList::Subject ? fLists.Subject : fLists.Hierarchical; }
+    void Count(TList list) { ++(list == TList::Subject ? fLists.SubjectPlaces : fLists.HierarchicalPlaces); }
 
     // The attributes of an element. A keyword list as an attribute (one value) is read on a top-level
     // rdf:Description only, and only when the value holds no white space: the parser turns a line break
@@ -199,7 +196,8 @@ private:
                 if (container || !Namespaces() || fXml.namespaceUri() != kRdf || !fXml.attributes().isEmpty())
                     return Decline(QStringLiteral("a keyword list of an unknown form"));
                 const QStringView kind = fXml.name();
-                if (kind != QLatin1String("Bag") && kind != QLatin1String("Seq") && kind != QLatin1String("Alt"))
+                if (kind != QLatin1String("Bag") && kind != QLatin1String("Seq") &&
+                    kind != QLatin1String("Alt"))
                     return Decline(QStringLiteral("a keyword list of an unknown form"));
                 container = true;
                 if (!ReadItems(items))
@@ -259,9 +257,10 @@ private:
                         done = true;
                         break;
                     default:
-                        return Decline(fXml.hasError()
-                                           ? QStringLiteral("XMP the parser rejects: %1").arg(fXml.errorString())
-                                           : QStringLiteral("a keyword list item of an unknown form"));
+                        return Decline(
+                            fXml.hasError()
+                                ? QStringLiteral("XMP the parser rejects: %1").arg(fXml.errorString())
+                                : QStringLiteral("a keyword list item of an unknown form"));
                     }
                 }
                 items << item;

@@ -42,7 +42,8 @@ private slots:
 
     void unreadable() {
         TScratchFolder dir;
-        QCOMPARE(ReadOwnKeywords(dir.FilePath(QStringLiteral("missing.jpg"))).Verdict, TOwnReadVerdict::Unreadable);
+        QCOMPARE(ReadOwnKeywords(dir.FilePath(QStringLiteral("missing.jpg"))).Verdict,
+                 TOwnReadVerdict::Unreadable);
         const QString text = dir.FilePath(QStringLiteral("text.jpg"));
         WriteAll(text, "not a JPEG at all");
         QCOMPARE(ReadOwnKeywords(text).Verdict, TOwnReadVerdict::Unreadable);
@@ -63,8 +64,8 @@ private slots:
             << PhotoshopSegment(Resource(0x0404, QByteArray("\x1c\x02\x19\x80\x02\x00\x03tea", 10)));
         QTest::newRow("XMP the parser rejects")
             << XmpSegment(XmpPacket("<dc:subject><rdf:Bag><rdf:li>a</rdf:Bag></dc:subject>"));
-        QTest::newRow("keyword list inside a structure")
-            << XmpSegment(XmpPacket("<x:s xmlns:x='urn:x' rdf:parseType='Resource'><dc:subject>a</dc:subject></x:s>"));
+        QTest::newRow("keyword list inside a structure") << XmpSegment(
+            XmpPacket("<x:s xmlns:x='urn:x' rdf:parseType='Resource'><dc:subject>a</dc:subject></x:s>"));
     }
     void declines() {
         QFETCH(QByteArray, segments);

@@ -41,8 +41,8 @@ void Run(const QString& program, const QStringList& arguments) {
     p.start(program, arguments);
     QVERIFY2(p.waitForFinished(60000), qPrintable(program));
     const QByteArray err = p.readAllStandardError();
-    QVERIFY2(p.exitCode() == 0, qPrintable(program + u' ' + arguments.join(u' ') + u'\n' +
-                                           QString::fromUtf8(err)));
+    QVERIFY2(p.exitCode() == 0,
+             qPrintable(program + u' ' + arguments.join(u' ') + u'\n' + QString::fromUtf8(err)));
 }
 
 } // namespace
@@ -104,14 +104,15 @@ private:
                   << ByExifTool("v-latin1-declared.jpg",
                                 {"-charset", "iptc=latin1", "-IPTC:CodedCharacterSet=ESC - A",
                                  "-IPTC:Keywords=café", "-IPTC:Keywords=€uro"})
-                  << ByExifTool("v-iso2022-latin.jpg", {"-charset", "iptc=latin1", "-IPTC:CodedCharacterSet=ESC . A",
-                                                        "-IPTC:Keywords=ñandú"})
+                  << ByExifTool("v-iso2022-latin.jpg",
+                                {"-charset", "iptc=latin1", "-IPTC:CodedCharacterSet=ESC . A",
+                                 "-IPTC:Keywords=ñandú"})
                   << ByExifTool("v-utf8-declared.jpg",
                                 {"-IPTC:CodedCharacterSet=UTF8", "-IPTC:Keywords=été", "-IPTC:Keywords=ねこ"})
                   << ByExifTool("v-iptc-only.jpg", {"-IPTC:Keywords=alpha", "-IPTC:Keywords=beta"})
                   << ByExifTool("v-xmp-only.jpg", {"-XMP-dc:Subject=alpha", "-XMP-dc:Subject=Beta gamma"})
-                  << ByExifTool("v-agree-digest.jpg", {"-IPTC:Keywords=cups", "-XMP-dc:Subject=cups",
-                                                       "-Photoshop:IPTCDigest=new"})
+                  << ByExifTool("v-agree-digest.jpg",
+                                {"-IPTC:Keywords=cups", "-XMP-dc:Subject=cups", "-Photoshop:IPTCDigest=new"})
                   << ByExifTool("v-disagree-digest.jpg", {"-IPTC:Keywords=cups", "-XMP-dc:Subject=plates",
                                                           "-Photoshop:IPTCDigest=new"})
                   << ByExifTool("v-disagree-nodigest.jpg", {"-IPTC:Keywords=cups", "-IPTC:Keywords=tea",
@@ -119,16 +120,17 @@ private:
                   << ByExifTool("v-stale-digest.jpg",
                                 {"-IPTC:Keywords=cups", "-XMP-dc:Subject=plates",
                                  "-Photoshop:IPTCDigest=00112233445566778899aabbccddeeff"})
-                  << ByExifTool("v-hierarchical.jpg", {"-XMP-dc:Subject=Paris", "-XMP-lr:HierarchicalSubject=Places|Europe|Paris",
-                                                       "-XMP-lr:HierarchicalSubject=People"})
+                  << ByExifTool("v-hierarchical.jpg",
+                                {"-XMP-dc:Subject=Paris", "-XMP-lr:HierarchicalSubject=Places|Europe|Paris",
+                                 "-XMP-lr:HierarchicalSubject=People"})
                   << ByExifTool("v-exif-ii.jpg", {"-exifbyteorder=II-", "-IFD0:Orientation#=6",
                                                   "-ExifIFD:DateTimeOriginal=2021:05:06 07:08:09",
                                                   "-ExifIFD:CreateDate=2020:01:01 00:00:00"})
                   << ByExifTool("v-exif-mm.jpg", {"-exifbyteorder=MM", "-IFD0:Orientation#=8",
                                                   "-ExifIFD:CreateDate=2019:12:31 23:59:58"})
-                  << ByExifTool("v-exif-unset-date.jpg", {"-ExifIFD:DateTimeOriginal=0000:00:00 00:00:00",
-                                                          "-ExifIFD:CreateDate=2018:02:03 04:05:06",
-                                                          "-IFD0:Orientation#=3"})
+                  << ByExifTool("v-exif-unset-date.jpg",
+                                {"-ExifIFD:DateTimeOriginal=0000:00:00 00:00:00",
+                                 "-ExifIFD:CreateDate=2018:02:03 04:05:06", "-IFD0:Orientation#=3"})
                   << ByExifTool("v-everything.jpg",
                                 {"-IFD0:Orientation#=6", "-ExifIFD:DateTimeOriginal=2022:10:11 12:13:14",
                                  "-IFD0:Make=Camera", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Keywords=été",
@@ -138,68 +140,85 @@ private:
                 // Long keywords spill into extended XMP.
                 QStringList arguments;
                 for (int i = 0; i < 800; ++i)
-                    arguments << QStringLiteral("-XMP-dc:Subject=keyword %1 %2").arg(i).arg(QString(100, u'x'));
+                    arguments
+                        << QStringLiteral("-XMP-dc:Subject=keyword %1 %2").arg(i).arg(QString(100, u'x'));
                 paths << ByExifTool("extended.jpg", arguments);
             }
             break;
         case TSet::Exiv2:
-            paths << ByExiv2("v-exiv2-bag.jpg", {"set Iptc.Application2.Keywords String alpha",
-                                                 "add Iptc.Application2.Keywords String beta",
-                                                 "set Xmp.dc.subject XmpBag alpha", "set Exif.Image.Orientation Short 6"})
+            paths << ByExiv2("v-exiv2-bag.jpg",
+                             {"set Iptc.Application2.Keywords String alpha",
+                              "add Iptc.Application2.Keywords String beta", "set Xmp.dc.subject XmpBag alpha",
+                              "set Exif.Image.Orientation Short 6"})
                   << ByExiv2("v-exiv2-seq.jpg", {"set Xmp.dc.subject XmpSeq first"})
                   << ByExiv2("v-exiv2-text.jpg", {"set Xmp.dc.subject XmpText single"})
-                  << ByExiv2("v-exiv2-hier.jpg", {"set Xmp.lr.hierarchicalSubject XmpBag A|B",
-                                                  "set Exif.Photo.DateTimeOriginal Ascii 2017:01:02 03:04:05"})
+                  << ByExiv2("v-exiv2-hier.jpg",
+                             {"set Xmp.lr.hierarchicalSubject XmpBag A|B",
+                              "set Exif.Photo.DateTimeOriginal Ascii 2017:01:02 03:04:05"})
                   << ByExiv2("v-exiv2-iptc-utf8.jpg", {"set Iptc.Envelope.CharacterSet String \x1b%G",
                                                        "set Iptc.Application2.Keywords String café"});
             break;
         case TSet::ByHand: {
-            const auto xmp = [&](const QString& name, const QByteArray& body, const QByteArray& attributes = {}) {
+            const auto xmp = [&](const QString& name, const QByteArray& body,
+                                 const QByteArray& attributes = {}) {
                 paths << Made(name, WithSegments(fPlain, XmpSegment(XmpPacket(body, attributes))));
             };
-            xmp("v-seq.jpg", "<dc:subject><rdf:Seq><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Seq></dc:subject>");
+            xmp("v-seq.jpg",
+                "<dc:subject><rdf:Seq><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Seq></dc:subject>");
             xmp("v-alt.jpg", "<dc:subject><rdf:Alt><rdf:li>one</rdf:li></rdf:Alt></dc:subject>");
             xmp("v-lang.jpg", "<dc:subject><rdf:Bag><rdf:li xml:lang='fr'>chat</rdf:li>"
                               "<rdf:li xml:lang='x-default'>cat</rdf:li></rdf:Bag></dc:subject>");
             xmp("v-attribute.jpg", "", "dc:subject='solo'");
             xmp("v-empty-bag.jpg", "<dc:subject><rdf:Bag/></dc:subject>");
-            xmp("v-empty-item.jpg", "<dc:subject><rdf:Bag><rdf:li/><rdf:li>x</rdf:li></rdf:Bag></dc:subject>");
-            xmp("v-spaces-entities.jpg", "<dc:subject><rdf:Bag><rdf:li>  a &amp; b  </rdf:li><rdf:li>&#233;t&#xE9;"
-                                         "</rdf:li><rdf:li>line&#10;break</rdf:li></rdf:Bag></dc:subject>");
+            xmp("v-empty-item.jpg",
+                "<dc:subject><rdf:Bag><rdf:li/><rdf:li>x</rdf:li></rdf:Bag></dc:subject>");
+            xmp("v-spaces-entities.jpg",
+                "<dc:subject><rdf:Bag><rdf:li>  a &amp; b  </rdf:li><rdf:li>&#233;t&#xE9;"
+                "</rdf:li><rdf:li>line&#10;break</rdf:li></rdf:Bag></dc:subject>");
             xmp("v-simple-text.jpg", "<dc:subject>plain</dc:subject>");
             xmp("v-hier-seq.jpg", "<lr:hierarchicalSubject><rdf:Seq><rdf:li>A|B</rdf:li></rdf:Seq>"
                                   "</lr:hierarchicalSubject>");
-            xmp("d-wrong-uri.jpg", "<dc:subject xmlns:dc='http://purl.org/dc/elements/1.0/'><rdf:Bag><rdf:li>x"
-                                   "</rdf:li></rdf:Bag></dc:subject>");
-            xmp("d-other-prefix.jpg", "<d:subject xmlns:d='http://purl.org/dc/elements/1.1/'><rdf:Bag><rdf:li>x"
-                                      "</rdf:li></rdf:Bag></d:subject>");
+            xmp("d-wrong-uri.jpg",
+                "<dc:subject xmlns:dc='http://purl.org/dc/elements/1.0/'><rdf:Bag><rdf:li>x"
+                "</rdf:li></rdf:Bag></dc:subject>");
+            xmp("d-other-prefix.jpg",
+                "<d:subject xmlns:d='http://purl.org/dc/elements/1.1/'><rdf:Bag><rdf:li>x"
+                "</rdf:li></rdf:Bag></d:subject>");
             xmp("d-resource.jpg", "<dc:subject><rdf:Bag><rdf:li rdf:resource='x'/></rdf:Bag></dc:subject>");
             xmp("d-comment.jpg", "<dc:subject><rdf:Bag><rdf:li>a<!-- b --></rdf:li></rdf:Bag></dc:subject>");
-            xmp("d-twice.jpg", "<dc:subject><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:subject>", "dc:subject='b'");
+            xmp("d-twice.jpg", "<dc:subject><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:subject>",
+                "dc:subject='b'");
             xmp("d-xmp-orientation.jpg", "<tiff:Orientation>6</tiff:Orientation>");
-            xmp("d-nested-list.jpg", "<dc:subject><rdf:Bag><rdf:li><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></rdf:li>"
-                                     "</rdf:Bag></dc:subject>");
-            const QByteArray packet = XmpPacket("<dc:subject><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:subject>");
+            xmp("d-nested-list.jpg",
+                "<dc:subject><rdf:Bag><rdf:li><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></rdf:li>"
+                "</rdf:Bag></dc:subject>");
+            const QByteArray packet =
+                XmpPacket("<dc:subject><rdf:Bag><rdf:li>a</rdf:li></rdf:Bag></dc:subject>");
             paths << Made("d-two-packets.jpg", WithSegments(fPlain, XmpSegment(packet) + XmpSegment(packet)));
             // IPTC in Photoshop resources made byte for byte.
             const QByteArray iptc = IptcData({{1, 90, "\x1b%G"}, {2, 25, "tea"}, {2, 25, "caf\xC3\xA9"}});
             const QByteArray digest = QByteArray::fromHex("00112233445566778899aabbccddeeff");
             paths << Made("v-resources.jpg", WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, iptc))))
                   << Made("v-resources-digest.jpg",
-                          WithSegments(fPlain, PhotoshopSegment(Resource(0x0425, digest) + Resource(0x0404, iptc)) +
-                                                   XmpSegment(XmpPacket("<dc:subject><rdf:Bag><rdf:li>tea</rdf:li>"
-                                                                        "</rdf:Bag></dc:subject>"))))
-                  << Made("v-padded-iptc.jpg",
-                          WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, iptc + QByteArray(3, '\0')))))
+                          WithSegments(fPlain,
+                                       PhotoshopSegment(Resource(0x0425, digest) + Resource(0x0404, iptc)) +
+                                           XmpSegment(XmpPacket("<dc:subject><rdf:Bag><rdf:li>tea</rdf:li>"
+                                                                "</rdf:Bag></dc:subject>"))))
+                  << Made(
+                         "v-padded-iptc.jpg",
+                         WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, iptc + QByteArray(3, '\0')))))
                   << Made("v-latin-stray.jpg",
                           WithSegments(fPlain, PhotoshopSegment(Resource(
                                                    0x0404, IptcData({{2, 25, "ok"}, {2, 120, "caf\xE9"}})))))
                   << Made("d-two-iptc.jpg", WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, iptc) +
                                                                                   Resource(0x0404, iptc))))
-                  << Made("d-two-app13.jpg", WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, iptc)) +
-                                                                      PhotoshopSegment(Resource(0x0425, digest))))
+                  << Made("d-two-app13.jpg",
+                          WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, iptc)) +
+                                                   PhotoshopSegment(Resource(0x0425, digest))))
                   << Made("d-extended-field.jpg",
-                          WithSegments(fPlain, PhotoshopSegment(Resource(0x0404, QByteArray("\x1c\x02\x19\x80\x02\x00\x03tea", 10)))));
+                          WithSegments(fPlain,
+                                       PhotoshopSegment(Resource(
+                                           0x0404, QByteArray("\x1c\x02\x19\x80\x02\x00\x03tea", 10)))));
             break;
         }
         }
@@ -250,7 +269,10 @@ private slots:
                      qPrintable(name + QStringLiteral("\n  ours:     ") + Describe(own.Keywords) +
                                 QStringLiteral("\n  ExifTool: ") + Describe(theirs.value(path))));
         }
-        qDebug().noquote() << QStringLiteral("%1 files: %2 vouched, %3 declined").arg(paths.size()).arg(vouched).arg(declined.size());
+        qDebug().noquote() << QStringLiteral("%1 files: %2 vouched, %3 declined")
+                                  .arg(paths.size())
+                                  .arg(vouched)
+                                  .arg(declined.size());
         for (const QString& d : std::as_const(declined))
             qDebug().noquote() << "  declined" << d;
     }
