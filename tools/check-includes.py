@@ -34,11 +34,12 @@ ALLOWED = {
     "imaging": {"util"},
     "thumbs": {"imaging", "catalogue", "settings", "util"},
     "exiftool": {"catalogue", "settings", "util"},
-    "service": {"thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "metaread": {"catalogue", "settings", "util"},
+    "service": {"metaread", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
     "widgets": {"catalogue", "settings", "util"},
-    "ui/dialogs": {"widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
-    "ui": {"ui/dialogs", "widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
-    "app": {"ui", "ui/dialogs", "widgets", "service", "thumbs", "exiftool", "imaging", "catalogue", "settings",
+    "ui/dialogs": {"widgets", "service", "metaread", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "ui": {"ui/dialogs", "widgets", "service", "metaread", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"},
+    "app": {"ui", "ui/dialogs", "widgets", "service", "metaread", "thumbs", "exiftool", "imaging", "catalogue", "settings",
             "util"},
 }
 # Floors that must stay plain C++ (fuzzed and benchmarked without Qt).
@@ -48,13 +49,14 @@ WIDGETS = {"widgets", "ui/dialogs", "ui", "app"}
 
 # What every test shares, and what it may include.
 SUPPORT = "support"
-SUPPORT_ALLOWED = {"service", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"}
+SUPPORT_ALLOWED = {"service", "metaread", "thumbs", "exiftool", "imaging", "catalogue", "settings", "util"}
 # Floors whose tests count as tests of another floor.
 TEST_FLOOR = {"ui/dialogs": "ui"}
 # Tests of the service that still live in a lower floor's folder, where they grew up: they count as the
 # service's until they move to tests/service, and leave this list then.
 SERVICE_TESTS_ELSEWHERE = {
     "exiftool/tst_readkeywords.cpp",
+    "metaread/tst_ownreadheld.cpp",
 }
 # Folders of tests/ that hold no code (the fixtures).
 TEST_DATA = {"data"}

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/KeywordsCommand.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/StartUp.h"
@@ -13,6 +14,15 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> status = AnswerInformationRequest(argc, argv))
         return *status;
+    // --keywords prints and ends before any application object, so it needs no display.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const TCommandLine line = ParseCommandLine(arguments, QDir::currentPath());
+        if (line.Action == TCommandLineAction::Keywords)
+            return AnswerKeywords(line.Paths);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephlo"));
     // The desktop entry and the icon installed with the program.

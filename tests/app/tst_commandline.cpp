@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +149,88 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), err);
         QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()), out);
         QCOMPARE(process.exitCode(), status);
+        QVERIFY(!QFileInfo::exists(home.path() + "/config"));
+    }
+
+    // --keywords with no display: a line per photo of the files and folders given, by our own reader
+    // or, for a file it declines, by ExifTool; a file that is no photo and a missing path are named on
+    // standard error with status 1; usage faults give status 2 with nothing printed.
+    void keywords_data() {
+        QTest::addColumn<QStringList>("arguments"); // "@" stands for the scratch folder
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("readers"); // "name reader" in output order
+        QTest::addColumn<QStringList>("errors");  // what each line of standard error names
+        QTest::newRow("folder") << QStringList{"--keywords", "@"} << 1
+                                << QStringList{"UTF8.JPEG own", "latin1.jpg own", "two.jpg exiftool"}
+                                << QStringList{"not-a-photo.jpg"};
+        QTest::newRow("files, option last")
+            << QStringList{"@/latin1.jpg", "@/missing.jpg", "@/two.jpg", "--keywords"} << 1
+            << QStringList{"latin1.jpg own", "two.jpg exiftool"} << QStringList{"missing.jpg"};
+        QTest::newRow("one file") << QStringList{"--keywords", "@/UTF8.JPEG"} << 0
+                                  << QStringList{"UTF8.JPEG own"} << QStringList{};
+        QTest::newRow("no path") << QStringList{"--keywords"} << 2 << QStringList{}
+                                 << QStringList{"--keywords needs a photo or a folder"};
+        QTest::newRow("unknown option") << QStringList{"--keywords", "--frobnicate", "@"} << 2
+                                        << QStringList{} << QStringList{"unknown option '--frobnicate'"};
+    }
+    void keywords() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, readers);
+        QFETCH(QStringList, errors);
+        QTemporaryDir home;
+        const QString photos = home.path() + "/photos";
+        QDir().mkpath(photos + "/sub");
+        const QString data = ZEPHLO_TEST_DATA "/exiftool/";
+        QFile::copy(data + "charset.jpg", photos + "/UTF8.JPEG");
+        QFile::copy(data + "latin1.jpg", photos + "/latin1.jpg");
+        QFile::copy(data + "iptc-two-segments.jpg", photos + "/two.jpg");
+        QFile::copy(data + "orient6.jpg", photos + "/sub/deeper.jpg");
+        QFile::copy(data + "orient6.jpg", photos + "/skipped.png");
+        QFile bad(photos + "/not-a-photo.jpg");
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("text");
+        bad.close();
+        arguments.replaceInStrings("@", photos);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(ZEPHLO_PROGRAM, arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), status);
+        QStringList seen;
+        QJsonObject utf8;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            const QString name = QFileInfo(o.value("path").toString()).fileName();
+            seen << name + " " + o.value("reader").toString();
+            if (name == "UTF8.JPEG")
+                utf8 = o;
+            if (name == "two.jpg") // two IPTC records, both counted
+                QCOMPARE(o.value("iptc").toVariant().toStringList(), QStringList({"café", "Paris", "été"}));
+            if (name == "latin1.jpg")
+                QCOMPARE(o.value("charset").toString(), QString("latin1"));
+        }
+        QCOMPARE(seen, readers);
+        if (!utf8.isEmpty()) {
+            QCOMPARE(utf8.value("keywords").toVariant().toStringList(), QStringList({"Paris", "été"}));
+            QCOMPARE(utf8.value("charset").toString(), QString("utf8"));
+            QVERIFY(utf8.value("orientation").isNull());
+        }
+        const QStringList err =
+            QString::fromLocal8Bit(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QStringList named = err.filter("zephlo: ");
+        QCOMPARE(named.size(), errors.size());
+        for (qsizetype i = 0; i < errors.size(); ++i)
+            QVERIFY2(named[i].contains(errors[i]), qPrintable(named[i]));
         QVERIFY(!QFileInfo::exists(home.path() + "/config"));
     }
 };
