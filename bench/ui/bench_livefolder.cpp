@@ -120,7 +120,8 @@ int main(int argc, char* argv[]) {
         if (listed < 0)
             listed = now;
         const auto all = set.FilesAll();
-        if (read < 0 && std::all_of(all.begin(), all.end(), [](const TFileInfo* FI) { return FI->KeywordsRead; }))
+        if (read < 0 &&
+            std::all_of(all.begin(), all.end(), [](const TFileInfo* FI) { return FI->KeywordsRead; }))
             read = now;
         if (pictured < 0 && !set.IsLoading() &&
             std::all_of(all.begin(), all.end(), [](const TFileInfo* FI) { return FI->ThumbReady.load(); }))
@@ -141,9 +142,9 @@ int main(int argc, char* argv[]) {
                 "theirs)\n"
                 "  every thumbnail made:                  %7.3f s  ratio to cp alone %5.2f\n"
                 "  event loop late at worst:              %7.1f ms\n",
-                cpAlone, copied, listed, listed / cpAlone, read, read / cpAlone, withKeywords, photos, pictured,
-                pictured / cpAlone, late);
-    std::printf("cp %.3f s; listed %.3f s; read %.3f s; pictured %.3f s; late %.1f ms\n", cpAlone, listed, read,
-                pictured, late);
+                cpAlone, copied, listed, listed / cpAlone, read, read / cpAlone, withKeywords, photos,
+                pictured, pictured / cpAlone, late);
+    std::printf("cp %.3f s; listed %.3f s; read %.3f s; pictured %.3f s; late %.1f ms\n", cpAlone, listed,
+                read, pictured, late);
     return 0;
 }

@@ -214,15 +214,15 @@ struct TFileSetService::TReadRun {
     std::vector<TFileInfo*> Records;
     QStringList Names;
     std::vector<TFileVersion> Versions;
-    QHash<QString, std::size_t> IndexOf;     // the first record with the path wins
+    QHash<QString, std::size_t> IndexOf; // the first record with the path wins
     // Our own reader goes first; what it declines, and files with a write of ours queued, go to ExifTool.
     std::unique_ptr<TOwnReadPass> Own;       // null when it has ended or had nothing to read
     QStringList ForExifTool;                 // files waiting for a write of ours: ExifTool reads them
     std::shared_ptr<TFileKeywordsRead> Read; // null when nothing needs ExifTool (or not yet)
     std::vector<TFileKeywords> Found;
     int Applied = 0;
-    int Total = 0;   // files to read (not in the cache)
-    int ByOwn = 0;   // of them, read by our own reader
+    int Total = 0; // files to read (not in the cache)
+    int ByOwn = 0; // of them, read by our own reader
     int ByExifTool = 0;
     QPointer<TServiceJob> Job;
     std::function<void(bool)> WhenDone;
@@ -607,7 +607,7 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
     // queue for that write.
     QStringList own;
     for (const QString& path : std::as_const(toRead))
-        (fLedger->IsPending(path) ? fRead->ForExifTool : own) << path;
+        (!fOwnReader || fLedger->IsPending(path) ? fRead->ForExifTool : own) << path;
     if (!own.isEmpty())
         fRead->Own = std::make_unique<TOwnReadPass>(
             own, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
@@ -694,8 +694,9 @@ void TFileSetService::PollRead() {
     if (fRead->Job == fLoadJob)
         UpdateLoadStep();
     else if (fRead->Job)
-        fRead->Job->SetStep(QStringLiteral("Reading keywords: %1 of %2").arg(fRead->Applied).arg(fRead->Total),
-                            fRead->Applied, fRead->Total);
+        fRead->Job->SetStep(
+            QStringLiteral("Reading keywords: %1 of %2").arg(fRead->Applied).arg(fRead->Total),
+            fRead->Applied, fRead->Total);
 }
 
 void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files, bool read) {
@@ -744,7 +745,8 @@ void TFileSetService::EndRead(bool cancelled) {
     fRead->ByExifTool = fRead->Applied - fRead->ByOwn;
     fLastReadCounts = {fRead->ByOwn, fRead->ByExifTool};
     if (fRead->Total > 0)
-        qInfo("keywords of %d photo(s) read by our own reader, %d by ExifTool", fRead->ByOwn, fRead->ByExifTool);
+        qInfo("keywords of %d photo(s) read by our own reader, %d by ExifTool", fRead->ByOwn,
+              fRead->ByExifTool);
     LearnWrittenStates();
     if (fRead->Some) {
         for (const TFileKeywords& f : fRead->Found)

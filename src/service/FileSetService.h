@@ -201,6 +201,9 @@ public:
     // as those hold the records they were given for. Later loads use it.
     void SetLiveFolder(bool On) { fLiveFolder = On; }
     bool LiveFolder() const { return fLiveFolder; }
+    // Whether keyword reads take our own reader first, ExifTool reading what it declines (on unless turned
+    // off; then ExifTool reads every file, as tests of its read want).
+    void SetOwnReader(bool On) { fOwnReader = On; }
     // How many photos the last keyword read that ended took through each reader (the cache's left out).
     struct TReadCounts {
         int Own = 0;
@@ -287,6 +290,7 @@ private:
     std::chrono::milliseconds fThumbPause{0};
     double fThumbPixelRatio = 1.0;
     TReadCounts fLastReadCounts;
+    bool fOwnReader = true;
     bool fLiveFolder = true;
     std::unique_ptr<TFolderWatch> fWatch; // of the folder listed last; null when not followed
     QString fWatchedFolder;

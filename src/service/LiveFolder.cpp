@@ -44,7 +44,8 @@ void TFileSetService::ScheduleFolderChanges() {
 }
 
 bool TFileSetService::FolderChangesWaiting() const {
-    return !fFolderChanges.isEmpty() || fFolderRescan || (fFolderChangeTimer && fFolderChangeTimer->isActive());
+    return !fFolderChanges.isEmpty() || fFolderRescan ||
+           (fFolderChangeTimer && fFolderChangeTimer->isActive());
 }
 
 void TFileSetService::ApplyFolderChanges() {

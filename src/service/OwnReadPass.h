@@ -44,7 +44,7 @@ private:
     std::atomic<int> fRunning{0};
     std::atomic<int> fVouchedCount{0};
     mutable std::mutex fMutex;
-    std::vector<TFileKeywords> fVouched;   // not taken yet
-    std::vector<qsizetype> fDeclined;      // indices into fPaths
+    std::vector<TFileKeywords> fVouched; // not taken yet
+    std::vector<qsizetype> fDeclined;    // indices into fPaths
     std::vector<std::thread> fThreads;
 };

@@ -505,6 +505,7 @@ private slots:
             QSKIP("this file system cannot make a folder read-only for root");
 
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // every read goes through an argument file
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         TFileInfo* FI = service.FileSet().GetFilesAll(0);
         QCOMPARE(FI->KeywordList.ToStringList(), (QStringList{"Alpha", "Beta"}));

@@ -105,6 +105,7 @@ private slots:
         TExifToolTestEnv env;
         TRecordingUI ui;
         TFileSetService service(env.Missing());
+        service.SetOwnReader(false); // a file our reader vouches for needs no ExifTool
         TFileInfo* FI = service.FileSet().Add(env.Copy("orient6.jpg", "a.jpg"));
         QVERIFY(AwaitJob(service.PopulateKeywords()));
         QCOMPARE(ui.Messages, QStringList{QStringLiteral("Execute ExifTool failed.")});

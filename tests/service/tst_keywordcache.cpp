@@ -185,6 +185,39 @@ private slots:
         }
     }
 
+    // A load takes our own reader first: the files it vouches for are read without ExifTool, those it
+    // declines (a damaged segment, IPTC in two resources) by ExifTool, and every record equals the one
+    // ExifTool alone gives; a reopen reads nothing.
+    void ownReaderFirstExifToolForTheRest() {
+        TExifToolTestEnv env;
+        QVERIFY(env.HasExifTool());
+        TRecordingUI ui;
+        CopyFixtures(env);
+        env.Copy("iptc-two-resources.jpg", "i.jpg");
+        env.Copy("damaged.jpg", "j.jpg");
+        QStringList byExifTool;
+        {
+            TFileSetService service(env.Program());
+            service.SetOwnReader(false);
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
+            byExifTool = Table(service.FileSet());
+            QCOMPARE(service.LastReadCounts().ExifTool, 10);
+        }
+        QVERIFY(QFile::remove(TKeywordCache::FileOf({env.Photos(), false})));
+        env.ClearLog();
+        TFileSetService service(env.Program());
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
+        QCOMPARE(Table(service.FileSet()), byExifTool);
+        QCOMPARE(ReadPaths(env), (QStringList{"i.jpg", "j.jpg"}));
+        QCOMPARE(service.LastReadCounts().Own, 8);
+        QCOMPARE(service.LastReadCounts().ExifTool, 2);
+
+        env.ClearLog();
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
+        QCOMPARE(Table(service.FileSet()), byExifTool);
+        QCOMPARE(env.Runs().size(), 0);
+    }
+
     // The second open runs no ExifTool and fills every record as the read did; the cache file is
     // private to the user.
     void reopenRunsNoExifTool() {
@@ -195,6 +228,7 @@ private slots:
         QStringList first;
         {
             TFileSetService service(env.Program());
+            service.SetOwnReader(false); // the ExifTool runs tell what is read
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             first = Table(service.FileSet());
             QCOMPARE(env.Runs().size(), 1);
@@ -204,6 +238,7 @@ private slots:
 
         env.ClearLog();
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(Table(service.FileSet()), first);
         QCOMPARE(env.Runs().size(), 0);
@@ -241,6 +276,7 @@ private slots:
         env.Copy("nocharset.jpg", "b.jpg");
         env.Copy("orient6.jpg", "c.jpg");
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         TFileSet& set = service.FileSet();
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(set.CountAll(), 3);
@@ -304,6 +340,7 @@ private slots:
         const QString a = env.Copy("nocharset.jpg", "a.jpg");
         const QString b = env.Copy("orient6.jpg", "b.jpg");
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QVERIFY(QFile::remove(a));
         const QString c = env.Copy("charset.jpg", "c.jpg");
@@ -357,6 +394,7 @@ private slots:
         QStringList expected;
         {
             TFileSetService service(env.Program());
+            service.SetOwnReader(false); // the ExifTool runs tell what is read
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             expected = Table(service.FileSet());
         }
@@ -399,6 +437,7 @@ private slots:
         env.ClearLog();
         {
             TFileSetService service(env.Program());
+            service.SetOwnReader(false); // the ExifTool runs tell what is read
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             if (believed) {
                 QCOMPARE(env.Runs().size(), 0);
@@ -412,6 +451,7 @@ private slots:
         // The cache was made anew from the read.
         env.ClearLog();
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(Table(service.FileSet()), expected);
@@ -425,6 +465,7 @@ private slots:
         TRecordingUI ui;
         const QStringList paths = CopyFixtures(env);
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         TFileSet& set = service.FileSet();
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         const QStringList expected = Table(set);
@@ -458,6 +499,7 @@ private slots:
         const QString one = env.Photos() + "one/";
         const QString two = env.Photos() + "two/";
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         TFileSet& set = service.FileSet();
         QHash<QString, QStringList> expected;
         for (const QString& folder : {one, two}) {
@@ -519,6 +561,7 @@ private slots:
         };
         {
             TFileSetService service(env.Program());
+            service.SetOwnReader(false); // the ExifTool runs tell what is read
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             QCOMPARE(env.Runs().size(), 1);
             QCOMPARE(datesOf(service.FileSet()), dates);
@@ -526,6 +569,7 @@ private slots:
         }
         env.ClearLog();
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(datesOf(service.FileSet()), dates);
@@ -544,6 +588,7 @@ private slots:
         QStringList expected;
         {
             TFileSetService service(env.Program());
+            service.SetOwnReader(false); // the ExifTool runs tell what is read
             TFileSet& set = service.FileSet();
             QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
             set.SelectAll();
@@ -577,6 +622,7 @@ private slots:
         }
         env.ClearLog();
         TFileSetService service(env.Program());
+        service.SetOwnReader(false); // the ExifTool runs tell what is read
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
         QCOMPARE(env.Runs().size(), 0);
         QCOMPARE(Table(service.FileSet()), expected);

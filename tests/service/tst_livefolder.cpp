@@ -35,8 +35,8 @@ QStringList Names(const TFileSet& set, const QString& root) {
 // Another program changes the keywords of a photo.
 void SetKeywordsElsewhere(const QString& path, const QString& keyword) {
     TChildProcess p;
-    p.start(FindExifTool(), {"-q", "-overwrite_original", "-IPTC:Keywords=" + keyword,
-                             "-XMP-dc:Subject=" + keyword, path});
+    p.start(FindExifTool(),
+            {"-q", "-overwrite_original", "-IPTC:Keywords=" + keyword, "-XMP-dc:Subject=" + keyword, path});
     QVERIFY(p.waitForFinished(30000));
 }
 
@@ -88,8 +88,11 @@ private slots:
         QVERIFY(QFile::copy(root + "b.jpg", root + "sub/c.jpg"));
         QVERIFY(QFile::rename(root + "a.jpg", root + "d.jpg"));
         QVERIFY(QFile::remove(root + "b.jpg"));
-        QVERIFY(QTest::qWaitFor([&] { return Names(set, root) == QStringList{"d.jpg", "sub/c.jpg"}; },
-                                kNoticeMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return Names(set, root) == QStringList{"d.jpg", "sub/c.jpg"};
+            },
+            kNoticeMs));
         QVERIFY(AwaitJob(updates.back().Job, kReadMs));
         QCOMPARE(RecordOf(set, root + "sub/c.jpg")->KeywordList.ToStringList(), keywords);
         QCOMPARE(RecordOf(set, root + "d.jpg")->KeywordList.ToStringList(), keywords);

@@ -219,6 +219,8 @@ private slots:
         // The read is split in one ExifTool run per processor; the stand-in hangs all but the first.
         if (std::thread::hardware_concurrency() < 2)
             QSKIP("needs two ExifTool runs, one per processor");
+        // Our own reader would read them all before ExifTool could be held.
+        fWindow->Service().SetOwnReader(false);
         TFileSet& files = fWindow->FileSet();
         TThumbGrid* grid = fWindow->DrawGrid;
         // The photos whose cache entries still fit: their keywords show at once.
