@@ -60,7 +60,9 @@ private slots:
 
     void loadMakesThenReusesThumbnails() {
         QVERIFY(Settings().FolderThumbs().startsWith(fHome.CacheHome() + "/ZP_CACHE/T200_200/"));
-        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSetService service{QString()};
+        service.SetOwnReader(
+            false); // no keyword read comes between the thumbnails // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         fUI.Calls.clear();
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(fPhotos, true, false)));
@@ -114,6 +116,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             QVERIFY(QFile::copy(fPhotos + "a.jpg", folder + QString("p%1.jpg").arg(i)));
         TFileSetService service{QString()};
+        service.SetOwnReader(false); // no keyword read comes between the thumbnails
         TFileSet& set = service.FileSet();
         service.SetThumbPause(std::chrono::milliseconds(500));
         int listed = -1;
@@ -156,6 +159,7 @@ private slots:
     // thumbnail and no fault, and every photo stays shown.
     void cancelStopsTheWorkers() {
         TFileSetService service{QString()};
+        service.SetOwnReader(false); // no keyword read comes between the thumbnails
         TFileSet& set = service.FileSet();
         service.SetThumbPause(std::chrono::milliseconds(600));
         int reported = 0;
@@ -196,7 +200,9 @@ private slots:
 
         Settings().SetBMP_WIDTH(123);
         Settings().SetBMP_HEIGHT(77);
-        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSetService service{QString()};
+        service.SetOwnReader(
+            false); // no keyword read comes between the thumbnails // no ExifTool: keywords are not read here
         TFileSet& set = service.FileSet();
         QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(fPhotos, false, false)));
         Settings().SetBMP_WIDTH(200);

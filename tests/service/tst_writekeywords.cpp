@@ -727,8 +727,16 @@ private slots:
                                                        WriteSettings(env));
         QVERIFY(ProgramExifToolQueue().Busy());
         QVERIFY(last && !last->IsFinished());
-        auto reader = MakeSet(env.Program(), {path}, true);
+        // A read of the same service leaves a file with writes pending to ExifTool, whose read waits for
+        // them in the queue; so does a read of another that takes ExifTool alone.
+        TServiceJob* reread = set->PopulateKeywords();
+        auto reader = MakeSet(env.Program(), {path});
+        reader->SetOwnReader(false);
+        QVERIFY(AwaitJob(reader->PopulateKeywords()));
         QCOMPARE(KeywordsOf(reader->FileSet().GetFilesAll(0)), QStringList{"B"});
+        QVERIFY(AwaitJob(reread));
+        QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"B"});
+        QCOMPARE(set->LastReadCounts().ExifTool, 1);
         QVERIFY(AwaitJob(last));
         Settle();
         QCOMPARE(KeywordsOf(set->FileSet().GetFilesAll(0)), QStringList{"B"});
