@@ -210,8 +210,14 @@ private:
     void OpEnded();
     // The changes waiting for their turn end unwritten (their records go).
     void AbandonOps();
+    // A change runs in slices, each a turn of the event loop: the records are looked at (files changed on
+    // disk, records not read), the files to read first are read, then the change is planned. Each slice
+    // goes on where the last one ended unless the change was abandoned meanwhile.
     void RunChange(const std::shared_ptr<TChangeOp>& op);
+    void FindChangedFiles(const std::shared_ptr<TChangeOp>& op);
     void PlanChange(const std::shared_ptr<TChangeOp>& op);
+    void ContinueOp(const std::shared_ptr<TChangeOp>& op,
+                    void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
     void RunStep(const std::shared_ptr<TChangeOp>& op);
     // Queues the write of a plan that holds files; the job ends when it has ended.
     void RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
