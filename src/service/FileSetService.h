@@ -37,6 +37,7 @@ class IExifToolQueue;
 class TExifToolCommand;
 class TFileInfo;
 class TFileKeywordsRead;
+class TThumbRestamp;
 class TWriteLedger;
 struct TKeywordWriteSettings;
 struct TWritePlan;
@@ -197,8 +198,10 @@ private:
     void PollRead();
     void ApplyRead(std::vector<struct TFileKeywords>&& files);
     void EndRead(bool cancelled);
-    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
+    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time, a slice
+    // at a time on the event loop.
     void RestampWrittenThumbs();
+    void RestampSlice();
     // Hands what our writes left the files holding to the keyword cache; the second saves it then.
     void LearnWrittenStates();
     void SaveKeywordCache();
@@ -245,5 +248,9 @@ private:
     std::shared_ptr<TChangeOp> fRunningOp;
     int fWritesRunning = 0;
     std::chrono::milliseconds fThumbPause{0};
+    QStringList fRestampPaths; // photos written whose thumbnails wait for their stamps
+    qsizetype fRestampNext = 0;
+    std::unique_ptr<TThumbRestamp> fRestamp;
+    bool fRestampQueued = false;
     double fThumbPixelRatio = 1.0;
 };
