@@ -300,10 +300,35 @@ void TZpStringList::Flush() const {
     fPending.clear();
 }
 
+namespace {
+
+bool IsAscii(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 int IndexOfTextInList(const QStringList& list, const QString& text) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (ZpSameText(list.at(i), text))
+    // Called for every keyword of every photo a change plans: the text is folded once, and two ASCII
+    // texts (most keywords) are compared without folding either. An entry outside ASCII may still fold
+    // to an ASCII text (the Kelvin sign to "k"), so it is folded.
+    const bool asciiText = IsAscii(text);
+    QString folded;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& entry = list.at(i);
+        if (asciiText && IsAscii(entry)) {
+            if (entry.compare(text, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+            continue;
+        }
+        if (folded.isNull())
+            folded = ZpFoldText(text);
+        if (ZpFoldText(entry) == folded)
             return static_cast<int>(i);
+    }
     return -1;
 }
 

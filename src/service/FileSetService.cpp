@@ -153,6 +153,17 @@ TFileSetService::TFileSetService(QString ExifToolPath, IExifToolQueue& Queue)
 
 TFileSetService::~TFileSetService() {
     fWatch.reset();
+    // Stamps still waiting are made now; after a load they would cost the thumbnails being made again.
+    if (!fSet.IsLoading() && !fThumbFolder.isEmpty()) {
+        fRestampPaths << fLedger->TakeWritten();
+        if (!fRestamp && !fRestampPaths.isEmpty())
+            fRestamp = std::make_unique<TThumbRestamp>(fThumbFolder);
+        if (fRestamp) {
+            while (fRestampNext < fRestampPaths.size())
+                fRestamp->Stamp(fRestampPaths[fRestampNext++]);
+            fRestamp->Save();
+        }
+    }
     AbortLoad();
     SaveKeywordCache();
     fLedger->Detach();
@@ -804,7 +815,35 @@ void TFileSetService::RestampWrittenThumbs() {
     // The index files are the load's workers' while they run; the stamps wait for the next call.
     if (fSet.IsLoading())
         return;
-    const QStringList written = fLedger->TakeWritten();
-    if (!written.isEmpty() && !fThumbFolder.isEmpty())
-        RestampThumbIndexes(fThumbFolder, written);
+    fRestampPaths << fLedger->TakeWritten();
+    if (fRestampPaths.isEmpty() || fThumbFolder.isEmpty() || fRestampQueued)
+        return;
+    fRestampQueued = true;
+    QTimer::singleShot(0, this, &TFileSetService::RestampSlice);
+}
+
+void TFileSetService::RestampSlice() {
+    fRestampQueued = false;
+    if (fSet.IsLoading()) { // the next call after the load begins again
+        fRestamp.reset();
+        fRestampNext = 0;
+        return;
+    }
+    // A stat or two a photo: thousands of them would keep the window from answering, so they come a few
+    // milliseconds at a time; the index is written once, at the end.
+    if (!fRestamp)
+        fRestamp = std::make_unique<TThumbRestamp>(fThumbFolder);
+    const auto start = std::chrono::steady_clock::now();
+    while (fRestampNext < fRestampPaths.size() &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(8))
+        fRestamp->Stamp(fRestampPaths[fRestampNext++]);
+    if (fRestampNext < fRestampPaths.size()) {
+        fRestampQueued = true;
+        QTimer::singleShot(0, this, &TFileSetService::RestampSlice);
+        return;
+    }
+    fRestamp->Save();
+    fRestamp.reset();
+    fRestampPaths.clear();
+    fRestampNext = 0;
 }

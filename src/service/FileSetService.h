@@ -40,6 +40,7 @@ class TFileInfo;
 class TFileKeywordsRead;
 class TFolderWatch;
 class QTimer;
+class TThumbRestamp;
 class TWriteLedger;
 struct TKeywordWriteSettings;
 struct TWritePlan;
@@ -240,8 +241,10 @@ private:
     // read: the files were read now (not found in the cache): the cache learns them.
     void ApplyRead(std::vector<struct TFileKeywords>&& files, bool read);
     void EndRead(bool cancelled);
-    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time.
+    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time, a slice
+    // at a time on the event loop.
     void RestampWrittenThumbs();
+    void RestampSlice();
     // Hands what our writes left the files holding to the keyword cache; the second saves it then.
     void LearnWrittenStates();
     void SaveKeywordCache();
@@ -253,8 +256,14 @@ private:
     void OpEnded();
     // The changes waiting for their turn end unwritten (their records go).
     void AbandonOps();
+    // A change runs in slices, each a turn of the event loop: the records are looked at (files changed on
+    // disk, records not read), the files to read first are read, then the change is planned. Each slice
+    // goes on where the last one ended unless the change was abandoned meanwhile.
     void RunChange(const std::shared_ptr<TChangeOp>& op);
+    void FindChangedFiles(const std::shared_ptr<TChangeOp>& op);
     void PlanChange(const std::shared_ptr<TChangeOp>& op);
+    void ContinueOp(const std::shared_ptr<TChangeOp>& op,
+                    void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
     void RunStep(const std::shared_ptr<TChangeOp>& op);
     // Queues the write of a plan that holds files; the job ends when it has ended.
     void RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
@@ -288,6 +297,10 @@ private:
     std::shared_ptr<TChangeOp> fRunningOp;
     int fWritesRunning = 0;
     std::chrono::milliseconds fThumbPause{0};
+    QStringList fRestampPaths; // photos written whose thumbnails wait for their stamps
+    qsizetype fRestampNext = 0;
+    std::unique_ptr<TThumbRestamp> fRestamp;
+    bool fRestampQueued = false;
     double fThumbPixelRatio = 1.0;
     TReadCounts fLastReadCounts;
     bool fOwnReader = true;

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -34,6 +35,25 @@ namespace {
 
 // Up to this many files to write are written in the background without a progress window.
 constexpr int kBackgroundLimit = 16;
+
+// A change over many photos is looked at and planned in slices of about this long, each a turn of the
+// event loop, so that the window answers meanwhile. A slice takes at least kSliceRecords records: a
+// change of a few photos is made inside the call that gives it.
+constexpr auto kSliceTime = std::chrono::milliseconds(8);
+constexpr std::size_t kSliceRecords = 64;
+
+// Tells when a slice has had its time.
+class TSliceClock {
+public:
+    // Counts one more record; true once the slice should give way.
+    bool Spent() {
+        return ++fRecords > kSliceRecords && std::chrono::steady_clock::now() - fStart >= kSliceTime;
+    }
+
+private:
+    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
+    std::size_t fRecords = 0;
+};
 
 TKeywordWriteSettings CurrentWriteSettings() {
     return {Settings().PreserveFileDateTime(), Settings().ConfirmKeywordDel(), ArgumentFileFolder(),
@@ -55,6 +75,26 @@ struct TFileSetService::TChangeOp {
     QPointer<TServiceJob> Job;
     bool Abandoned = false;
     std::shared_ptr<TKeywordStateRead> Reread;
+    // How far the slices have come: the next record of Selection, the files found to read first, and
+    // the plan made so far.
+    std::size_t Next = 0;
+    QStringList ToRead;
+    std::unique_ptr<TWritePlanner> Planner;
+    // The ledger's fixes wait while the plan is made (see TWriteLedger::HoldFixes).
+    std::shared_ptr<TWriteLedger> HeldLedger;
+
+    void HoldFixes(const std::shared_ptr<TWriteLedger>& ledger) {
+        ledger->HoldFixes();
+        HeldLedger = ledger;
+    }
+    // Lets them in again; true when they were held.
+    bool ReleaseFixes() {
+        if (!HeldLedger)
+            return false;
+        std::exchange(HeldLedger, nullptr)->ReleaseFixes();
+        return true;
+    }
+    ~TChangeOp() { ReleaseFixes(); }
 
     // Its records go (another folder is opened) before it was made: it ends unwritten.
     void Abandon() {
@@ -185,15 +225,40 @@ void TFileSetService::OpEnded() {
     StartNextOp();
 }
 
+void TFileSetService::ContinueOp(const std::shared_ptr<TChangeOp>& op,
+                                 void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&)) {
+    QTimer::singleShot(0, this, [this, op, next] {
+        if (op->Abandoned) { // its records have gone with the folder
+            op->Planner.reset();
+            op->ReleaseFixes();
+            OpEnded();
+            return;
+        }
+        (this->*next)(op);
+    });
+}
+
 void TFileSetService::RunChange(const std::shared_ptr<TChangeOp>& op) {
     ApplyWriteFixes();
+    op->Next = 0;
+    FindChangedFiles(op);
+}
+
+void TFileSetService::FindChangedFiles(const std::shared_ptr<TChangeOp>& op) {
     // Records whose file changed on disk since it was read, and records not read yet, are read first. A
     // record whose file we are writing ourselves is not looked at: its version follows our write.
-    QStringList paths;
-    for (TFileInfo* FI : op->Selection)
+    TSliceClock clock;
+    for (; op->Next < op->Selection.size(); ++op->Next) {
+        if (clock.Spent()) {
+            ContinueOp(op, &TFileSetService::FindChangedFiles);
+            return;
+        }
+        const TFileInfo* FI = op->Selection[op->Next];
         if (!fLedger->IsPending(FI->JpgFullName) &&
             (!FI->KeywordsRead || (FI->Version.Known() && !(FileVersionOf(FI->JpgFullName) == FI->Version))))
-            paths << FI->JpgFullName;
+            op->ToRead << FI->JpgFullName;
+    }
+    const QStringList paths = std::exchange(op->ToRead, {});
     if (paths.isEmpty()) {
         PlanChange(op);
         return;
@@ -254,32 +319,38 @@ void EndUnwritten(const TWritePlan& plan, TServiceJob* job) {
 } // namespace
 
 void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
-    // The change is made to the records it was given for, which may no longer be the selected ones.
-    std::vector<TFileInfo*> selectedNow;
-    for (TFileInfo* FI : fSet.FilesAll())
-        if (FI->Selected)
-            selectedNow.push_back(FI);
-    for (TFileInfo* FI : selectedNow)
-        FI->Selected = false;
-    for (TFileInfo* FI : op->Selection)
-        FI->Selected = true;
-    TWritePlan plan = BuildWritePlan(fSet, op->Keywords, op->KO, op->Settings);
-    for (TFileInfo* FI : op->Selection)
-        FI->Selected = false;
-    for (TFileInfo* FI : selectedNow)
-        FI->Selected = true;
+    // The change is made to the records it was given for, whatever is selected or shown by now.
+    if (!op->Planner) {
+        op->Planner = std::make_unique<TWritePlanner>(fSet, op->Keywords, op->KO, op->Settings);
+        op->Next = 0;
+        op->HoldFixes(fLedger);
+    }
+    TSliceClock clock;
+    const std::size_t first = op->Next;
+    for (; op->Next < op->Selection.size(); ++op->Next) {
+        if (clock.Spent())
+            break;
+        op->Planner->Add(*op->Selection[op->Next]);
+    }
+    // The records of the slice show the change at once.
+    if (op->Job && op->Next > first)
+        op->Job->TellRecords(
+            std::vector<TFileInfo*>(op->Selection.begin() + static_cast<std::ptrdiff_t>(first),
+                                    op->Selection.begin() + static_cast<std::ptrdiff_t>(op->Next)));
+    if (op->Next < op->Selection.size()) {
+        ContinueOp(op, &TFileSetService::PlanChange);
+        return;
+    }
+    TWritePlan plan = op->Planner->Take();
+    op->Planner.reset();
 
     TServiceJob* job = op->Job;
     if (plan.Count() == 0) {
+        if (op->ReleaseFixes())
+            ApplyWriteFixes();
         EndUnwritten(plan, job);
         OpEnded();
         return;
-    }
-    if (job) {
-        std::vector<TFileInfo*> changed;
-        for (TFileInfo* FI : op->Selection)
-            changed.push_back(FI);
-        job->TellRecords(changed);
     }
     TKeywordChange change{KeywordChangeName(op->Keywords, op->KO, plan.Count()), {}};
     for (const TWriteEntry& e : plan.Entries)
@@ -288,6 +359,9 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
                                 e.Item.Asked.Sides.Hierarchical});
     fUndo.Record(std::move(change));
     RunWritePlan(plan, op->Settings, job);
+    // The write is begun: fixes of its files are dropped, those of others are due.
+    if (op->ReleaseFixes())
+        ApplyWriteFixes();
     OpEnded();
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <optional>
 #include <utility>
 
 void TWriteLedger::Detach() {
@@ -94,6 +95,8 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
 }
 
 int TWriteLedger::ApplyFixes() {
+    if (fHeld > 0)
+        return 0;
     std::vector<TFix> due;
     TFileSet* set = nullptr;
     {
@@ -118,15 +121,23 @@ int TWriteLedger::ApplyFixes() {
             byPath.insert(FI->JpgFullName, FI);
     int changed = 0;
     for (const TFix& fix : due) {
-        const TZpStringList shown(fix.Holds.Keywords);
+        // A write that landed as asked leaves the record showing what the file holds: its sorted list,
+        // costly to build (a collation key per keyword), stays.
+        std::optional<TZpStringList> shown;
         for (const QString& path : fix.Paths) {
             TFileInfo* FI = byPath.value(path);
             if (!FI)
                 continue;
-            if (!(FI->KeywordList == shown) || FI->IsEncodeFlagMissing != fix.Holds.EncodeFlagMissing)
+            bool other = FI->IsEncodeFlagMissing != fix.Holds.EncodeFlagMissing;
+            if (!(FI->FileKeywords == fix.Holds.Keywords)) {
+                if (!shown)
+                    shown.emplace(fix.Holds.Keywords);
+                other = other || !(FI->KeywordList == *shown);
+                FI->KeywordList = *shown;
+            }
+            if (other)
                 ++changed;
             FI->Sides = fix.Holds.Sides;
-            FI->KeywordList = shown;
             FI->FileKeywords = fix.Holds.Keywords;
             FI->IsEncodeFlagMissing = fix.Holds.EncodeFlagMissing;
             FI->IptcText = fix.Holds.IptcText;

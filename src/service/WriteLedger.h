@@ -49,8 +49,13 @@ public:
              const std::vector<TWriteFailure>& failures);
 
     // Applies the fixes that are due to the set's records; returns how many records now show other
-    // keywords than before. UI thread.
+    // keywords than before. Nothing while fixes are held. UI thread.
     int ApplyFixes();
+    // While a change is planned over several turns of the event loop, fixes wait: a record it has
+    // changed already must not be set back to what an earlier write left before its own write is
+    // begun (a fix of a file with a write pending is then dropped, as ever). Calls nest. UI thread.
+    void HoldFixes() { ++fHeld; }
+    void ReleaseFixes() { --fHeld; }
     // Hands the outcome of a background write to the UI thread: the fixes are applied, then the user is
     // told text (when not empty) through the user interface. Any thread.
     void Deliver(const QString& text);
@@ -85,6 +90,7 @@ private:
     mutable std::mutex fMutex;
     TFileSet* fSet;          // null once detached
     std::uint64_t fLoad = 1; // the current load
+    int fHeld = 0;           // HoldFixes calls not yet released
     QHash<QString, TPathEntry> fPaths;
     std::vector<TFix> fFixes;
     QStringList fWritten;

@@ -5,9 +5,6 @@
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/FileAccess.h"
 
-#include <QHash>
-#include <QPair>
-
 #include <optional>
 #include <utility>
 
@@ -28,20 +25,18 @@ QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
     return QString();
 }
 
-// Records by the file they name (device and inode as last read or written), so that every record of a
-// written file changes alike; and the first record of every path.
-struct TRecordIndex {
-    QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
-    QHash<QString, TFileInfo*> ByPath;
-    explicit TRecordIndex(TFileSet& set) {
-        for (TFileInfo* FI : set.FilesAll()) {
-            if (FI->Version.Known())
-                RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
-            if (!ByPath.contains(FI->JpgFullName))
-                ByPath.insert(FI->JpgFullName, FI);
-        }
+} // namespace
+
+TRecordIndex::TRecordIndex(TFileSet& set) {
+    for (TFileInfo* FI : set.FilesAll()) {
+        if (FI->Version.Known())
+            RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
+        if (!ByPath.contains(FI->JpgFullName))
+            ByPath.insert(FI->JpgFullName, FI);
     }
-};
+}
+
+namespace {
 
 // Plans the write of edit to the file of FI, which holds before and will hold held, and gives every record
 // of the file held. False, with the file named in LeftOut, when the edit cannot be written.
@@ -75,49 +70,42 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
 
 } // namespace
 
-TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                          const TKeywordWriteSettings& s) {
-    TWritePlan plan;
-    const TRecordIndex records(set);
-    QHash<QPair<quint64, quint64>, std::size_t> planned; // entries by the identity of their file now
+TWritePlanner::TWritePlanner(TFileSet& set, QStringList change, TKeywordOperation KO, TKeywordWriteSettings s)
+    : fRecords(set), fChange(std::move(change)), fKO(KO), fSettings(std::move(s)) {}
 
-    for (TFileInfo* FI : set.FilesFiltered()) {
-        if (!FI->Selected)
-            continue;
-        QString writePath;
-        const QString reason = LeaveOutReason(*FI, writePath);
-        if (!reason.isEmpty()) {
-            plan.LeftOut << FI->JpgFullName + QStringLiteral(": ") + reason;
-            continue;
-        }
-        const TFileVersion now = FileVersionOf(writePath);
-        if (now.Known()) {
-            const auto it = planned.constFind({now.Device, now.Inode});
-            // Another record of the same file is written already: a link, or a second name. A write of
-            // ours still running replaces files by new ones, so an inode freed by one file a moment ago
-            // may now be another's: the two names are looked at again, side by side, before they count
-            // as one file.
-            if (it != planned.constEnd() &&
-                FileVersionOf(plan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
-                TWriteItem& item = plan.Entries[it.value()].Item;
-                if (!item.Paths.contains(FI->JpgFullName))
-                    item.Paths << FI->JpgFullName;
-                SetRecordKeywords(*FI, item.Asked.Keywords, item.Asked.Sides);
-                continue;
-            }
-        }
-        QStringList held = HeldKeywords(*FI);
-        const TKeywordState before{held, FI->IsEncodeFlagMissing, FI->IptcText, -1, FI->Version, FI->Sides};
-        const TFileKeywordChange edit =
-            KeywordChangeOf(held, FI->Sides.Hierarchical, change, KO, s.Hierarchy);
-        if (edit.Keywords.IsEmpty())
-            continue;
-        if (PlanFileEdit(plan, *FI, writePath, now, before, held, edit.Keywords, edit.Hierarchical, s,
-                         records) &&
-            now.Known())
-            planned.insert({now.Device, now.Inode}, plan.Entries.size() - 1);
+void TWritePlanner::Add(TFileInfo& FI) {
+    QString writePath;
+    const QString reason = LeaveOutReason(FI, writePath);
+    if (!reason.isEmpty()) {
+        fPlan.LeftOut << FI.JpgFullName + QStringLiteral(": ") + reason;
+        return;
     }
-    return plan;
+    const TFileVersion now = FileVersionOf(writePath);
+    if (now.Known()) {
+        const auto it = fPlanned.constFind({now.Device, now.Inode});
+        // Another record of the same file is written already: a link, or a second name. A write of
+        // ours still running replaces files by new ones, so an inode freed by one file a moment ago
+        // may now be another's: the two names are looked at again, side by side, before they count
+        // as one file.
+        if (it != fPlanned.constEnd() &&
+            FileVersionOf(fPlan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
+            TWriteItem& item = fPlan.Entries[it.value()].Item;
+            if (!item.Paths.contains(FI.JpgFullName))
+                item.Paths << FI.JpgFullName;
+            SetRecordKeywords(FI, item.Asked.Keywords, item.Asked.Sides);
+            return;
+        }
+    }
+    QStringList held = HeldKeywords(FI);
+    const TKeywordState before{held, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
+    const TFileKeywordChange edit =
+        KeywordChangeOf(held, FI.Sides.Hierarchical, fChange, fKO, fSettings.Hierarchy);
+    if (edit.Keywords.IsEmpty())
+        return;
+    if (PlanFileEdit(fPlan, FI, writePath, now, before, held, edit.Keywords, edit.Hierarchical, fSettings,
+                     fRecords) &&
+        now.Known())
+        fPlanned.insert({now.Device, now.Inode}, fPlan.Entries.size() - 1);
 }
 
 TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,

@@ -9,6 +9,8 @@
 #include "catalogue/FileInfo.h"
 #include "exiftool/WriteKeywords.h"
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -16,11 +18,32 @@
 
 class TFileSet;
 
-// Changes the selected shown records by KO and plans the write of every file the change alters: each
-// file once, however many records (links, hard links) name it, and every record of it changed alike.
-// Files that cannot be written are left out with their reason, files left as they are need no write.
-TWritePlan BuildWritePlan(TFileSet& set, const QStringList& change, TKeywordOperation KO,
-                          const TKeywordWriteSettings& s);
+// Records by the file they name (device and inode as last read or written), so that every record of a
+// written file changes alike; and the first record of every path.
+struct TRecordIndex {
+    QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
+    QHash<QString, TFileInfo*> ByPath;
+    explicit TRecordIndex(TFileSet& set);
+};
+
+// Changes records by KO, one at a time, and plans the write of every file the change alters: each file
+// once, however many records (links, hard links) name it, and every record of it changed alike. Files
+// that cannot be written are left out with their reason, files left as they are need no write. A long
+// change is planned in pieces; the set's records must stay while it is.
+class TWritePlanner {
+public:
+    TWritePlanner(TFileSet& set, QStringList change, TKeywordOperation KO, TKeywordWriteSettings s);
+    void Add(TFileInfo& FI);
+    TWritePlan Take() { return std::move(fPlan); }
+
+private:
+    TRecordIndex fRecords;
+    QStringList fChange;
+    TKeywordOperation fKO;
+    TKeywordWriteSettings fSettings;
+    TWritePlan fPlan;
+    QHash<QPair<quint64, quint64>, std::size_t> fPlanned; // entries by the identity of their file now
+};
 
 // One file's own change: it holds From (every spelling) and is to hold To.
 struct TFileKeywordEdit {

@@ -439,6 +439,11 @@ const TThumbCacheListing& TThumbIndexStore::OldListing() {
     return *fListing;
 }
 
+void TThumbIndexStore::Discard() {
+    const std::lock_guard lock(fMutex);
+    fFolders.clear();
+}
+
 bool TThumbIndexStore::Save() {
     const std::lock_guard lock(fMutex);
     bool all = true;
@@ -542,41 +547,42 @@ bool TThumbCacheSession::WriteThumbIndex(const QString& JpgFullName, const QStri
     return true;
 }
 
-int RestampThumbIndexes(const QString& FolderThumbs, const QStringList& JpgFullNames) {
-    TThumbIndexStore store(FolderThumbs);
-    const std::string& sizeFolder = store.SizeFolderBytes();
-    int restamped = 0;
-    std::string lines[3];
-    for (const QString& JpgFullName : JpgFullNames) {
-        const TPhotoStamp photo = PhotoStamp(JpgFullName);
-        if (!photo.Valid)
-            continue;
-        std::string folder, name;
-        SplitPhotoPath(JpgFullName, folder, name);
-        if (const std::optional<TThumbIndexEntry> entry = store.Find(folder, name)) {
-            if (IsRegularFile(sizeFolder + entry->Picture)) {
-                store.Set(folder, name, TThumbIndexEntry{entry->Picture, photo});
-                ++restamped;
-            }
-            continue;
+void TThumbRestamp::Stamp(const QString& JpgFullName) {
+    const std::string& sizeFolder = fStore.SizeFolderBytes();
+    const TPhotoStamp photo = PhotoStamp(JpgFullName);
+    if (!photo.Valid)
+        return;
+    std::string folder, name;
+    SplitPhotoPath(JpgFullName, folder, name);
+    if (const std::optional<TThumbIndexEntry> entry = fStore.Find(folder, name)) {
+        if (IsRegularFile(sizeFolder + entry->Picture)) {
+            fStore.Set(folder, name, TThumbIndexEntry{entry->Picture, photo});
+            ++fRestamped;
         }
-        // The old index file the next load's lookup would take, the first of this JPEG whose picture
-        // exists, moves into the folder's index with the new values.
-        const std::string base = ThumbIndexBaseName(JpgFullName);
-        const std::vector<int>* suffixes = store.OldListing().Suffixes(base);
-        if (suffixes == nullptr)
-            continue;
-        const std::string jpg = JpgFullName.toUtf8().toStdString();
-        for (const int suffix : *suffixes) {
-            const std::string index = sizeFolder + IndexName(base, suffix);
-            if (ReadLines(index, lines, 3) < 2 || lines[0] != jpg || !IsPlainFileName(lines[1]) ||
-                !IsRegularFile(sizeFolder + lines[1]))
-                continue;
-            store.Set(folder, name, TThumbIndexEntry{lines[1], photo});
-            store.Retire(folder, index);
-            ++restamped;
-            break;
-        }
+        return;
     }
-    return store.Save() ? restamped : 0;
+    // The old index file the next load's lookup would take, the first of this JPEG whose picture
+    // exists, moves into the folder's index with the new values.
+    const std::string base = ThumbIndexBaseName(JpgFullName);
+    const std::vector<int>* suffixes = fStore.OldListing().Suffixes(base);
+    if (suffixes == nullptr)
+        return;
+    const std::string jpg = JpgFullName.toUtf8().toStdString();
+    for (const int suffix : *suffixes) {
+        const std::string index = sizeFolder + IndexName(base, suffix);
+        if (ReadLines(index, fLines, 3) < 2 || fLines[0] != jpg || !IsPlainFileName(fLines[1]) ||
+            !IsRegularFile(sizeFolder + fLines[1]))
+            continue;
+        fStore.Set(folder, name, TThumbIndexEntry{fLines[1], photo});
+        fStore.Retire(folder, index);
+        ++fRestamped;
+        break;
+    }
+}
+
+int RestampThumbIndexes(const QString& FolderThumbs, const QStringList& JpgFullNames) {
+    TThumbRestamp restamp(FolderThumbs);
+    for (const QString& JpgFullName : JpgFullNames)
+        restamp.Stamp(JpgFullName);
+    return restamp.Save();
 }

@@ -136,6 +136,8 @@ public:
     // Writes the indexes that changed, then deletes the old index files they replace. False when one could
     // not be written (it is tried again by the next Save).
     bool Save();
+    // Forgets what changed since the last Save: nothing of it is written.
+    void Discard();
 
 private:
     struct TFolder {
@@ -180,6 +182,24 @@ private:
 // so that the next load does not make their thumbnails again. Photos without a cached thumbnail are passed
 // over. Returns the number of photos restamped. Not to be run while a load's workers use the folder.
 int RestampThumbIndexes(const QString& FolderThumbs, const QStringList& JpgFullNames);
+
+// The same over many photos, in pieces: Stamp them one at a time, then Save once. Dropped unsaved, it writes
+// nothing.
+class TThumbRestamp {
+public:
+    explicit TThumbRestamp(const QString& FolderThumbs) : fStore(FolderThumbs) {}
+    ~TThumbRestamp() { fStore.Discard(); }
+    TThumbRestamp(const TThumbRestamp&) = delete;
+    TThumbRestamp& operator=(const TThumbRestamp&) = delete;
+    void Stamp(const QString& JpgFullName);
+    // Writes the indexes; the number of photos restamped, 0 when they could not be written.
+    int Save() { return fStore.Save() ? fRestamped : 0; }
+
+private:
+    TThumbIndexStore fStore;
+    int fRestamped = 0;
+    std::string fLines[3];
+};
 
 // The JPEG's file name without its last extension, as the file system names it ("photo.old.jpg" gives
 // "photo.old").

@@ -120,6 +120,9 @@ private slots:
         QTest::newRow("width matters") << QStringList{"ＡＢＣ", "abc"} << "ABC" << 1;
         QTest::newRow("kana kind matters") << QStringList{"ネコ"} << "ねこ" << -1;
         QTest::newRow("empty list") << QStringList{} << "a" << -1;
+        QTest::newRow("plain text, other letter case") << QStringList{"Sea", "Boat"} << "BOAT" << 1;
+        QTest::newRow("folds to plain text") << QStringList{"sea", QString(QChar(0x212A))} << "k" << 1;
+        QTest::newRow("plain text, longer") << QStringList{"sea"} << "seas" << -1;
     }
     void indexOfTextInList() {
         QFETCH(QStringList, list);
