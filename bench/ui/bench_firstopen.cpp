@@ -328,6 +328,9 @@ int main(int argc, char* argv[]) {
         "%5.2f\n",
         thumbsMade, std::abs(vips), thumbsMade / std::abs(vips));
     std::printf("  keywords shown before the thumbnails: %s\n", goal(keywordsShown <= thumbsMade));
+    const TFileSetService::TReadCounts readers = window.Service().LastReadCounts();
+    std::printf("  keywords read by our own reader: %d photos, by ExifTool: %d; shown within 1 s: %s\n",
+                readers.Own, readers.ExifTool, goal(keywordsShown <= 1.0));
     std::printf("  event loop late at worst:             %8.1f ms  goal <= 50 ms: %s\n", late,
                 goal(late <= 50));
     std::printf("  keyword given at %.3f s landed:       %8.3f s  before the thumbnails: %s%s\n",

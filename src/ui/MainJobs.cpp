@@ -7,10 +7,13 @@
 #include "ui/MainWindow.h"
 #include "ui/ThumbGrid.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <algorithm>
 
 void TfmMain::WatchJob(TServiceJob* job) {
     if (!job)
@@ -86,8 +89,14 @@ void TfmMain::RecordsChanged(const std::vector<TFileInfo*>& records) {
             fGlobalKeywordList.AddStrings(FI->KeywordList);
     AddHierarchicalToTree(records);
     const bool added = fGlobalKeywordList.Count() != before || fKeywordTree.Count() != treeBefore;
-    if (added && (!fKeywordListFilled.isValid() || fKeywordListFilled.elapsed() >= 250)) {
+    // A list of tens of thousands of keywords takes a while to draw: it is drawn again only after four times
+    // that, so that the window spends most of its time answering.
+    if (added && (!fKeywordListFilled.isValid() ||
+                  fKeywordListFilled.elapsed() >= std::max<qint64>(250, 4 * fKeywordListFillMs))) {
+        QElapsedTimer fill;
+        fill.start();
         FillKeywordListBox();
+        fKeywordListFillMs = fill.elapsed();
         fKeywordListFilled.start();
     }
 }

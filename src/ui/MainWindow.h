@@ -302,6 +302,7 @@ private:
     // Lives for the whole session: a folder load adds the branches its photos hold.
     TKeywordTree fKeywordTree;
     QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
+    qint64 fKeywordListFillMs = 0;    // how long that took
     QList<TServiceJob*> fJobs;        // the jobs running, oldest first
     QFont ListBoxKeywordsDefaultFont;
     struct TNotice {
