@@ -58,28 +58,69 @@ QString MakeTemplate(const QString& exifTool, const QString& folder) {
     const QString thumb = folder + QStringLiteral("/thumb.jpg");
     if (!Picture(640, 480).save(path, "JPEG", 88) || !Picture(160, 120).save(thumb, "JPEG", 80))
         return {};
-    QStringList a{"-q", "-overwrite_original", "-ThumbnailImage<=" + thumb, "-IFD0:Orientation#=6",
-                  "-Make=Camera Maker", "-Model=Model X100", "-Software=Firmware 1.02", "-Artist=A. Photographer",
-                  "-Copyright=(c) A. Photographer", "-XResolution=300", "-YResolution=300", "-ResolutionUnit=inches",
-                  "-ModifyDate=2024:06:01 10:11:12", "-YCbCrPositioning=co-sited",
-                  "-ExifIFD:DateTimeOriginal=2024:06:01 10:11:12", "-ExifIFD:CreateDate=2024:06:01 10:11:12",
-                  "-ExposureTime=1/250", "-FNumber=5.6", "-ExposureProgram=Program AE", "-ISO=200",
-                  "-SensitivityType=Recommended Exposure Index", "-ExifVersion=0232", "-OffsetTime=+02:00",
-                  "-ShutterSpeedValue=1/250", "-ApertureValue=5.6", "-ExposureCompensation=0",
-                  "-MaxApertureValue=3.5", "-MeteringMode=Multi-segment", "-Flash=No Flash", "-FocalLength=35",
-                  "-SubSecTimeOriginal=42", "-SubSecTimeDigitized=42", "-ColorSpace=sRGB", "-ExifImageWidth=640",
-                  "-ExifImageHeight=480", "-FocalPlaneXResolution=5000", "-FocalPlaneYResolution=5000",
-                  "-FocalPlaneResolutionUnit=cm", "-CustomRendered=Normal", "-ExposureMode=Auto",
-                  "-WhiteBalance=Auto", "-FocalLengthIn35mmFormat=52", "-SceneCaptureType=Standard",
-                  "-Contrast=Normal", "-Saturation=Normal", "-Sharpness=Normal", "-BodySerialNumber=123456",
-                  "-LensModel=Lens 18-55mm", "-LensSerialNumber=98765", "-GPSLatitude=48.8566",
-                  "-GPSLatitudeRef=N", "-GPSLongitude=2.3522", "-GPSLongitudeRef=E", "-GPSAltitude=35",
-                  "-IPTC:CodedCharacterSet=UTF8", "-IPTC:City=Paris", "-IPTC:By-line=A. Photographer"};
+    QStringList a{"-q",
+                  "-overwrite_original",
+                  "-ThumbnailImage<=" + thumb,
+                  "-IFD0:Orientation#=6",
+                  "-Make=Camera Maker",
+                  "-Model=Model X100",
+                  "-Software=Firmware 1.02",
+                  "-Artist=A. Photographer",
+                  "-Copyright=(c) A. Photographer",
+                  "-XResolution=300",
+                  "-YResolution=300",
+                  "-ResolutionUnit=inches",
+                  "-ModifyDate=2024:06:01 10:11:12",
+                  "-YCbCrPositioning=co-sited",
+                  "-ExifIFD:DateTimeOriginal=2024:06:01 10:11:12",
+                  "-ExifIFD:CreateDate=2024:06:01 10:11:12",
+                  "-ExposureTime=1/250",
+                  "-FNumber=5.6",
+                  "-ExposureProgram=Program AE",
+                  "-ISO=200",
+                  "-SensitivityType=Recommended Exposure Index",
+                  "-ExifVersion=0232",
+                  "-OffsetTime=+02:00",
+                  "-ShutterSpeedValue=1/250",
+                  "-ApertureValue=5.6",
+                  "-ExposureCompensation=0",
+                  "-MaxApertureValue=3.5",
+                  "-MeteringMode=Multi-segment",
+                  "-Flash=No Flash",
+                  "-FocalLength=35",
+                  "-SubSecTimeOriginal=42",
+                  "-SubSecTimeDigitized=42",
+                  "-ColorSpace=sRGB",
+                  "-ExifImageWidth=640",
+                  "-ExifImageHeight=480",
+                  "-FocalPlaneXResolution=5000",
+                  "-FocalPlaneYResolution=5000",
+                  "-FocalPlaneResolutionUnit=cm",
+                  "-CustomRendered=Normal",
+                  "-ExposureMode=Auto",
+                  "-WhiteBalance=Auto",
+                  "-FocalLengthIn35mmFormat=52",
+                  "-SceneCaptureType=Standard",
+                  "-Contrast=Normal",
+                  "-Saturation=Normal",
+                  "-Sharpness=Normal",
+                  "-BodySerialNumber=123456",
+                  "-LensModel=Lens 18-55mm",
+                  "-LensSerialNumber=98765",
+                  "-GPSLatitude=48.8566",
+                  "-GPSLatitudeRef=N",
+                  "-GPSLongitude=2.3522",
+                  "-GPSLongitudeRef=E",
+                  "-GPSAltitude=35",
+                  "-IPTC:CodedCharacterSet=UTF8",
+                  "-IPTC:City=Paris",
+                  "-IPTC:By-line=A. Photographer"};
     for (int k = 0; k < 6; ++k) {
         const QString keyword = QStringLiteral("kw%1-000000").arg(k);
         a << "-IPTC:Keywords=" + keyword << "-XMP-dc:Subject=" + keyword;
     }
-    a << "-XMP-lr:HierarchicalSubject=Places|Europe|Paris" << "-Photoshop:IPTCDigest=new" << path;
+    a << "-XMP-lr:HierarchicalSubject=Places|Europe|Paris"
+      << "-Photoshop:IPTCDigest=new" << path;
     return Run(exifTool, a) ? path : QString();
 }
 
@@ -187,14 +228,16 @@ int main(int argc, char* argv[]) {
     Measure(exifToolCost, [&] { RunAll(exifToolLines); });
     Measure(exiv2Cost, [&] { RunAll(exiv2Lines); });
 
-    std::printf("%d camera-like photos (640 x 480, EXIF of 40+ tags, 160 x 120 thumbnail, IPTC and XMP)\n", n);
+    std::printf("%d camera-like photos (640 x 480, EXIF of 40+ tags, 160 x 120 thumbnail, IPTC and XMP)\n",
+                n);
     Line("own reader (2 threads)", ours, n);
     Line("exiftool -j (2 processes)", exifToolCost, n);
     Line("exiv2 -PIXkv (2 processes)", exiv2Cost, n);
     const double vsExifTool = exifToolCost.Cpu / ours.Cpu, vsExiv2 = exiv2Cost.Cpu / ours.Cpu;
     std::printf("per processor second: %.1f x ExifTool (goal >= 30: %s), %.1f x exiv2 (goal >= 2: %s)\n",
                 vsExifTool, vsExifTool >= 30 ? "met" : "MISSED", vsExiv2, vsExiv2 >= 2 ? "met" : "MISSED");
-    std::printf("wall: %.1f x ExifTool, %.1f x exiv2\n", exifToolCost.Wall / ours.Wall, exiv2Cost.Wall / ours.Wall);
+    std::printf("wall: %.1f x ExifTool, %.1f x exiv2\n", exifToolCost.Wall / ours.Wall,
+                exiv2Cost.Wall / ours.Wall);
     std::printf("own reader: %d vouched, %d declined (to ExifTool)\n", vouched.load(), n - vouched.load());
     return 0;
 }

@@ -35,8 +35,7 @@ int AnswerKeywords(const QStringList& paths, FILE* out, FILE* err) {
         if (info.isDir()) {
             QDir dir(path);
             const QStringList names = dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
-                                                    QDir::Files | QDir::Hidden,
-                                                    QDir::Name);
+                                                    QDir::Files | QDir::Hidden, QDir::Name);
             for (const QString& name : names)
                 files << dir.filePath(name);
         } else if (info.exists()) {
@@ -69,9 +68,10 @@ int AnswerKeywords(const QStringList& paths, FILE* out, FILE* err) {
         o.insert(QStringLiteral("iptc"), Array(k->Sides.Iptc));
         o.insert(QStringLiteral("xmp"), Array(k->Sides.Xmp));
         o.insert(QStringLiteral("hierarchical"), Array(k->Sides.Hierarchical));
-        o.insert(QStringLiteral("orientation"), k->Orientation >= 0 ? QJsonValue(k->Orientation) : QJsonValue());
-        o.insert(QStringLiteral("charset"), k->IptcText == TIptcText::Latin1 ? QStringLiteral("latin1")
-                                                                             : QStringLiteral("utf8"));
+        o.insert(QStringLiteral("orientation"),
+                 k->Orientation >= 0 ? QJsonValue(k->Orientation) : QJsonValue());
+        o.insert(QStringLiteral("charset"),
+                 k->IptcText == TIptcText::Latin1 ? QStringLiteral("latin1") : QStringLiteral("utf8"));
         o.insert(QStringLiteral("reader"), r->Own ? QStringLiteral("own") : QStringLiteral("exiftool"));
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).append('\n').constData(), out);
     }

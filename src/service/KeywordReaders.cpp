@@ -17,8 +17,8 @@ std::vector<TReadResult> ReadKeywordsBothWays(const QString& program, const QStr
         for (qsizetype i; (i = next.fetch_add(1)) < paths.size();)
             own[static_cast<std::size_t>(i)] = ReadOwnKeywords(paths[i]);
     };
-    const unsigned threads =
-        std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, static_cast<unsigned>(std::max<qsizetype>(paths.size(), 1)));
+    const unsigned threads = std::clamp<unsigned>(
+        std::thread::hardware_concurrency(), 1, static_cast<unsigned>(std::max<qsizetype>(paths.size(), 1)));
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < threads; ++t)
         workers.emplace_back(work);
@@ -46,8 +46,8 @@ std::vector<TReadResult> ReadKeywordsBothWays(const QString& program, const QStr
         const auto found = theirs.find(paths[i]);
         if (found == theirs.end())
             continue;
-        results.push_back({std::move(*found), false,
-                           o.Verdict == TOwnReadVerdict::Unreadable ? o.Reason : QString()});
+        results.push_back(
+            {std::move(*found), false, o.Verdict == TOwnReadVerdict::Unreadable ? o.Reason : QString()});
     }
     return results;
 }
