@@ -242,7 +242,7 @@ private:
     }
 
     bool Ifd(std::uint32_t offset, TIfd& ifd) {
-        if (offset < 8 || offset + 2 > static_cast<std::uint64_t>(fTiff.size()))
+        if (offset < 8 || static_cast<qsizetype>(offset) + 2 > fTiff.size())
             return Decline(QStringLiteral("an EXIF directory outside its segment"));
         ifd.Start = offset + 2;
         ifd.Count = Tiff16(offset);
