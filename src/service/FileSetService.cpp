@@ -344,10 +344,16 @@ bool TFileSetService::LoadThumbsDone() const {
 }
 
 void TFileSetService::FinishLoadIfDone() {
-    if (fLoadJob && fLoadKeywordsDone && fLoadThumbsDone)
-        fLoadJob->Finish(fLoadCancelled);
-    else
+    if (!fLoadJob || !fLoadKeywordsDone || !fLoadThumbsDone) {
         UpdateLoadStep();
+        return;
+    }
+    // The load ends once what it read is in the keyword cache's file too.
+    if (fKeywordCache.Saving()) {
+        QTimer::singleShot(10, fLoadJob, [this] { FinishLoadIfDone(); });
+        return;
+    }
+    fLoadJob->Finish(fLoadCancelled);
 }
 
 void TFileSetService::UpdateLoadStep() {

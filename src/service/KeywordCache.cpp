@@ -183,10 +183,6 @@ QByteArray Hash(QByteArrayView payload) {
     return QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
 }
 
-QByteArray Encode(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 bool WriteAll(int fd, const QByteArray& bytes) {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -270,6 +266,7 @@ QString TKeywordCache::FileOf(const TKeywordCacheKey& key) {
 }
 
 void TKeywordCache::Open(const TKeywordCacheKey& key) {
+    AwaitWrite(); // the file may be this load's
     fKey = key;
     fEntries.clear();
     fDirty = false;
@@ -364,25 +361,28 @@ void TKeywordCache::Learn(const QString& path, const TKeywordState& state) {
     fDirty = true;
 }
 
-void TKeywordCache::Save() {
-    if (IsOpen() && fDirty && Write())
-        fDirty = false;
+TKeywordCache::~TKeywordCache() {
+    AwaitWrite();
 }
 
-bool TKeywordCache::Write() {
-    const QString name = FileOf(fKey);
-    const QByteArray path = Encode(name);
-    if (fEntries.isEmpty()) { // nothing worth keeping: no file left behind
+void TKeywordCache::AwaitWrite() {
+    if (!fWriting)
+        return;
+    fWriting->Thread.join();
+    if (fWriting->Failed.load())
+        fDirty = true;
+    fWriting.reset();
+}
+
+namespace {
+
+// Writes the cache file at name with what contents hold (none: no file is left behind).
+bool WriteCacheFile(const QString& name, const TKeywordCacheContents& contents) {
+    const QByteArray path = QFile::encodeName(name);
+    if (contents.Entries.empty())
         return ::unlink(path.constData()) == 0 || errno == ENOENT;
-    }
     if (!EnsureThumbFolder(name.left(name.lastIndexOf(QLatin1Char('/')) + 1)))
         return false;
-
-    TKeywordCacheContents contents;
-    contents.Key = fKey;
-    contents.Entries.reserve(static_cast<std::size_t>(fEntries.size()));
-    for (const TKeywordCacheEntry& e : std::as_const(fEntries))
-        contents.Entries.push_back(e);
     const QByteArray bytes = EncodeKeywordCache(contents);
 
     // A temporary file beside the cache file, renamed over it once all of it is on disk: a reader sees
@@ -397,4 +397,25 @@ bool TKeywordCache::Write() {
         return true;
     ::unlink(temporary.constData());
     return false;
+}
+
+} // namespace
+
+void TKeywordCache::Save() {
+    AwaitWrite();
+    if (!IsOpen() || !fDirty)
+        return;
+    fDirty = false;
+    // The entries are shared with the write until either side changes them.
+    auto writing = std::make_unique<TWriting>();
+    writing->Thread = std::thread([w = writing.get(), name = FileOf(fKey), key = fKey, entries = fEntries] {
+        TKeywordCacheContents contents;
+        contents.Key = key;
+        contents.Entries.reserve(static_cast<std::size_t>(entries.size()));
+        for (const TKeywordCacheEntry& e : entries)
+            contents.Entries.push_back(e);
+        w->Failed.store(!WriteCacheFile(name, contents));
+        w->Done.store(true);
+    });
+    fWriting = std::move(writing);
 }

@@ -28,7 +28,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The format of the cache files this program writes and reads; any other is ignored. 3: a file's IPTC
@@ -91,15 +94,32 @@ public:
     // cache lacks joins it. The orientation and the date taken, which keyword writes leave alone, are kept
     // when state does not know them. Saved by the next Save.
     void Learn(const QString& path, const TKeywordState& state);
-    // Writes the cache file when something was learned since it was last written.
+    // Writes the cache file when something was learned since it was last written. The file is written on
+    // a thread of its own (tens of thousands of entries, and the disk is made to keep them); the next
+    // Save, Open and the cache's end wait for it.
     void Save();
+    // Whether a Save is still writing the file.
+    bool Saving() const { return fWriting && !fWriting->Done.load(); }
+
+    TKeywordCache() = default;
+    ~TKeywordCache();
+    TKeywordCache(const TKeywordCache&) = delete;
+    TKeywordCache& operator=(const TKeywordCache&) = delete;
 
     int Count() const { return static_cast<int>(fEntries.size()); }
 
 private:
-    bool Write();
+    // Waits for the write that runs; a write that failed leaves the cache to be written again.
+    void AwaitWrite();
+
+    struct TWriting {
+        std::thread Thread;
+        std::atomic<bool> Done{false};
+        std::atomic<bool> Failed{false};
+    };
 
     TKeywordCacheKey fKey;
     QHash<QString, TKeywordCacheEntry> fEntries; // by record path
     bool fDirty = false;
+    std::unique_ptr<TWriting> fWriting;
 };

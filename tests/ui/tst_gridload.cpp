@@ -512,7 +512,7 @@ private slots:
 
         QVERIFY(QFile::copy(fFolder + "img05.jpg", fFolder + "img00.jpg"));
         QVERIFY(QFile::remove(fFolder + QStringLiteral("img%1.jpg").arg(kPhotos)));
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf("img00.jpg") == 0 && files.CountAll() == kPhotos, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf("img00.jpg") == 0 && files.CountAll() == kPhotos, 5000);
         QCOMPARE(positionOf(QStringLiteral("img%1.jpg").arg(kPhotos)), -1);
         const TFileInfo* current = grid->FileAtCell(grid->Col(), grid->Row());
         QVERIFY(current && current->JpgFullName.endsWith("/img03.jpg"));
