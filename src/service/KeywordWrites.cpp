@@ -426,11 +426,11 @@ void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
                     changedElsewhere),
                 TMessageKind::Warning);
         if (plan.Count() > 0) {
-            // Looked up once by path: an undo may reach thousands of files.
             std::vector<TFileInfo*> changed;
-            for (TFileInfo* FI : fSet.FilesAll())
-                if (written.contains(FI->JpgFullName))
-                    changed.push_back(FI);
+            for (const TWriteEntry& e : plan.Entries)
+                for (const QString& path : e.Item.Paths)
+                    if (TFileInfo* FI = fSet.RecordOf(path))
+                        changed.push_back(FI);
             if (job)
                 job->TellRecords(changed);
             RunWritePlan(plan, op->Settings, job);

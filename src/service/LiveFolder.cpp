@@ -74,10 +74,6 @@ void TFileSetService::ApplyFolderChanges() {
         return;
     }
 
-    QHash<QString, TFileInfo*> records;
-    records.reserve(fSet.CountAll());
-    for (TFileInfo* FI : fSet.FilesAll())
-        records.insert(FI->JpgFullName, FI);
     // Changes queued or being written hold the records they were given for: none may go meanwhile.
     const bool holding = WritesPending();
     QStringList added;
@@ -85,7 +81,7 @@ void TFileSetService::ApplyFolderChanges() {
     std::vector<TFileInfo*> removed;
     QSet<QString> later;
     for (const QString& path : std::as_const(fFolderChanges)) {
-        TFileInfo* FI = records.value(path);
+        TFileInfo* FI = fSet.RecordOf(path);
         const TFileVersion now = FileVersionOf(path);
         if (!now.Known()) {
             if (FI && holding)
