@@ -265,8 +265,11 @@ private:
     void PlanChange(const std::shared_ptr<TChangeOp>& op);
     void ContinueOp(const std::shared_ptr<TChangeOp>& op,
                     void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
-    // The planned change's write made ready, a run at a time, then queued with its undo step.
+    // The planned change's write made ready, a run at a time, then queued with its undo step. A change
+    // of few files goes through both in the turn that planned it.
+    void ReadyChange(const std::shared_ptr<TChangeOp>& op);
     void QueueChange(const std::shared_ptr<TChangeOp>& op);
+    static bool FewFiles(const TChangeOp& op);
     void RunStep(const std::shared_ptr<TChangeOp>& op);
     // Queues the write of a plan that holds files; the job ends when it has ended.
     void RunWritePlan(TWritePlan&& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);

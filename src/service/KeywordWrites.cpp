@@ -396,30 +396,42 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
                                 e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
                                 e.Item.Asked.Sides.Hierarchical});
     op->Change = std::move(change);
-    const bool few = plan.Count() <= static_cast<int>(kSliceRecords); // queued in the call that gave it
     op->Plan = std::move(plan);
-    if (few)
-        QueueChange(op);
+    if (FewFiles(*op))
+        ReadyChange(op);
     else
-        ContinueOp(op, &TFileSetService::QueueChange);
+        ContinueOp(op, &TFileSetService::ReadyChange);
 }
 
-void TFileSetService::QueueChange(const std::shared_ptr<TChangeOp>& op) {
+bool TFileSetService::FewFiles(const TChangeOp& op) {
+    return op.Change && op.Change->Files.size() <= kSliceRecords;
+}
+
+void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
     TSliceClock clock;
     if (!op->Start) {
         op->Start = DealWrite(std::exchange(op->Plan, {}));
         if (clock.Over()) {
-            ContinueOp(op, &TFileSetService::QueueChange);
+            ContinueOp(op, &TFileSetService::ReadyChange);
             return;
         }
     }
     while (!op->Start->Ready()) {
         MakeRunReady(*op->Start, op->Settings);
         if (!op->Start->Ready() && clock.Over()) {
-            ContinueOp(op, &TFileSetService::QueueChange);
+            ContinueOp(op, &TFileSetService::ReadyChange);
             return;
         }
     }
+    // A change of a few photos is queued inside the call that gave it; a big one in a turn of its own (its
+    // files are marked pending then).
+    if (FewFiles(*op))
+        QueueChange(op);
+    else
+        ContinueOp(op, &TFileSetService::QueueChange);
+}
+
+void TFileSetService::QueueChange(const std::shared_ptr<TChangeOp>& op) {
     // The undo step and the write come together: nothing can come between them.
     fUndo.Record(std::move(*op->Change));
     op->Change.reset();
