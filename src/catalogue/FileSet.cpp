@@ -17,8 +17,11 @@ TFileInfo* TFileSet::Add(const QString& JpgFullName) {
         return nullptr;
     }
     fFileListAll.push_back(std::make_unique<TFileInfo>(JpgFullName));
-    fFileListSorted.push_back(fFileListAll.back().get());
-    return fFileListAll.back().get();
+    TFileInfo* FI = fFileListAll.back().get();
+    fFileListSorted.push_back(FI);
+    if (!fByPath.contains(JpgFullName)) // a record before it names the same path
+        fByPath.insert(JpgFullName, FI);
+    return FI;
 }
 
 std::vector<TFileInfo*> TFileSet::Insert(const QStringList& Paths) {
@@ -75,6 +78,15 @@ std::vector<TFileInfo*> TFileSet::Insert(const QStringList& Paths) {
     while (k < order.size())
         merged.push_back(std::move(fresh[order[k++]]));
     fFileListAll = std::move(merged);
+    // A path that had a record already may now come first under its new one: looked up again.
+    bool named = false;
+    for (TFileInfo* FI : added)
+        if (!fByPath.contains(FI->JpgFullName))
+            fByPath.insert(FI->JpgFullName, FI);
+        else
+            named = true;
+    if (named)
+        IndexPaths();
     return added;
 }
 
@@ -90,6 +102,18 @@ void TFileSet::Remove(const std::vector<TFileInfo*>& Records) {
     std::erase_if(fFileListSorted, isGone);
     std::erase_if(fFileListFiltered, isGone);
     std::erase_if(fFileListAll, [&isGone](const std::unique_ptr<TFileInfo>& FI) { return isGone(FI.get()); });
+    // A path whose first record went may have another one left.
+    bool indexed = false;
+    for (const TFileInfo* FI : Records)
+        if (const auto it = fByPath.constFind(FI->JpgFullName);
+            it != fByPath.constEnd() && it.value() == FI) {
+            fByPath.erase(it);
+            indexed = true;
+        }
+    if (indexed)
+        for (const std::unique_ptr<TFileInfo>& FI : fFileListAll)
+            if (!fByPath.contains(FI->JpgFullName))
+                fByPath.insert(FI->JpgFullName, FI.get());
     ArrangeFilter();
 }
 
@@ -100,7 +124,16 @@ void TFileSet::Clear() {
     }
     fFileListFiltered.clear();
     fFileListSorted.clear();
+    fByPath.clear();
     fFileListAll.clear();
+}
+
+void TFileSet::IndexPaths() {
+    fByPath.clear();
+    fByPath.reserve(static_cast<qsizetype>(fFileListAll.size()));
+    for (const std::unique_ptr<TFileInfo>& FI : fFileListAll)
+        if (!fByPath.contains(FI->JpgFullName))
+            fByPath.insert(FI->JpgFullName, FI.get());
 }
 
 TFileInfo* TFileSet::GetFilesAll(int Index) const {

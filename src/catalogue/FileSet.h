@@ -1,6 +1,7 @@
 // TFileSet: the JPEG files of the opened folder, with the filtered view and the selection.
 //
-// fFileListAll owns the records, in load order (paths sorted by the collation). The filtered view
+// fFileListAll owns the records, in load order (paths sorted by the collation); fByPath finds the first
+// of them with a path, kept by every change of the list. The filtered view
 // holds the records whose InFilter is true, in the order of the last Sort (load order until then),
 // numbered from 1; it is rebuilt by ArrangeFilter and is stale between Add and the next rebuild. A
 // record added after a Sort stands after the sorted ones until the next Sort. Everything runs on the
@@ -13,6 +14,7 @@
 #include "catalogue/FileInfo.h"
 #include "catalogue/ZpStringList.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,9 @@ public:
     // and Clear are refused.
     bool IsLoading() const { return fLoading; }
     void SetLoading(bool Loading) { fLoading = Loading; }
+
+    // The first record (in load order) of the path, or nullptr: the one shown for it.
+    TFileInfo* RecordOf(const QString& JpgFullName) const { return fByPath.value(JpgFullName); }
 
     int CountAll() const { return static_cast<int>(fFileListAll.size()); }
     int CountFiltered() const { return static_cast<int>(fFileListFiltered.size()); }
@@ -104,9 +109,13 @@ public:
     TSortOrder SortOrder() const { return fSortOrder; }
 
 private:
+    // Builds fByPath anew from the load order.
+    void IndexPaths();
+
     std::vector<std::unique_ptr<TFileInfo>> fFileListAll;
     std::vector<TFileInfo*> fFileListFiltered; // not owning
     std::vector<TFileInfo*> fFileListSorted;   // every record, in the order of the last Sort; not owning
+    QHash<QString, TFileInfo*> fByPath;        // the first record of every path; not owning
     TSortKey fSortKey = TSortKey::skName;
     TSortOrder fSortOrder = TSortOrder::soAscending;
     bool fLoading = false;

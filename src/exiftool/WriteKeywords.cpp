@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,9 +275,9 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
     return entry;
 }
 
-std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
+std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan, int runs) {
     const std::size_t count = static_cast<std::size_t>(std::max(1, std::min(runs, plan.Count())));
-    std::vector<std::vector<const TWriteEntry*>> dealt(count);
+    std::vector<std::vector<TWriteEntry*>> dealt(count);
     for (std::size_t k = 0; k < plan.Entries.size(); ++k)
         dealt[k % count].push_back(&plan.Entries[k]);
     std::vector<TWriteRunPlan> result;
@@ -286,8 +287,8 @@ std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
         TWriteRunPlan run;
         // The groups in the order their first file comes, each file in view order.
         std::vector<QString> order;
-        QHash<QString, std::vector<const TWriteEntry*>> groups;
-        for (const TWriteEntry* e : entries) {
+        QHash<QString, std::vector<TWriteEntry*>> groups;
+        for (TWriteEntry* e : entries) {
             auto it = groups.find(e->Group);
             if (it == groups.end()) {
                 order.push_back(e->Group);
@@ -296,7 +297,7 @@ std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
             it->push_back(e);
         }
         for (const QString& group : order) {
-            const std::vector<const TWriteEntry*>& members = groups[group];
+            const std::vector<TWriteEntry*>& members = groups[group];
             // Block after block, each over every file of the group: a file's blocks run in order.
             for (const QStringList& head : members.front()->Heads) {
                 run.Lines << head;
@@ -304,8 +305,9 @@ std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs) {
                     run.Lines << e->Item.WritePath;
                 run.Lines << QStringLiteral("-execute") << QString();
             }
-            for (const TWriteEntry* e : members) {
-                run.Items.push_back(e->Item);
+            run.Items.reserve(run.Items.size() + members.size());
+            for (TWriteEntry* e : members) {
+                run.Items.push_back(std::move(e->Item));
                 run.TempFiles << e->TempFile;
             }
         }

@@ -103,8 +103,8 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
                                         const TKeywordWriteSettings& s, QString& reason);
 
 // Deals the planned files round-robin to at most runs runs; the files of one group in one run share one
-// block with many file names.
-std::vector<TWriteRunPlan> DealWritePlan(const TWritePlan& plan, int runs);
+// block with many file names. The plan's items move to the runs.
+std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan, int runs);
 
 // One text for everything that went wrong in a write, or empty when nothing did.
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,

@@ -218,6 +218,7 @@ private:
     struct TThumbRun;
     struct TReadRun;
     struct TChangeOp;
+    struct TWriteStart;
 
     // Starts the thumbnail workers over the shown records (or these); whenDone runs when they have all
     // ended.
@@ -264,9 +265,20 @@ private:
     void PlanChange(const std::shared_ptr<TChangeOp>& op);
     void ContinueOp(const std::shared_ptr<TChangeOp>& op,
                     void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
+    // The planned change's write made ready, a run at a time, then queued with its undo step. A change
+    // of few files goes through both in the turn that planned it.
+    void ReadyChange(const std::shared_ptr<TChangeOp>& op);
+    void QueueChange(const std::shared_ptr<TChangeOp>& op);
+    static bool FewFiles(const TChangeOp& op);
     void RunStep(const std::shared_ptr<TChangeOp>& op);
     // Queues the write of a plan that holds files; the job ends when it has ended.
-    void RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
+    void RunWritePlan(TWritePlan&& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
+    // The pieces of RunWritePlan: the plan dealt to runs; one more run's argument file and backups; the
+    // write queued, its files marked pending in the ledger.
+    std::unique_ptr<TWriteStart> DealWrite(TWritePlan&& plan);
+    void MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings);
+    void QueueWrite(std::unique_ptr<TWriteStart> start, const TKeywordWriteSettings& Settings,
+                    TServiceJob* job);
     TServiceJob* NewJob(TServiceJob::TKind Kind, const QString& Title);
     // The live folder: watching the folder a load lists, and applying what it saw.
     void WatchListedFolder(const QString& Folder, bool IncludeSubFolders);

@@ -46,9 +46,9 @@ constexpr std::size_t kSliceRecords = 64;
 class TSliceClock {
 public:
     // Counts one more record; true once the slice should give way.
-    bool Spent() {
-        return ++fRecords > kSliceRecords && std::chrono::steady_clock::now() - fStart >= kSliceTime;
-    }
+    bool Spent() { return ++fRecords > kSliceRecords && Over(); }
+    // Whether the slice has had its time, however few records it took.
+    bool Over() const { return std::chrono::steady_clock::now() - fStart >= kSliceTime; }
 
 private:
     std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
@@ -61,6 +61,35 @@ TKeywordWriteSettings CurrentWriteSettings() {
 }
 
 } // namespace
+
+namespace {
+
+// The runs of one write and what their check needs, alive until the job has been checked.
+struct TWriteJobRuns {
+    std::vector<TWriteRunPlan> Dealt;
+    std::vector<std::shared_ptr<TRunBackups>> Backups;
+    std::vector<TWriteRun> Runs;
+    std::vector<TWriteFailure> Failures;
+};
+
+} // namespace
+
+// A write made ready to be queued, one run at a time: the runs dealt, then each run's argument file
+// and backups. A write that is never queued takes its argument files with it.
+struct TFileSetService::TWriteStart {
+    std::shared_ptr<TWriteJobRuns> Runs = std::make_shared<TWriteJobRuns>();
+    TExifToolCommands Commands;
+    QStringList LeftOut;
+    std::size_t Next = 0; // the next run of Runs->Dealt to make ready
+    bool Queued = false;
+
+    bool Ready() const { return Next >= Runs->Dealt.size(); }
+    ~TWriteStart() {
+        if (!Queued)
+            for (const std::shared_ptr<TExifToolCommand>& command : Commands)
+                QFile::remove(command->ArgumentFile());
+    }
+};
 
 // One keyword change, undo or redo as the service runs it: given at once, run in turn.
 struct TFileSetService::TChangeOp {
@@ -80,6 +109,10 @@ struct TFileSetService::TChangeOp {
     std::size_t Next = 0;
     QStringList ToRead;
     std::unique_ptr<TWritePlanner> Planner;
+    // Once planned: the undo step and the write, recorded and queued together in the last turn.
+    TWritePlan Plan;
+    std::optional<TKeywordChange> Change;
+    std::unique_ptr<TWriteStart> Start;
     // The ledger's fixes wait while the plan is made (see TWriteLedger::HoldFixes).
     std::shared_ptr<TWriteLedger> HeldLedger;
 
@@ -171,8 +204,10 @@ TServiceJob* TFileSetService::RedoKeywordChange(const TKeywordWriteSettings& Set
 TServiceJob* TFileSetService::QueueStep(bool undo, const TKeywordWriteSettings& Settings) {
     // What is given before and not yet made counts: a change can be undone, an undo redone, in turn.
     const TChangeOp::TStep before = undo ? TChangeOp::TStep::Change : TChangeOp::TStep::Undo;
-    const bool waits = std::any_of(fOps.begin(), fOps.end(),
-                                   [before](const auto& op) { return op->Step == before && !op->Abandoned; });
+    const auto given = [before](const std::shared_ptr<TChangeOp>& op) {
+        return op && op->Step == before && !op->Abandoned;
+    };
+    const bool waits = given(fRunningOp) || std::any_of(fOps.begin(), fOps.end(), given);
     if (!(undo ? fUndo.CanUndo() : fUndo.CanRedo()) && !waits)
         return nullptr;
     auto op = std::make_shared<TChangeOp>();
@@ -230,6 +265,7 @@ void TFileSetService::ContinueOp(const std::shared_ptr<TChangeOp>& op,
     QTimer::singleShot(0, this, [this, op, next] {
         if (op->Abandoned) { // its records have gone with the folder
             op->Planner.reset();
+            op->Start.reset();
             op->ReleaseFixes();
             OpEnded();
             return;
@@ -344,21 +380,62 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     TWritePlan plan = op->Planner->Take();
     op->Planner.reset();
 
-    TServiceJob* job = op->Job;
     if (plan.Count() == 0) {
         if (op->ReleaseFixes())
             ApplyWriteFixes();
-        EndUnwritten(plan, job);
+        EndUnwritten(plan, op->Job);
         OpEnded();
         return;
     }
+    // The write is made ready in turns of its own: dealing thousands of files to runs and writing their
+    // argument files would make one long turn.
     TKeywordChange change{KeywordChangeName(op->Keywords, op->KO, plan.Count()), {}};
+    change.Files.reserve(plan.Entries.size());
     for (const TWriteEntry& e : plan.Entries)
         change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords,
                                 e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
                                 e.Item.Asked.Sides.Hierarchical});
-    fUndo.Record(std::move(change));
-    RunWritePlan(plan, op->Settings, job);
+    op->Change = std::move(change);
+    op->Plan = std::move(plan);
+    if (FewFiles(*op))
+        ReadyChange(op);
+    else
+        ContinueOp(op, &TFileSetService::ReadyChange);
+}
+
+bool TFileSetService::FewFiles(const TChangeOp& op) {
+    return op.Change && op.Change->Files.size() <= kSliceRecords;
+}
+
+void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
+    TSliceClock clock;
+    if (!op->Start) {
+        op->Start = DealWrite(std::exchange(op->Plan, {}));
+        if (clock.Over()) {
+            ContinueOp(op, &TFileSetService::ReadyChange);
+            return;
+        }
+    }
+    while (!op->Start->Ready()) {
+        MakeRunReady(*op->Start, op->Settings);
+        if (!op->Start->Ready() && clock.Over()) {
+            ContinueOp(op, &TFileSetService::ReadyChange);
+            return;
+        }
+    }
+    // A change of a few photos is queued inside the call that gave it; a big one in a turn of its own (its
+    // files are marked pending then).
+    if (FewFiles(*op))
+        QueueChange(op);
+    else
+        ContinueOp(op, &TFileSetService::QueueChange);
+}
+
+void TFileSetService::QueueChange(const std::shared_ptr<TChangeOp>& op) {
+    // The undo step and the write come together: nothing can come between them.
+    fUndo.Record(std::move(*op->Change));
+    op->Change.reset();
+    QueueWrite(std::exchange(op->Start, nullptr), op->Settings, op->Job);
     // The write is begun: fixes of its files are dropped, those of others are due.
     if (op->ReleaseFixes())
         ApplyWriteFixes();
@@ -426,14 +503,14 @@ void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
                     changedElsewhere),
                 TMessageKind::Warning);
         if (plan.Count() > 0) {
-            // Looked up once by path: an undo may reach thousands of files.
             std::vector<TFileInfo*> changed;
-            for (TFileInfo* FI : fSet.FilesAll())
-                if (written.contains(FI->JpgFullName))
-                    changed.push_back(FI);
+            for (const TWriteEntry& e : plan.Entries)
+                for (const QString& path : e.Item.Paths)
+                    if (TFileInfo* FI = fSet.RecordOf(path))
+                        changed.push_back(FI);
             if (job)
                 job->TellRecords(changed);
-            RunWritePlan(plan, op->Settings, job);
+            RunWritePlan(std::move(plan), op->Settings, job);
         } else {
             EndUnwritten(plan, job);
         }
@@ -502,44 +579,50 @@ std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunP
     return command;
 }
 
-namespace {
-
-// The runs of one write and what their check needs, alive until the job has been checked.
-struct TWriteJobRuns {
-    std::vector<TWriteRunPlan> Dealt;
-    std::vector<std::shared_ptr<TRunBackups>> Backups;
-    std::vector<TWriteRun> Runs;
-    std::vector<TWriteItem> All;
-    std::vector<TWriteFailure> Failures;
-};
-
-} // namespace
-
-void TFileSetService::RunWritePlan(const TWritePlan& plan, const TKeywordWriteSettings& Settings,
+void TFileSetService::RunWritePlan(TWritePlan&& plan, const TKeywordWriteSettings& Settings,
                                    TServiceJob* job) {
+    std::unique_ptr<TWriteStart> start = DealWrite(std::move(plan));
+    while (!start->Ready())
+        MakeRunReady(*start, Settings);
+    QueueWrite(std::move(start), Settings, job);
+}
+
+std::unique_ptr<TFileSetService::TWriteStart> TFileSetService::DealWrite(TWritePlan&& plan) {
     // Up to 16 files go to one run; more to one run per logical processor.
     const int P = plan.Count() <= kBackgroundLimit
                       ? 1
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    auto runs = std::make_shared<TWriteJobRuns>();
-    runs->Dealt = DealWritePlan(plan, P);
-    QStringList leftOut = plan.LeftOut;
-    TExifToolCommands commands;
-    for (TWriteRunPlan& run : runs->Dealt) {
-        std::shared_ptr<TExifToolCommand> command = WriteCommand(run, Settings.ArgumentFolder);
-        if (!command) {
-            RestoreRecords(fSet, run.Items);
-            for (const TWriteItem& item : run.Items)
-                leftOut << item.Path + QStringLiteral(": ") + ArgumentFileFailedText(Settings.ArgumentFolder);
-            continue;
-        }
-        runs->Backups.push_back(
-            KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
-        commands.push_back(command);
-        runs->Runs.push_back({command.get(), &run.Items, runs->Backups.back().get()});
-        runs->All.insert(runs->All.end(), run.Items.begin(), run.Items.end());
+    auto start = std::make_unique<TWriteStart>();
+    start->LeftOut = plan.LeftOut;
+    start->Runs->Dealt = DealWritePlan(std::move(plan), P);
+    // The runs' items stay where they are from now on: the checks hold them by address.
+    start->Runs->Backups.reserve(start->Runs->Dealt.size());
+    start->Runs->Runs.reserve(start->Runs->Dealt.size());
+    return start;
+}
+
+void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings) {
+    TWriteJobRuns& runs = *start.Runs;
+    TWriteRunPlan& run = runs.Dealt[start.Next++];
+    std::shared_ptr<TExifToolCommand> command = WriteCommand(run, Settings.ArgumentFolder);
+    if (!command) {
+        RestoreRecords(fSet, run.Items);
+        for (const TWriteItem& item : run.Items)
+            start.LeftOut << item.Path + QStringLiteral(": ") +
+                                 ArgumentFileFailedText(Settings.ArgumentFolder);
+        return;
     }
-    const int total = static_cast<int>(runs->All.size());
+    runs.Backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
+    start.Commands.push_back(command);
+    runs.Runs.push_back({command.get(), &run.Items, runs.Backups.back().get()});
+}
+
+void TFileSetService::QueueWrite(std::unique_ptr<TWriteStart> start, const TKeywordWriteSettings& Settings,
+                                 TServiceJob* job) {
+    start->Queued = true;
+    const std::shared_ptr<TWriteJobRuns> runs = start->Runs;
+    const TExifToolCommands commands = start->Commands;
+    const QStringList leftOut = start->LeftOut;
     if (commands.empty()) {
         const QString text = WriteReport(leftOut, {}, true);
         QTimer::singleShot(0, this, [job, text] {
@@ -550,8 +633,12 @@ void TFileSetService::RunWritePlan(const TWritePlan& plan, const TKeywordWriteSe
         });
         return;
     }
-
-    const std::uint64_t load = fLedger->Begin(runs->All);
+    int total = 0;
+    std::uint64_t load = 0;
+    for (const TWriteRun& run : runs->Runs) {
+        total += static_cast<int>(run.Items->size());
+        load = fLedger->Begin(*run.Items);
+    }
     ++fWritesRunning;
     auto* poll = new QTimer(job ? static_cast<QObject*>(job) : this);
     poll->setInterval(std::chrono::milliseconds(100));
@@ -569,7 +656,8 @@ void TFileSetService::RunWritePlan(const TWritePlan& plan, const TKeywordWriteSe
     // still told, once.
     exifJob.AfterRun = [runs, ledger = fLedger, load, folder = Settings.ArgumentFolder, commands, leftOut] {
         runs->Failures = CheckWriteRuns(runs->Runs, folder);
-        ledger->End(load, runs->All, runs->Failures);
+        for (const TWriteRun& run : runs->Runs)
+            ledger->End(load, *run.Items, runs->Failures);
         ledger->Deliver(WriteReport(leftOut, runs->Failures, AllStarted(commands)));
     };
     exifJob.Context = this;

@@ -60,6 +60,15 @@ void TFileSetService::ApplyFolderChanges() {
         ScheduleFolderChanges();
         return;
     }
+    // Changes queued or being written hold the records they were given for: none may go meanwhile.
+    const bool holding = WritesPending();
+    // A write of ours to thousands of files can flood the events; listing the folder and looking at every
+    // record then would take long turns while it runs, and only to find its files pending. The folder is
+    // listed once the writes have ended.
+    if (fFolderRescan && holding) {
+        ScheduleFolderChanges();
+        return;
+    }
     if (fFolderRescan) {
         // The events do not tell everything: every photo listed now and every record is looked at.
         fFolderRescan = false;
@@ -74,18 +83,19 @@ void TFileSetService::ApplyFolderChanges() {
         return;
     }
 
-    QHash<QString, TFileInfo*> records;
-    records.reserve(fSet.CountAll());
-    for (TFileInfo* FI : fSet.FilesAll())
-        records.insert(FI->JpgFullName, FI);
-    // Changes queued or being written hold the records they were given for: none may go meanwhile.
-    const bool holding = WritesPending();
     QStringList added;
     std::vector<TFileInfo*> changed;
     std::vector<TFileInfo*> removed;
     QSet<QString> later;
     for (const QString& path : std::as_const(fFolderChanges)) {
-        TFileInfo* FI = records.value(path);
+        TFileInfo* FI = fSet.RecordOf(path);
+        // Our own writes: one queued or running is waited for (its files are not even looked at: our
+        // write rewrites them by the thousand); one that has ended is known by the version it left,
+        // which the record learns when its outcome is applied.
+        if (FI && fLedger->IsPending(path)) {
+            later.insert(path);
+            continue;
+        }
         const TFileVersion now = FileVersionOf(path);
         if (!now.Known()) {
             if (FI && holding)
@@ -101,12 +111,6 @@ void TFileSetService::ApplyFolderChanges() {
         // A record not read yet (a stopped load's) is read by the command that reads the missing ones.
         if (!FI->KeywordsRead || FI->Version == now)
             continue;
-        // Our own writes: one queued or running is waited for; one that has ended is known by the version
-        // it left, which the record learns when its outcome is applied.
-        if (fLedger->IsPending(path)) {
-            later.insert(path);
-            continue;
-        }
         if (const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(path); ours && *ours == now)
             continue;
         changed.push_back(FI);

@@ -115,17 +115,13 @@ int TWriteLedger::ApplyFixes() {
     }
     if (due.empty() || set == nullptr)
         return 0;
-    QHash<QString, TFileInfo*> byPath;
-    for (TFileInfo* FI : set->FilesAll())
-        if (!byPath.contains(FI->JpgFullName)) // the first record with the path is the one shown
-            byPath.insert(FI->JpgFullName, FI);
     int changed = 0;
     for (const TFix& fix : due) {
         // A write that landed as asked leaves the record showing what the file holds: its sorted list,
         // costly to build (a collation key per keyword), stays.
         std::optional<TZpStringList> shown;
         for (const QString& path : fix.Paths) {
-            TFileInfo* FI = byPath.value(path);
+            TFileInfo* FI = set->RecordOf(path);
             if (!FI)
                 continue;
             bool other = FI->IsEncodeFlagMissing != fix.Holds.EncodeFlagMissing;

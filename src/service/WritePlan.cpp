@@ -27,13 +27,14 @@ QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
 
 } // namespace
 
-TRecordIndex::TRecordIndex(TFileSet& set) {
-    for (TFileInfo* FI : set.FilesAll()) {
+TRecordIndex::TRecordIndex(TFileSet& set) : Set(set) {
+    for (TFileInfo* FI : set.FilesAll())
         if (FI->Version.Known())
             RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
-        if (!ByPath.contains(FI->JpgFullName))
-            ByPath.insert(FI->JpgFullName, FI);
-    }
+}
+
+TFileInfo* TRecordIndex::ByPath(const QString& path) const {
+    return Set.RecordOf(path);
 }
 
 namespace {
@@ -60,9 +61,9 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             if (!entry.Item.Paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
                 entry.Item.Paths << other;
     for (const QString& path : entry.Item.Paths)
-        if (TFileInfo* record = records.ByPath.value(path))
+        if (TFileInfo* record = records.ByPath(path))
             SetRecordKeywords(*record, held, entry.Item.Asked.Sides);
-    if (!records.ByPath.value(FI.JpgFullName)) // a file outside the set: its scratch record
+    if (!records.ByPath(FI.JpgFullName)) // a file outside the set: its scratch record
         SetRecordKeywords(FI, held, entry.Item.Asked.Sides);
     plan.Entries.push_back(std::move(entry));
     return true;
@@ -123,7 +124,7 @@ TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>&
             scratch.Sides.Xmp = e.From;
         scratch.Sides.HasXmp = e.Xmp;
         scratch.Sides.Hierarchical = e.HierarchicalFrom;
-        TFileInfo* record = records.ByPath.value(e.Path);
+        TFileInfo* record = records.ByPath(e.Path);
         TFileInfo& FI = record ? *record : scratch;
         QString writePath;
         const QString reason = LeaveOutReason(FI, writePath);
@@ -142,13 +143,9 @@ TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>&
 }
 
 void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
-    QHash<QString, TFileInfo*> byPath;
-    for (TFileInfo* FI : set.FilesAll())
-        if (!byPath.contains(FI->JpgFullName))
-            byPath.insert(FI->JpgFullName, FI);
     for (const TWriteItem& item : items)
         for (const QString& path : item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths)
-            if (TFileInfo* FI = byPath.value(path)) {
+            if (TFileInfo* FI = set.RecordOf(path)) {
                 SetRecordKeywords(*FI, item.Before.Keywords, item.Before.Sides);
                 if (path == item.Path) {
                     FI->IsEncodeFlagMissing = item.Before.EncodeFlagMissing;

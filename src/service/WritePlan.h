@@ -22,8 +22,9 @@ class TFileSet;
 // written file changes alike; and the first record of every path.
 struct TRecordIndex {
     QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
-    QHash<QString, TFileInfo*> ByPath;
+    TFileSet& Set;
     explicit TRecordIndex(TFileSet& set);
+    TFileInfo* ByPath(const QString& path) const;
 };
 
 // Changes records by KO, one at a time, and plans the write of every file the change alters: each file

@@ -119,6 +119,26 @@ private slots:
         QCOMPARE(set.CountAll(), 0);
         QCOMPARE(set.CountFiltered(), 0);
     }
+    // The record of a path is the first in load order, whatever was added, inserted or removed since.
+    void recordOfPath() {
+        TFileSet set;
+        TFileInfo* a = set.Add("/p/a.jpg");
+        TFileInfo* again = set.Add("/p/a.jpg"); // a second record of the same path
+        TFileInfo* c = set.Add("/p/c.jpg");
+        QCOMPARE(set.RecordOf("/p/a.jpg"), a);
+        QCOMPARE(set.RecordOf("/p/x.jpg"), nullptr);
+        const std::vector<TFileInfo*> inserted = set.Insert({"/p/c.jpg", "/p/b.jpg"});
+        QCOMPARE(set.RecordOf("/p/b.jpg"), inserted[1]);
+        QCOMPARE(set.GetFilesAll(4), inserted[0]); // after the loaded one of its path
+        QCOMPARE(set.RecordOf("/p/c.jpg"), c);
+        set.Remove({a, c});
+        QCOMPARE(set.RecordOf("/p/a.jpg"), again);
+        QCOMPARE(set.RecordOf("/p/c.jpg"), inserted[0]);
+        set.Remove({inserted[1]});
+        QCOMPARE(set.RecordOf("/p/b.jpg"), nullptr);
+        set.Clear();
+        QCOMPARE(set.RecordOf("/p/a.jpg"), nullptr);
+    }
     void keywordsUnion() {
         TFileSet set;
         Fill(set, "1101", "0111");

@@ -10,7 +10,9 @@
 #include "support/ScratchFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -253,6 +255,39 @@ private slots:
             QCOMPARE(service->Ledger().PendingFiles(), 0);
         }
         QCOMPARE(ui.Results().size(), 1); // the failure is still told
+    }
+
+    // A folder opened while a big change's write is being made ready ends the change unwritten: nothing
+    // is queued, undone or pending, and no argument file is left behind.
+    void serviceReloadedWhileWriteIsReadied() {
+        TRecordingUI ui;
+        THeldQueue queue;
+        auto service = std::make_unique<TFileSetService>(fDir.FilePath(QStringLiteral("no-exiftool")), queue);
+        TFileSet& set = service->FileSet();
+        for (int i = 0; i < 300; ++i) {
+            QFile f(fDir.FilePath(QStringLiteral("big%1.jpg").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            set.Add(f.fileName())->KeywordList.Add(QStringLiteral("old"));
+        }
+        set.ClearFilter();
+        set.SelectAll();
+        QPointer<TServiceJob> job = service->ChangeKeywordsInFiles(
+            {QStringLiteral("new")}, TKeywordOperation::koAddAppend, fWriteSettings);
+        QVERIFY(job && !job->IsFinished());
+        const QDir arguments(fWriteSettings.ArgumentFolder);
+        for (int turn = 0; turn < 1000 && arguments.entryList(QDir::Files).isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(!arguments.entryList(QDir::Files).isEmpty()); // made ready...
+        QCOMPARE(queue.Held(), 0);                            // ...not queued yet
+        service->LoadJpgFilesFromFolder(fDir.Path(), false, false);
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(queue.Held(), 0);
+        QVERIFY(job && job->IsFinished());
+        QCOMPARE(arguments.entryList(QDir::Files), QStringList());
+        QCOMPARE(service->Ledger().PendingFiles(), 0);
+        QVERIFY(!service->KeywordUndo().CanUndo());
+        QVERIFY(!service->WritesPending());
     }
 
     void init() {
