@@ -265,7 +265,14 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
                 }
                 continue;
             }
-            if (kept) {
+            if (kept && !backups->Files()[i].Backup.isEmpty() &&
+                !FileVersionOf(backups->Files()[i].WritePath).Known()) {
+                // ExifTool replaces a photo, it never takes one away: a photo there when the run started
+                // and gone now was removed by another program meanwhile, and putting it back would bring
+                // back what was removed.
+                backups->Drop(i);
+                f.Reason += QStringLiteral("; the photo was removed meanwhile");
+            } else if (kept) {
                 if (backups->Untouched(i)) {
                     backups->Drop(i); // which the file's change time shows
                     if (f.Holds && f.Holds->Version.Known())

@@ -282,7 +282,8 @@ private:
     TServiceJob* NewJob(TServiceJob::TKind Kind, const QString& Title);
     // The live folder: watching the folder a load lists, and applying what it saw.
     void WatchListedFolder(const QString& Folder, bool IncludeSubFolders);
-    void ScheduleFolderChanges();
+    // soon: the next slice of a batch, a moment later; else the next batch, once changes have gathered.
+    void ScheduleFolderChanges(bool soon = false);
     // Stops the keyword read and the thumbnails that run for job.
     void StopWorkOf(TServiceJob* job);
     void ApplyFolderChanges();
@@ -321,6 +322,7 @@ private:
     QString fWatchedFolder;
     bool fWatchedSubFolders = false;
     QSet<QString> fFolderChanges; // paths seen changing, not applied yet
+    QSet<QString> fFolderHeld;    // photos of the set seen changing while changes of ours ran
     bool fFolderRescan = false;
     QTimer* fFolderChangeTimer = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "service/FolderWatch.h"
 #include "service/WriteLedger.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -14,12 +15,16 @@ namespace {
 // Changes seen are gathered this long before they are applied: a copy of thousands of photos comes in a
 // few batches a second, not one by one.
 constexpr auto kGatherInterval = std::chrono::milliseconds(250);
+// A turn looks at the disk this long at most; what is left waits for the next turn, a moment later.
+constexpr qint64 kSliceMs = 8;
+constexpr auto kNextSlice = std::chrono::milliseconds(5);
 
 } // namespace
 
 void TFileSetService::WatchListedFolder(const QString& Folder, bool IncludeSubFolders) {
     fWatch.reset();
     fFolderChanges.clear();
+    fFolderHeld.clear();
     fFolderRescan = false;
     fWatchedFolder = ListingFolder(Folder);
     fWatchedSubFolders = IncludeSubFolders;
@@ -38,13 +43,17 @@ void TFileSetService::WatchListedFolder(const QString& Folder, bool IncludeSubFo
     fWatch = std::move(watch);
 }
 
-void TFileSetService::ScheduleFolderChanges() {
-    if (fFolderChangeTimer && !fFolderChangeTimer->isActive())
-        fFolderChangeTimer->start();
+void TFileSetService::ScheduleFolderChanges(bool soon) {
+    if (!fFolderChangeTimer)
+        return;
+    if (soon)
+        fFolderChangeTimer->start(kNextSlice);
+    else if (!fFolderChangeTimer->isActive())
+        fFolderChangeTimer->start(kGatherInterval);
 }
 
 bool TFileSetService::FolderChangesWaiting() const {
-    return !fFolderChanges.isEmpty() || fFolderRescan ||
+    return !fFolderChanges.isEmpty() || !fFolderHeld.isEmpty() || fFolderRescan ||
            (fFolderChangeTimer && fFolderChangeTimer->isActive());
 }
 
@@ -77,8 +86,14 @@ void TFileSetService::ApplyFolderChanges() {
         for (const TFileInfo* FI : fSet.FilesAll())
             fFolderChanges.insert(FI->JpgFullName);
     }
+    // The photos of the set wait while changes of ours are queued or written: those hold the records
+    // they were given for, and our write rewrites the files by the thousand. New photos come at once.
+    if (!holding && !fFolderHeld.isEmpty()) {
+        fFolderChanges.unite(fFolderHeld);
+        fFolderHeld.clear();
+    }
     if (fFolderChanges.isEmpty()) {
-        if (fWatch->HasUnsettled())
+        if (!fFolderHeld.isEmpty() || fWatch->HasUnsettled())
             ScheduleFolderChanges();
         return;
     }
@@ -86,21 +101,26 @@ void TFileSetService::ApplyFolderChanges() {
     QStringList added;
     std::vector<TFileInfo*> changed;
     std::vector<TFileInfo*> removed;
-    QSet<QString> later;
-    for (const QString& path : std::as_const(fFolderChanges)) {
+    QElapsedTimer slice;
+    slice.start();
+    bool more = false;
+    for (auto it = fFolderChanges.begin(); it != fFolderChanges.end();) {
+        if (slice.elapsed() >= kSliceMs) {
+            more = true;
+            break;
+        }
+        const QString path = *it;
+        it = fFolderChanges.erase(it);
         TFileInfo* FI = fSet.RecordOf(path);
-        // Our own writes: one queued or running is waited for (its files are not even looked at: our
-        // write rewrites them by the thousand); one that has ended is known by the version it left,
-        // which the record learns when its outcome is applied.
-        if (FI && fLedger->IsPending(path)) {
-            later.insert(path);
+        // A write of ours that has ended is known by the version it left, which the record learns when
+        // its outcome is applied.
+        if (FI && (holding || fLedger->IsPending(path))) {
+            fFolderHeld.insert(path);
             continue;
         }
         const TFileVersion now = FileVersionOf(path);
         if (!now.Known()) {
-            if (FI && holding)
-                later.insert(path);
-            else if (FI)
+            if (FI)
                 removed.push_back(FI);
             continue;
         }
@@ -115,8 +135,9 @@ void TFileSetService::ApplyFolderChanges() {
             continue;
         changed.push_back(FI);
     }
-    fFolderChanges = std::move(later);
-    if (!fFolderChanges.isEmpty() || fWatch->HasUnsettled())
+    if (more)
+        ScheduleFolderChanges(true);
+    else if (!fFolderHeld.isEmpty() || fWatch->HasUnsettled())
         ScheduleFolderChanges();
     if (added.isEmpty() && changed.empty() && removed.empty())
         return;

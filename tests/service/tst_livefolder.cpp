@@ -137,7 +137,7 @@ private slots:
 
     void photoRemovedWhileAChangeWaits() {
         // A change holds the records it was given for until it has been written: a photo removed
-        // meanwhile leaves the set only after that, and the change tells it could not be written.
+        // meanwhile leaves the set only after that, and stays removed.
         TExifToolTestEnv env;
         QVERIFY(env.HasExifTool());
         TRecordingUI ui;
@@ -151,6 +151,11 @@ private slots:
         env.SlowDownNextRun(1.5);
         TServiceJob* write = service.ChangeKeywordsInSelectedFiles({"Quay"}, TKeywordOperation::koAddAppend);
         QVERIFY(write);
+        // Removed once the run has taken its backups: the failed write does not bring it back.
+        const auto backups = [&] {
+            return QDir(root).entryList({".b.jpg.zephlo-backup-*"}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !backups().isEmpty(); }, kReadMs));
         QVERIFY(QFile::remove(b));
         QTest::qWait(700);
         QCOMPARE(set.CountAll(), 2);
@@ -160,6 +165,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return set.CountAll() == 1; }, kReadMs));
         QCOMPARE(set.GetFilesAll(0)->JpgFullName, a);
         QVERIFY(env.KeywordsOf(a).contains("Quay"));
+        QVERIFY(!QFile::exists(b));
+        QCOMPARE(backups(), QStringList{});
     }
 };
 
