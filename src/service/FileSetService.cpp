@@ -29,6 +29,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -510,6 +511,10 @@ void TFileSetService::EndThumbs() {
     fThumbs->Context->SaveIndexes();
     fSet.SetLoading(false);
     fThumbs.reset();
+    // The workers decoded photos of many megabytes each; the allocator keeps what they freed for the next
+    // (by then from its own arenas, not the system's), which after a folder of thousands held hundreds of
+    // megabytes the program no longer used. It goes back to the system now.
+    ::malloc_trim(0);
 }
 
 TServiceJob* TFileSetService::PopulateKeywords(bool UseCache) {
