@@ -99,10 +99,7 @@ void TFileSet::Remove(const std::vector<TFileInfo*>& Records) {
         return;
     const std::unordered_set<const TFileInfo*> gone(Records.begin(), Records.end());
     const auto isGone = [&gone](const TFileInfo* FI) { return gone.contains(FI); };
-    std::erase_if(fFileListSorted, isGone);
-    std::erase_if(fFileListFiltered, isGone);
-    std::erase_if(fFileListAll, [&isGone](const std::unique_ptr<TFileInfo>& FI) { return isGone(FI.get()); });
-    // A path whose first record went may have another one left.
+    // The lookup lets go of the records first: their paths go with them.
     bool indexed = false;
     for (const TFileInfo* FI : Records)
         if (const auto it = fByPath.constFind(FI->JpgFullName);
@@ -110,6 +107,10 @@ void TFileSet::Remove(const std::vector<TFileInfo*>& Records) {
             fByPath.erase(it);
             indexed = true;
         }
+    std::erase_if(fFileListSorted, isGone);
+    std::erase_if(fFileListFiltered, isGone);
+    std::erase_if(fFileListAll, [&isGone](const std::unique_ptr<TFileInfo>& FI) { return isGone(FI.get()); });
+    // A path whose first record went may have another one left.
     if (indexed)
         for (const std::unique_ptr<TFileInfo>& FI : fFileListAll)
             if (!fByPath.contains(FI->JpgFullName))
