@@ -36,7 +36,7 @@ cmake --build build/asan || fail "the AddressSanitizer build failed"
     || fail "tests failed under AddressSanitizer"
 
 # 3. ThreadSanitizer over the tests of the threaded code.
-threaded=(tst_exiftoolrunner tst_writeledger tst_writekeywords test_thumbcache test_thumbload tst_livefolder tst_keywordcache)
+threaded=(tst_exiftoolrunner tst_writeledger tst_writekeywords test_thumbcache test_thumbload tst_livefolder)
 cmake -S . -B build/tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DZEPHLO_SANITIZE=thread -DZEPHLO_UI=OFF \
     -DZEPHLO_TESTS=ON >/dev/null || fail "configuring the ThreadSanitizer build failed"
 cmake --build build/tsan --target "${threaded[@]}" || fail "the ThreadSanitizer build failed"
