@@ -332,6 +332,9 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
         // and makes the folder usable.
         if (fRead && (fRead->Read || fRead->Own) && fThumbs)
             fThumbs->Queue->HoldRest(true);
+        // Our own reader takes a fraction of a second for thousands of photos: it has the cores alone.
+        if (fRead && fRead->Own && fThumbs)
+            fThumbs->Queue->HoldAll(true);
     });
     return job;
 }
@@ -649,6 +652,8 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
 
 void TFileSetService::StartExifToolRead() {
     TReadRun& run = *fRead;
+    if (fThumbs)
+        fThumbs->Queue->HoldAll(false);
     QStringList paths = run.ForExifTool;
     if (run.Own) {
         paths += run.Own->Declined();
@@ -792,8 +797,10 @@ void TFileSetService::EndRead(bool cancelled) {
         }
     fKeywordCache.Replace(names, versions, fRead->Found);
     std::unique_ptr<TReadRun> run = std::move(fRead);
-    if (fThumbs)
+    if (fThumbs) {
+        fThumbs->Queue->HoldAll(false);
         fThumbs->Queue->HoldRest(false);
+    }
     if (run->WhenDone)
         run->WhenDone(cancelled);
 }

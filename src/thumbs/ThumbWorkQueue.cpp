@@ -21,8 +21,17 @@ void TThumbWorkQueue::HoldRest(bool Hold) {
     fHoldChanged.notify_all();
 }
 
+void TThumbWorkQueue::HoldAll(bool Hold) {
+    {
+        std::lock_guard lock(fHoldMutex);
+        fHoldAll = Hold;
+    }
+    fHoldChanged.notify_all();
+}
+
 void TThumbWorkQueue::Stop() {
     fStop.store(true);
+    HoldAll(false);
     HoldRest(false);
 }
 
@@ -30,6 +39,13 @@ TFileInfo* TThumbWorkQueue::Next() {
     for (;;) {
         if (fStop.load())
             return nullptr;
+        {
+            std::unique_lock lock(fHoldMutex);
+            if (fHoldAll) {
+                fHoldChanged.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+        }
         // The screenful is a few dozen cells: looking through it each time costs nothing beside a
         // thumbnail.
         const int last = fPriorityLast.load();

@@ -35,6 +35,9 @@ public:
     // While held, only the records on screen are handed out; a worker that asks for another waits until
     // the hold ends (the keyword read of a load goes first: it is shorter and makes the folder usable).
     void HoldRest(bool Hold);
+    // While held, nothing is handed out, not even the records on screen (a keyword read that takes a
+    // fraction of a second goes first whole).
+    void HoldAll(bool Hold);
     // No further record is handed out; the ones being made are finished.
     void Stop();
     bool Stopped() const { return fStop.load(); }
@@ -54,7 +57,8 @@ private:
     std::atomic<int> fPriorityLast{-1};
     std::atomic<std::size_t> fNext{0}; // the next position in the grid's order to look at
     std::atomic<bool> fStop{false};
-    bool fHold = false; // guarded by fHoldMutex
+    bool fHold = false;    // guarded by fHoldMutex
+    bool fHoldAll = false; // likewise
     std::mutex fHoldMutex;
     std::condition_variable fHoldChanged;
     std::mutex fMutex;
