@@ -40,6 +40,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // a fraction of a second; ExifTool's as it prints them.
 constexpr auto kOwnPollInterval = std::chrono::milliseconds(20);
 constexpr auto kExifToolPollInterval = std::chrono::milliseconds(100);
+// How long a load's own keyword read has the cores alone before the thumbnails on screen are made beside it.
+constexpr auto kOwnReadAlone = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -332,9 +334,15 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
         // and makes the folder usable.
         if (fRead && (fRead->Read || fRead->Own) && fThumbs)
             fThumbs->Queue->HoldRest(true);
-        // Our own reader takes a fraction of a second for thousands of photos: it has the cores alone.
-        if (fRead && fRead->Own && fThumbs)
+        // Our own reader takes a fraction of a second for hundreds of photos: it has the cores alone for
+        // that long at most, then the photos on screen are pictured beside it.
+        if (fRead && fRead->Own && fThumbs) {
             fThumbs->Queue->HoldAll(true);
+            QTimer::singleShot(kOwnReadAlone, job, [this, job] {
+                if (fThumbs && fThumbs->Job == job)
+                    fThumbs->Queue->HoldAll(false);
+            });
+        }
     });
     return job;
 }
