@@ -30,7 +30,6 @@
 
 #include <dirent.h>
 #include <malloc.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -120,12 +119,7 @@ void WalkJpegFolder(const QString& prefix, TJpegWalk& walk) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
-            isDir = ::stat((folder + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir) {
+        if (TFolderWatch::IsFolderEntry(folder, name, entry->d_type)) {
             // Folders whose names start with a dot are not entered.
             if (!walk.IncludeSubFolders || name.startsWith('.'))
                 continue;

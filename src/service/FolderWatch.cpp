@@ -39,6 +39,13 @@ bool TFolderWatch::IsJpegName(const QByteArray& name) {
     return false;
 }
 
+bool TFolderWatch::IsFolderEntry(const QByteArray& folder, const QByteArray& name, unsigned char typeHint) {
+    if (typeHint != DT_UNKNOWN && typeHint != DT_LNK)
+        return typeHint == DT_DIR;
+    struct stat st {};
+    return ::stat((folder + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool TFolderWatch::Start(const QString& folder, bool subFolders) {
     Stop();
     fFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -87,12 +94,7 @@ void TFolderWatch::AddWatch(const QString& folder) {
         const QByteArray name(entry->d_name);
         if (name.startsWith('.'))
             continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
-            isDir = ::stat((path + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
+        if (IsFolderEntry(path, name, entry->d_type))
             subs << folder + QFile::decodeName(name) + QLatin1Char('/');
     }
     ::closedir(dir);

@@ -55,6 +55,9 @@ public:
     // A name a load would list as a photo: .jpg, .jpeg or .jpe in any letter case. The extension is
     // ASCII, so the raw bytes of a name tell it whatever the rest of the name is.
     static bool IsJpegName(const QByteArray& name);
+    // Whether the entry name of folder (its path as bytes, with a trailing "/") is a folder, a link to one
+    // included; typeHint is the entry's d_type from readdir.
+    static bool IsFolderEntry(const QByteArray& folder, const QByteArray& name, unsigned char typeHint);
 
 private:
     void ReadEvents();
