@@ -2,10 +2,14 @@
 // saved at quality 90, with the IPTC keywords "Alpha" and "Beta".
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
 
 // sample: the sample picture; extraTags: more ExifTool assignments written with the keywords.
 inline bool MakeBenchPhoto(const QString& sample, const QString& exifTool, const QString& path,
@@ -19,4 +23,28 @@ inline bool MakeBenchPhoto(const QString& sample, const QString& exifTool, const
     p.start(exifTool, QStringList{"-q", "-overwrite_original"} + extraTags +
                           QStringList{"-keywords=Alpha", "-keywords=Beta", path});
     return p.waitForFinished(-1) && p.exitCode() == 0;
+}
+
+// Makes the photographs once in folder: one bench photo copied to every path (owner read and write). marker
+// (a file in folder) says they are all made; a folder without it is made anew.
+inline bool EnsureBenchPhotos(const QString& sample, const QString& exifTool, const QString& folder,
+                              const QStringList& paths, const QString& marker) {
+    if (QFile::exists(marker))
+        return true;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString master = folder + QStringLiteral(".master.jpg");
+    if (!MakeBenchPhoto(sample, exifTool, master))
+        return false;
+    std::printf("making %d photographs in %s (once)...\n", static_cast<int>(paths.size()),
+                qPrintable(folder));
+    std::fflush(stdout);
+    for (const QString& path : paths) {
+        if (!QFile::copy(master, path))
+            return false;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QFile::remove(master);
+    QFile f(marker);
+    return f.open(QIODevice::WriteOnly);
 }

@@ -75,26 +75,10 @@ void OpenAndWait(TfmMain& window, const QString& folder) {
 
 // Makes the photographs once: the sample picture enlarged with two keywords, copied.
 bool EnsurePhotos(const QString& folder, int photos, const QString& exiftool, QStringList& paths) {
-    const QString marker = folder + QStringLiteral(".complete-%1").arg(photos);
     for (int i = 0; i < photos; ++i)
         paths << folder + QStringLiteral("P%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
-    if (QFile::exists(marker))
-        return true;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString master = folder + QStringLiteral(".master.jpg");
-    if (!MakeBenchPhoto(QStringLiteral(ZEPHLO_BENCH_SAMPLE), exiftool, master))
-        return false;
-    std::printf("making %d photographs in %s (once)...\n", photos, qPrintable(folder));
-    std::fflush(stdout);
-    for (const QString& path : paths) {
-        if (!QFile::copy(master, path))
-            return false;
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    QFile::remove(master);
-    QFile f(marker);
-    return f.open(QIODevice::WriteOnly);
+    return EnsureBenchPhotos(QStringLiteral(ZEPHLO_BENCH_SAMPLE), exiftool, folder, paths,
+                             folder + QStringLiteral(".complete-%1").arg(photos));
 }
 
 } // namespace

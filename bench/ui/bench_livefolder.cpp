@@ -28,22 +28,11 @@
 namespace {
 
 bool EnsurePhotos(const QString& folder, int photos, const QString& exiftool) {
-    const QString marker = folder + QStringLiteral(".complete");
-    if (QFile::exists(marker))
-        return true;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString master = folder + QStringLiteral(".master.jpg");
-    if (!MakeBenchPhoto(QStringLiteral(ZEPHLO_BENCH_SAMPLE), exiftool, master))
-        return false;
-    std::printf("making %d photographs in %s (once)...\n", photos, qPrintable(folder));
-    std::fflush(stdout);
+    QStringList paths;
     for (int i = 0; i < photos; ++i)
-        if (!QFile::copy(master, folder + QStringLiteral("C%1.jpg").arg(i, 6, 10, QLatin1Char('0'))))
-            return false;
-    QFile::remove(master);
-    QFile f(marker);
-    return f.open(QIODevice::WriteOnly);
+        paths << folder + QStringLiteral("C%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+    return EnsureBenchPhotos(QStringLiteral(ZEPHLO_BENCH_SAMPLE), exiftool, folder, paths,
+                             folder + QStringLiteral(".complete"));
 }
 
 // cp of every photo of source into target, started.
