@@ -270,11 +270,15 @@ private:
     void ReadyChange(const std::shared_ptr<TChangeOp>& op);
     void QueueChange(const std::shared_ptr<TChangeOp>& op);
     static bool FewFiles(const TChangeOp& op);
+    // An undo or redo runs once the writes before it have ended, in slices too: its files still as our
+    // write left them are found, the edits back (forward) planned, then made ready and queued as a change
+    // is. One that ends unwritten puts its step back in the history.
     void RunStep(const std::shared_ptr<TChangeOp>& op);
-    // Queues the write of a plan that holds files; the job ends when it has ended.
-    void RunWritePlan(TWritePlan&& plan, const TKeywordWriteSettings& Settings, TServiceJob* job);
-    // The pieces of RunWritePlan: the plan dealt to runs; one more run's argument file and backups; the
-    // write queued, its files marked pending in the ledger.
+    void FindStepEdits(const std::shared_ptr<TChangeOp>& op);
+    void PlanStep(const std::shared_ptr<TChangeOp>& op);
+    void PutBackStep(TChangeOp& op);
+    // A plan's write: dealt to runs; one more run's argument file and backups; then queued, its files
+    // marked pending in the ledger.
     std::unique_ptr<TWriteStart> DealWrite(TWritePlan&& plan);
     void MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings);
     void QueueWrite(std::unique_ptr<TWriteStart> start, const TKeywordWriteSettings& Settings,

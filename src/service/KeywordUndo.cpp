@@ -85,3 +85,8 @@ void TKeywordUndo::Redone(TKeywordChange Change) {
     Push(fUndo, std::move(Change));
     Notify();
 }
+
+void TKeywordUndo::PutBack(bool Undo, TKeywordChange Change) {
+    Push(Undo ? fUndo : fRedo, std::move(Change));
+    Notify();
+}

@@ -52,6 +52,8 @@ public:
     // (none could be written) is dropped.
     void Undone(TKeywordChange Change);
     void Redone(TKeywordChange Change);
+    // A change taken to undo (redo) that was not written after all goes back where it was.
+    void PutBack(bool Undo, TKeywordChange Change);
 
     // Called whenever what can be undone or redone changes.
     std::function<void()> Changed;

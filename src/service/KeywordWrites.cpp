@@ -113,6 +113,12 @@ struct TFileSetService::TChangeOp {
     TWritePlan Plan;
     std::optional<TKeywordChange> Change;
     std::unique_ptr<TWriteStart> Start;
+    // An undo or redo: the change taken from the history (put back when it ends unwritten), the edits of
+    // its files still as our write left them, the files changed since, and the plan made so far.
+    std::optional<TKeywordChange> Taken;
+    std::vector<TFileKeywordEdit> Edits;
+    QStringList ChangedElsewhere;
+    std::unique_ptr<TFileEditPlanner> EditPlanner;
     // The ledger's fixes wait while the plan is made (see TWriteLedger::HoldFixes).
     std::shared_ptr<TWriteLedger> HeldLedger;
 
@@ -265,7 +271,9 @@ void TFileSetService::ContinueOp(const std::shared_ptr<TChangeOp>& op,
     QTimer::singleShot(0, this, [this, op, next] {
         if (op->Abandoned) { // its records have gone with the folder
             op->Planner.reset();
+            op->EditPlanner.reset();
             op->Start.reset();
+            PutBackStep(*op);
             op->ReleaseFixes();
             OpEnded();
             return;
@@ -432,14 +440,33 @@ void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
 }
 
 void TFileSetService::QueueChange(const std::shared_ptr<TChangeOp>& op) {
-    // The undo step and the write come together: nothing can come between them.
-    fUndo.Record(std::move(*op->Change));
+    // The undo step and the write come together: nothing can come between them. What an undo took back
+    // (a redo made again) is what can be made again (taken back) later.
+    switch (op->Step) {
+    case TChangeOp::TStep::Change:
+        fUndo.Record(std::move(*op->Change));
+        break;
+    case TChangeOp::TStep::Undo:
+        fUndo.Undone(std::move(*op->Change));
+        break;
+    case TChangeOp::TStep::Redo:
+        fUndo.Redone(std::move(*op->Change));
+        break;
+    }
     op->Change.reset();
+    op->Taken.reset();
     QueueWrite(std::exchange(op->Start, nullptr), op->Settings, op->Job);
     // The write is begun: fixes of its files are dropped, those of others are due.
     if (op->ReleaseFixes())
         ApplyWriteFixes();
     OpEnded();
+}
+
+void TFileSetService::PutBackStep(TChangeOp& op) {
+    if (!op.Taken)
+        return;
+    fUndo.PutBack(op.Step == TChangeOp::TStep::Undo, std::move(*op.Taken));
+    op.Taken.reset();
 }
 
 void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
@@ -449,74 +476,113 @@ void TFileSetService::RunStep(const std::shared_ptr<TChangeOp>& op) {
     barrier.Context = this;
     barrier.WhenDone = [this, op] {
         const bool undo = op->Step == TChangeOp::TStep::Undo;
-        TServiceJob* job = op->Job;
         ApplyWriteFixes();
         if (op->Abandoned || !(undo ? fUndo.CanUndo() : fUndo.CanRedo())) {
-            if (job)
-                job->Finish(op->Abandoned);
+            if (op->Job)
+                op->Job->Finish(op->Abandoned);
             OpEnded();
             return;
         }
-        const TKeywordChange change = undo ? fUndo.TakeUndo() : fUndo.TakeRedo();
-        std::vector<TFileKeywordEdit> edits;
-        QStringList changedElsewhere;
-        for (const TUndoFile& f : change.Files) {
-            const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(f.Path);
-            if (!ours)
-                continue; // our write never reached the file; that was reported when it failed
-            if (!(FileVersionOf(f.Path) == *ours)) {
-                changedElsewhere << f.Path;
-                continue;
-            }
-            edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText, f.Xmp,
-                             undo ? f.HierarchicalAfter : f.HierarchicalBefore,
-                             undo ? f.HierarchicalBefore : f.HierarchicalAfter});
-        }
-        TWritePlan plan = BuildFileEditPlan(fSet, edits, op->Settings);
-
-        // What was taken back (made again) is what can be made again (taken back) later.
-        QSet<QString> written;
-        for (const TWriteEntry& e : plan.Entries)
-            written.insert(e.Item.Path);
-        TKeywordChange done{change.Name, {}};
-        for (const TUndoFile& f : change.Files)
-            if (written.contains(f.Path))
-                done.Files.push_back(f);
-        if (undo)
-            fUndo.Undone(std::move(done));
-        else
-            fUndo.Redone(std::move(done));
-
-        const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
-        if (!changedElsewhere.isEmpty())
-            UserInterface().ShowMessage(
-                FileListMessage(
-                    verb + QLatin1Char(' ') + change.Name + QStringLiteral(": ") +
-                        (changedElsewhere.size() == 1
-                             ? QStringLiteral(
-                                   "1 photo was changed or removed by another program since and was "
-                                   "left as it is:")
-                             : QStringLiteral(
-                                   "%1 photos were changed or removed by another program since and were "
-                                   "left as they are:")
-                                   .arg(changedElsewhere.size())),
-                    changedElsewhere),
-                TMessageKind::Warning);
-        if (plan.Count() > 0) {
-            std::vector<TFileInfo*> changed;
-            for (const TWriteEntry& e : plan.Entries)
-                for (const QString& path : e.Item.Paths)
-                    if (TFileInfo* FI = fSet.RecordOf(path))
-                        changed.push_back(FI);
-            if (job)
-                job->TellRecords(changed);
-            RunWritePlan(std::move(plan), op->Settings, job);
-        } else {
-            EndUnwritten(plan, job);
-        }
-        OpEnded();
+        op->Taken = undo ? fUndo.TakeUndo() : fUndo.TakeRedo();
+        op->Next = 0;
+        op->HoldFixes(fLedger);
+        FindStepEdits(op);
     };
     fQueue.Queue(std::move(barrier));
+}
+
+void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
+    // Only files still as our write left them are taken back (made again).
+    const bool undo = op->Step == TChangeOp::TStep::Undo;
+    const std::vector<TUndoFile>& files = op->Taken->Files;
+    TSliceClock clock;
+    for (; op->Next < files.size(); ++op->Next) {
+        if (clock.Spent()) {
+            ContinueOp(op, &TFileSetService::FindStepEdits);
+            return;
+        }
+        const TUndoFile& f = files[op->Next];
+        const std::optional<TFileVersion> ours = fLedger->VersionAfterWrite(f.Path);
+        if (!ours)
+            continue; // our write never reached the file; that was reported when it failed
+        if (!(FileVersionOf(f.Path) == *ours)) {
+            op->ChangedElsewhere << f.Path;
+            continue;
+        }
+        op->Edits.push_back({f.Path, undo ? f.After : f.Before, undo ? f.Before : f.After, f.IptcText, f.Xmp,
+                             undo ? f.HierarchicalAfter : f.HierarchicalBefore,
+                             undo ? f.HierarchicalBefore : f.HierarchicalAfter});
+    }
+    op->Next = 0;
+    PlanStep(op);
+}
+
+void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
+    if (!op->EditPlanner)
+        op->EditPlanner = std::make_unique<TFileEditPlanner>(fSet, op->Settings);
+    TSliceClock clock;
+    const std::size_t first = op->EditPlanner->Entries().size();
+    for (; op->Next < op->Edits.size(); ++op->Next) {
+        if (clock.Spent())
+            break;
+        op->EditPlanner->Add(op->Edits[op->Next]);
+    }
+    // The records of the slice show the step at once.
+    std::vector<TFileInfo*> changed;
+    const std::vector<TWriteEntry>& entries = op->EditPlanner->Entries();
+    for (std::size_t i = first; i < entries.size(); ++i)
+        for (const QString& path : entries[i].Item.Paths)
+            if (TFileInfo* FI = fSet.RecordOf(path))
+                changed.push_back(FI);
+    if (op->Job && !changed.empty())
+        op->Job->TellRecords(changed);
+    // A folder opened by the one told ends the step in the next turn.
+    if (op->Next < op->Edits.size() || op->Abandoned) {
+        ContinueOp(op, &TFileSetService::PlanStep);
+        return;
+    }
+    TWritePlan plan = op->EditPlanner->Take();
+    op->EditPlanner.reset();
+    op->Edits.clear();
+
+    const TKeywordChange& taken = *op->Taken;
+    QSet<QString> written;
+    for (const TWriteEntry& e : plan.Entries)
+        written.insert(e.Item.Path);
+    TKeywordChange done{taken.Name, {}};
+    for (const TUndoFile& f : taken.Files)
+        if (written.contains(f.Path))
+            done.Files.push_back(f);
+    const bool undo = op->Step == TChangeOp::TStep::Undo;
+    const QStringList changedElsewhere = std::exchange(op->ChangedElsewhere, {});
+    if (!changedElsewhere.isEmpty())
+        UserInterface().ShowMessage(
+            FileListMessage(
+                (undo ? QStringLiteral("Undo") : QStringLiteral("Redo")) + QLatin1Char(' ') + taken.Name +
+                    QStringLiteral(": ") +
+                    (changedElsewhere.size() == 1
+                         ? QStringLiteral("1 photo was changed or removed by another program since and was "
+                                          "left as it is:")
+                         : QStringLiteral("%1 photos were changed or removed by another program since and "
+                                          "were left as they are:")
+                               .arg(changedElsewhere.size())),
+                changedElsewhere),
+            TMessageKind::Warning);
+    if (plan.Count() == 0) {
+        // Nothing to take back (make again): the step leaves the history.
+        op->Taken.reset();
+        if (op->ReleaseFixes())
+            ApplyWriteFixes();
+        EndUnwritten(plan, op->Job);
+        OpEnded();
+        return;
+    }
+    op->Change = std::move(done);
+    op->Plan = std::move(plan);
+    if (FewFiles(*op))
+        ReadyChange(op);
+    else
+        ContinueOp(op, &TFileSetService::ReadyChange);
 }
 
 namespace {
@@ -577,14 +643,6 @@ std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunP
     command->Timeout = fRunTimeout;
     command->RemoveBeforeRun = run.TempFiles;
     return command;
-}
-
-void TFileSetService::RunWritePlan(TWritePlan&& plan, const TKeywordWriteSettings& Settings,
-                                   TServiceJob* job) {
-    std::unique_ptr<TWriteStart> start = DealWrite(std::move(plan));
-    while (!start->Ready())
-        MakeRunReady(*start, Settings);
-    QueueWrite(std::move(start), Settings, job);
 }
 
 std::unique_ptr<TFileSetService::TWriteStart> TFileSetService::DealWrite(TWritePlan&& plan) {

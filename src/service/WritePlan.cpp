@@ -109,37 +109,34 @@ void TWritePlanner::Add(TFileInfo& FI) {
         fPlanned.insert({now.Device, now.Inode}, fPlan.Entries.size() - 1);
 }
 
-TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
-                             const TKeywordWriteSettings& s) {
-    TWritePlan plan;
-    const TRecordIndex records(set);
-    for (const TFileKeywordEdit& e : edits) {
-        // A file of another folder than the one shown has no record: it is written all the same.
-        TFileInfo scratch(e.Path);
-        scratch.IptcText = e.IptcText;
-        // Our own write left the file so (its version says it is unchanged since): both lists in step.
-        scratch.Sides.Known = true;
-        scratch.Sides.Iptc = e.From;
-        if (e.Xmp)
-            scratch.Sides.Xmp = e.From;
-        scratch.Sides.HasXmp = e.Xmp;
-        scratch.Sides.Hierarchical = e.HierarchicalFrom;
-        TFileInfo* record = records.ByPath(e.Path);
-        TFileInfo& FI = record ? *record : scratch;
-        QString writePath;
-        const QString reason = LeaveOutReason(FI, writePath);
-        if (!reason.isEmpty()) {
-            plan.LeftOut << e.Path + QStringLiteral(": ") + reason;
-            continue;
-        }
-        const TKeywordEdit edit = KeywordEditBetween(e.From, e.To);
-        if (edit.IsEmpty())
-            continue;
-        const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
-        PlanFileEdit(plan, FI, writePath, FileVersionOf(writePath), before, e.To, edit,
-                     KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), s, records);
+TFileEditPlanner::TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s)
+    : fRecords(set), fSettings(std::move(s)) {}
+
+void TFileEditPlanner::Add(const TFileKeywordEdit& e) {
+    // A file of another folder than the one shown has no record: it is written all the same.
+    TFileInfo scratch(e.Path);
+    scratch.IptcText = e.IptcText;
+    // Our own write left the file so (its version says it is unchanged since): both lists in step.
+    scratch.Sides.Known = true;
+    scratch.Sides.Iptc = e.From;
+    if (e.Xmp)
+        scratch.Sides.Xmp = e.From;
+    scratch.Sides.HasXmp = e.Xmp;
+    scratch.Sides.Hierarchical = e.HierarchicalFrom;
+    TFileInfo* record = fRecords.ByPath(e.Path);
+    TFileInfo& FI = record ? *record : scratch;
+    QString writePath;
+    const QString reason = LeaveOutReason(FI, writePath);
+    if (!reason.isEmpty()) {
+        fPlan.LeftOut << e.Path + QStringLiteral(": ") + reason;
+        return;
     }
-    return plan;
+    const TKeywordEdit edit = KeywordEditBetween(e.From, e.To);
+    if (edit.IsEmpty())
+        return;
+    const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
+    PlanFileEdit(fPlan, FI, writePath, FileVersionOf(writePath), before, e.To, edit,
+                 KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), fSettings, fRecords);
 }
 
 void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {

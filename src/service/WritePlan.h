@@ -60,9 +60,21 @@ struct TFileKeywordEdit {
 };
 
 // Plans writes that differ from file to file, each the edit from its From to its To, grouped and dealt as
-// BuildWritePlan's are; records of the files change to To. Files may lie outside the set.
-TWritePlan BuildFileEditPlan(TFileSet& set, const std::vector<TFileKeywordEdit>& edits,
-                             const TKeywordWriteSettings& s);
+// TWritePlanner's are; records of the files change to To. Files may lie outside the set. A long list of
+// edits is planned in pieces; the set's records must stay while it is.
+class TFileEditPlanner {
+public:
+    TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s);
+    void Add(const TFileKeywordEdit& e);
+    // The entries planned so far.
+    const std::vector<TWriteEntry>& Entries() const { return fPlan.Entries; }
+    TWritePlan Take() { return std::move(fPlan); }
+
+private:
+    TRecordIndex fRecords;
+    TKeywordWriteSettings fSettings;
+    TWritePlan fPlan;
+};
 
 // Puts the records of files whose run never started back as they were.
 void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items);

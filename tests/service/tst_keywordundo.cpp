@@ -4,11 +4,14 @@
 #include "exiftool/WriteKeywords.h"
 #include "service/FileSetService.h"
 #include "service/KeywordUndo.h"
+#include "service/WriteLedger.h"
 #include "support/ChildProcess.h"
 #include "support/JobWait.h"
 #include "support/RecordingUI.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -167,6 +170,48 @@ private slots:
         QVERIFY(!service->KeywordUndo().CanRedo());
         QCOMPARE(service->KeywordUndo().UndoName(), QStringLiteral("add \"sky\" (3 photos)"));
         Settle();
+    }
+
+    // An undo of many files is planned over several turns; a folder opened meanwhile ends it unwritten,
+    // and the change stays in the history to be undone later.
+    void stepEndedByAFolderOpenedStaysInTheHistory() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        QStringList paths;
+        for (int i = 0; i < 150; ++i)
+            paths << env.Copy("plain.jpg", QStringLiteral("p%1.jpg").arg(i));
+        auto service = MakeSet(env.Program(), paths);
+        const QList<QStringList> before = Held(env, paths);
+        QVERIFY(AwaitJob(
+            service->ChangeKeywordsInFiles({"sea"}, TKeywordOperation::koAddAppend, WriteSettings(env))));
+        Settle();
+        const QList<QStringList> after = Held(env, paths);
+        const QString name = service->KeywordUndo().UndoName();
+
+        QTemporaryDir other;
+        QPointer<TServiceJob> undo = service->UndoKeywordChange(WriteSettings(env));
+        QVERIFY(undo);
+        int told = 0;
+        connect(undo, &TServiceJob::RecordsChanged, this, [&] {
+            if (told++ == 0) // the first records shown undone: the write is not queued yet
+                service->LoadJpgFilesFromFolder(other.path(), false, false);
+        });
+        QVERIFY(AwaitJob(undo));
+        QVERIFY(told > 0);
+        Settle();
+        QCOMPARE(Held(env, paths), after);
+        QCOMPARE(service->Ledger().PendingFiles(), 0);
+        QVERIFY(!service->WritesPending());
+        QCOMPARE(env.LeftInArgs(), QStringList());
+        QCOMPARE(service->KeywordUndo().UndoName(), name);
+        QVERIFY(!service->KeywordUndo().CanRedo());
+
+        // Undone now, outside the folder shown.
+        QVERIFY(Ran(service->UndoKeywordChange(WriteSettings(env))));
+        Settle();
+        QCOMPARE(Held(env, paths), before);
+        QCOMPARE(service->KeywordUndo().RedoName(), name);
+        QVERIFY(ui.Told().isEmpty());
     }
 
     // The history is kept to its depth, oldest first out, and is named after each change.
