@@ -152,6 +152,7 @@ TFileSetService::~TFileSetService() {
     fWatch.reset();
     // Stamps still waiting are made now; after a load they would cost the thumbnails being made again.
     if (!fSet.IsLoading() && !fThumbFolder.isEmpty()) {
+        fIndexSave.Wait();
         fRestampPaths << fLedger->TakeWritten();
         if (!fRestamp && !fRestampPaths.isEmpty())
             fRestamp = std::make_unique<TThumbRestamp>(fThumbFolder);
@@ -354,8 +355,8 @@ void TFileSetService::FinishLoadIfDone() {
         UpdateLoadStep();
         return;
     }
-    // The load ends once what it read is in the keyword cache's file too.
-    if (fKeywordCache.Saving()) {
+    // The load ends once what it read and made is in the keyword cache's file and the thumbnail indexes.
+    if (fKeywordCache.Saving() || fIndexSave.Busy()) {
         QTimer::singleShot(10, fLoadJob, [this] { FinishLoadIfDone(); });
         return;
     }
@@ -454,6 +455,7 @@ void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
     }
     run->Queue->PauseEach = fThumbPause;
     // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
+    fIndexSave.Wait();
     RestampWrittenThumbs();
     // The size folder is read once for all workers, with the box and method of the settings.
     run->Context = CurrentThumbLoadContext(fThumbPixelRatio);
@@ -512,14 +514,17 @@ void TFileSetService::EndThumbs() {
     // A stopped queue hands out nothing more: each worker ends the photo it is making.
     for (auto& t : fThumbs->Threads)
         t->WaitFor();
-    // What the workers found and made is written once, a file per folder of photos.
-    fThumbs->Context->SaveIndexes();
     fSet.SetLoading(false);
+    // What the workers found and made is written once, a file per folder of photos: thousands of entries,
+    // written on a thread of their own. Then what the allocator kept of the workers' memory goes back to
+    // the system; with thousands of photos that takes a while too.
+    std::shared_ptr<const TThumbLoadContext> context = std::move(fThumbs->Context);
     fThumbs.reset();
-    // The workers decoded photos of many megabytes each; the allocator keeps what they freed for the next
-    // (by then from its own arenas, not the system's), which after a folder of thousands held hundreds of
-    // megabytes the program no longer used. It goes back to the system now.
-    ::malloc_trim(0);
+    fIndexSave.Run([context = std::move(context)]() mutable {
+        context->SaveIndexes();
+        context.reset();
+        ::malloc_trim(0);
+    });
 }
 
 TServiceJob* TFileSetService::PopulateKeywords(bool UseCache) {
@@ -851,8 +856,10 @@ void TFileSetService::RestampSlice() {
     }
     // A stat or two a photo: thousands of them would keep the window from answering, so they come a few
     // milliseconds at a time; the index is written once, at the end.
-    if (!fRestamp)
+    if (!fRestamp) {
+        fIndexSave.Wait();
         fRestamp = std::make_unique<TThumbRestamp>(fThumbFolder);
+    }
     const auto start = std::chrono::steady_clock::now();
     while (fRestampNext < fRestampPaths.size() &&
            std::chrono::steady_clock::now() - start < std::chrono::milliseconds(8))
@@ -862,8 +869,7 @@ void TFileSetService::RestampSlice() {
         QTimer::singleShot(0, this, &TFileSetService::RestampSlice);
         return;
     }
-    fRestamp->Save();
-    fRestamp.reset();
+    fIndexSave.Run([restamp = std::shared_ptr<TThumbRestamp>(std::move(fRestamp))] { restamp->Save(); });
     fRestampPaths.clear();
     fRestampNext = 0;
 }

@@ -19,6 +19,7 @@
 #include "service/KeywordUndo.h"
 #include "service/ServiceJob.h"
 
+#include "util/BackgroundTask.h"
 #include "util/RotateAngle.h"
 
 #include <QObject>
@@ -303,6 +304,9 @@ private:
     std::chrono::milliseconds fRunTimeout{60'000};
     TKeywordUndo fUndo;
     TKeywordCache fKeywordCache; // of the last load
+    // The thumbnail indexes a run or a restamp changed are written here, off the window's thread; what
+    // reads or writes them next waits for it.
+    TBackgroundTask fIndexSave;
     bool fLoadCancelled = false;
     QPointer<TServiceJob> fLoadJob;
     std::unique_ptr<TThumbRun> fThumbs; // thumbnail workers running

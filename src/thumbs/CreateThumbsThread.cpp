@@ -10,7 +10,10 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -46,6 +49,19 @@ void CreateThumbForRecord(TFileInfo& FI, const TThumbLoadContext& Context, TThum
     FI.BmpThumbFullName = path;
 }
 
+// Each photo is decoded into buffers of megabytes. The allocator's own rule would take such blocks from its
+// arenas once the first was given back, and keep them there: a run over ten thousand photos held gigabytes
+// it no longer used (half a megabyte more for every photo), a run over a hundred thousand more than the
+// machine had. Blocks of a quarter megabyte and more are mapped and given back whole instead.
+void KeepLargeBlocksMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+    });
+}
+
 } // namespace
 
 TCreateThumbsThread::~TCreateThumbsThread() {
@@ -57,6 +73,7 @@ void TCreateThumbsThread::Start() {
         return; // a worker runs once
     if (!Context)
         Context = CurrentThumbLoadContext();
+    KeepLargeBlocksMapped();
     try {
         fThread = std::thread([this] { Execute(); });
     } catch (const std::system_error&) {
