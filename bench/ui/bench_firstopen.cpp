@@ -251,6 +251,8 @@ int main(int argc, char* argv[]) {
     const QString kTag =
         QStringLiteral("GivenDuringLoad") + QString::number(QDateTime::currentSecsSinceEpoch(), 36);
     TLatenessProbe probe;
+    const long long openKb = ProcStatusKb("VmRSS");
+    ResetMemoryPeak();
     probe.Start();
     start = Clock::now();
     window.OpenFolder(folder, false);
@@ -276,6 +278,8 @@ int main(int argc, char* argv[]) {
     const double late = probe.Stop();
     // Let a last paint come, should the screenful not have been painted yet.
     QCoreApplication::processEvents();
+    const long long peakKb = ProcStatusKb("VmHWM");
+    const long long loadedKb = ProcStatusKb("VmRSS");
     window.DrawGrid->viewport()->removeEventFilter(&watch);
 
     bool tagged = tagJob && tagJob->Outcome().isEmpty() && !tagJob->WasCancelled();
@@ -333,6 +337,8 @@ int main(int argc, char* argv[]) {
                 readers.Own, readers.ExifTool, goal(keywordsShown <= 1.0));
     std::printf("  event loop late at worst:             %8.1f ms  goal <= 50 ms: %s\n", late,
                 goal(late <= 50));
+    std::printf("  memory: window open %lld MB, at worst during the load %lld MB, loaded %lld MB\n",
+                openKb / 1024, peakKb / 1024, loadedKb / 1024);
     std::printf("  keyword given at %.3f s landed:       %8.3f s  before the thumbnails: %s%s\n",
                 keywordsShown, tagLanded, goal(tagged && tagLanded >= 0 && tagLanded <= thumbsMade),
                 thumbsBeforeTag ? " (the thumbnails were done before it could be given)" : "");

@@ -80,6 +80,9 @@ void TfmMain::StopWork() {
 
 void TfmMain::RecordsChanged(const std::vector<TFileInfo*>& records) {
     DrawGrid->InvalidateRecords(records);
+    if (const auto* job = qobject_cast<const TServiceJob*>(sender());
+        job && job->Kind() != TServiceJob::TKind::Load && job->Kind() != TServiceJob::TKind::ReadKeywords)
+        fKeywordListMayHoldGone = true;
     // Keywords read join the keyword list as they come; the list is drawn again a few times a second
     // at most, and once more when the read ends. Records whose thumbnails came bring nothing new.
     const int before = fGlobalKeywordList.Count();

@@ -57,6 +57,7 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         DrawGrid->SetTopRow(0);
         // The keyword list becomes this folder's: it fills as the keywords are read.
         fGlobalKeywordList.Clear();
+        fKeywordListMayHoldGone = false;
         FillKeywordListBox();
         fKeywordListFilled.invalidate();
         DrawGrid->viewport()->repaint();
@@ -284,8 +285,11 @@ void TfmMain::LoadKeywordsDone() {
     ApplySort(); // the dates and file times are known now
     DrawGrid->SetLoadRunning(false);
     DrawGrid->Invalidate();
-    // Every keyword of the photos; the list was drawn a few times a second while they came.
-    fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
+    // Every keyword of the photos, gathered while they came (and drawn a few times a second); gathering them
+    // again from tens of thousands of photos would keep the window from answering for a moment.
+    if (fKeywordListMayHoldGone)
+        fGlobalKeywordList = fFileSet->GetKeywordsList(TKeywordSelection::ksAll);
+    fKeywordListMayHoldGone = false;
     FillKeywordListBox();
     // A filter chosen while the keywords came is applied to them all.
     if (fFilterOn) {

@@ -303,7 +303,10 @@ private:
     TKeywordTree fKeywordTree;
     QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
     qint64 fKeywordListFillMs = 0;    // how long that took
-    QList<TServiceJob*> fJobs;        // the jobs running, oldest first
+    // The keyword list gathers the keywords of a load as they are read. A change written meanwhile may have
+    // taken keywords out of photos: then the list is gathered again from every photo at the read's end.
+    bool fKeywordListMayHoldGone = false;
+    QList<TServiceJob*> fJobs; // the jobs running, oldest first
     QFont ListBoxKeywordsDefaultFont;
     struct TNotice {
         QString Summary;
