@@ -175,7 +175,7 @@ void TfmMain::BuildActions() {
     ListBoxKeywords->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListBoxKeywords, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // Offered only when there is something to add and somewhere to add it.
-        aAddToSelectedPhotos->setEnabled(!ListBoxKeywords->selectedItems().isEmpty() &&
+        aAddToSelectedPhotos->setEnabled(ListBoxKeywords->selectionModel()->hasSelection() &&
                                          FileSet().SelectedCount() > 0);
         PopupMenuKeywords->exec(ListBoxKeywords->viewport()->mapToGlobal(pos));
     });

@@ -68,12 +68,8 @@ QStringList ClipboardTextToLines(const QString& text) {
 
 } // namespace
 
-QStringList TfmMain::SelectedEntries(const QListWidget* list) const {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            out.append(list->item(i)->text());
-    return out;
+QStringList TfmMain::SelectedEntries(const QAbstractItemView* list) const {
+    return SelectedTexts(list);
 }
 
 void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation operation) {
@@ -311,14 +307,6 @@ void TfmMain::aPasteKeywordsExecute() {
     LastDragDropKeywordList = CopyPasteKeywordList;
 }
 
-namespace {
-// Every entry of the list changes its selected state, as Ctrl+click would change it.
-void InvertListSelection(QListWidget* list) {
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setSelected(!list->item(i)->isSelected());
-}
-} // namespace
-
 void TfmMain::aSelectNoneExecute() {
     if (ListBoxKeywords->hasFocus()) {
         ListBoxKeywords->clearSelection();
@@ -335,9 +323,9 @@ void TfmMain::aSelectNoneExecute() {
 
 void TfmMain::aInvertSelectionExecute() {
     if (ListBoxKeywords->hasFocus()) {
-        InvertListSelection(ListBoxKeywords);
+        InvertSelection(ListBoxKeywords);
     } else if (ListBoxRecent->hasFocus()) {
-        InvertListSelection(ListBoxRecent);
+        InvertSelection(ListBoxRecent);
     } else {
         for (TFileInfo* fi : fFileSet->FilesFiltered())
             fi->Selected = !fi->Selected;

@@ -7,8 +7,8 @@
 #include "widgets/KeywordDragState.h"
 #include "widgets/TextDragObject.h"
 
-void TfmMain::ListBoxKeywordsStartDrag(TKeywordListBox* list) {
-    if (KeywordDrag().KeywordDragActive || list->count() == 0)
+void TfmMain::ListBoxKeywordsStartDrag(QAbstractItemView* list) {
+    if (KeywordDrag().KeywordDragActive || list->model()->rowCount() == 0)
         return;
     const int selected = fFileSet->SelectedCount();
     TTextDragObject dragObject(list);

@@ -27,15 +27,12 @@ void TfmMain::aAddNewKeywordExecute() {
     if (!ExecuteAddKeyword(keyword, fGlobalKeywordList, this))
         return;
     fGlobalKeywordList.Add(keyword);
-    bool listed = false;
-    for (int i = 0; i < ListBoxKeywords->count() && !listed; ++i)
-        listed = ZpSameText(ListBoxKeywords->item(i)->text(), keyword);
-    if (!listed)
-        ListBoxKeywords->InsertSorted(keyword);
-    for (int i = 0; i < ListBoxKeywords->count(); ++i) {
-        QListWidgetItem* item = ListBoxKeywords->item(i);
-        item->setSelected(ZpSameText(item->text(), keyword));
-    }
+    int row = ListBoxKeywords->IndexOf(keyword);
+    if (row < 0)
+        row = ListBoxKeywords->InsertSorted(keyword);
+    // The new keyword alone is selected, ready to be dragged onto photos.
+    ListBoxKeywords->clearSelection();
+    ListBoxKeywords->SetSelected(row, true);
     UpdateStatusBar();
 }
 
@@ -64,9 +61,7 @@ void TfmMain::aReplaceKeywordExecute() {
     // does not match the filter text.
     fGlobalKeywordList.DeleteString(newKeyword);
     fGlobalKeywordList.Add(newKeyword);
-    for (int i = ListBoxKeywords->count() - 1; i >= 0; --i)
-        if (ZpSameText(ListBoxKeywords->item(i)->text(), newKeyword))
-            delete ListBoxKeywords->takeItem(i);
+    ListBoxKeywords->RemoveTexts({newKeyword});
     ListBoxKeywords->InsertSorted(newKeyword);
     UpdateStatusBar();
     DrawGrid->Invalidate();

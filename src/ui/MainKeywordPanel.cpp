@@ -72,7 +72,6 @@ void TfmMain::ConnectKeywordPanel() {
 }
 
 void TfmMain::FillKeywordListBox() {
-    ListBoxKeywords->clear();
     const QString filter = edFilter->text();
     QStringList shown;
     if (filter.isEmpty()) {
@@ -84,7 +83,8 @@ void TfmMain::FillKeywordListBox() {
             if (keyword.toUpper().contains(upperFilter))
                 shown.append(keyword);
     }
-    ListBoxKeywords->addItems(shown);
+    // One model reset however many keywords; the user's selection stays where it is still listed.
+    ListBoxKeywords->SetTexts(shown);
     if (cbTree && cbTree->isChecked())
         FillKeywordTree();
     UpdateStatusBar();
@@ -95,19 +95,17 @@ void TfmMain::SetKeywordColumns(int columns) {
     ListBoxRecent->SetColumns(columns);
 }
 
-void TfmMain::RemeasureListBox(QListWidget* list) {
+void TfmMain::RemeasureListBox(QListView* list) {
     // Item sizes are cached by the view; a new layout takes the font's line height.
     list->doItemsLayout();
     list->viewport()->update();
 }
 
 void TfmMain::aRemoveKeywordFromListExecute() {
-    for (const QString& keyword : SelectedEntries(ListBoxKeywords)) {
+    const QStringList chosen = SelectedEntries(ListBoxKeywords);
+    for (const QString& keyword : chosen)
         fGlobalKeywordList.DeleteString(keyword);
-        for (int i = ListBoxKeywords->count() - 1; i >= 0; --i)
-            if (ZpSameText(ListBoxKeywords->item(i)->text(), keyword))
-                delete ListBoxKeywords->takeItem(i);
-    }
+    ListBoxKeywords->RemoveTexts(chosen);
     UpdateStatusBar();
 }
 

@@ -393,7 +393,7 @@ void TfmMain::SetCurrentFolder(const QString& folder) {
 }
 
 void TfmMain::UpdateStatusBar() {
-    StatusPanelKeywords->setText(QStringLiteral("Keywords: ") + QString::number(ListBoxKeywords->count()));
+    StatusPanelKeywords->setText(QStringLiteral("Keywords: ") + QString::number(ListBoxKeywords->Count()));
     const int shown = fFileSet->CountFiltered();
     const int all = fFileSet->CountAll();
     // A filter that hides files says so, with how many there are in all.

@@ -35,6 +35,9 @@ class TKeywordFilter;
 class TFileInfo;
 class TThumbGrid;
 class TKeywordListBox;
+class TColumnListBox;
+class QAbstractItemView;
+class QListView;
 class TKeywordTreeView;
 class QTreeWidgetItem;
 
@@ -77,7 +80,7 @@ public:
     QToolButton* btContainsClear = nullptr;
     TKeywordListBox* ListBoxKeywords = nullptr;
     QSplitter* SplitterRecent = nullptr;
-    TKeywordListBox* ListBoxRecent = nullptr;
+    TColumnListBox* ListBoxRecent = nullptr;
     QMenu* PopupMenuKeywords = nullptr;
     QMenu* PopupMenuRecent = nullptr;
     QToolButton* btFont = nullptr;
@@ -245,9 +248,9 @@ private:
     void FolderChangeRead();
     // What a drop does once its receiving files are selected: add, remember for F4, score the recent list.
     void AddKeywordsToSelection(const TZpStringList& keywords);
-    QStringList SelectedEntries(const QListWidget* list) const;
+    QStringList SelectedEntries(const QAbstractItemView* list) const;
     void SetKeywordColumns(int columns);
-    void RemeasureListBox(QListWidget* list);
+    void RemeasureListBox(QListView* list);
     // Undo and redo show the change they would act on, and are off when there is none.
     void UpdateUndoActions();
     void aUndoExecute();
@@ -271,7 +274,7 @@ private:
     bool IsSelectFromFileVisible() const;
     QStringList SelectFromFileCopyEntries() const;
     void SelectAllInSelectFromFile();
-    void ListBoxKeywordsStartDrag(TKeywordListBox* list);
+    void ListBoxKeywordsStartDrag(QAbstractItemView* list);
     void FormActivate();
     void btSelectFolderClick();
     void btSelectFolderDropDownClick();

@@ -138,7 +138,8 @@ void TfmMain::BuildLayout() {
     SplitterRecent->setChildrenCollapsible(false);
     ListBoxKeywords = new TKeywordListBox(SplitterRecent);
     ListBoxKeywords->setObjectName(QStringLiteral("ListBoxKeywords"));
-    ListBoxRecent = new TKeywordListBox(SplitterRecent);
+    ListBoxRecent = new TColumnListBox(SplitterRecent);
+    SetUpKeywordList(ListBoxRecent);
     ListBoxRecent->setObjectName(QStringLiteral("ListBoxRecent"));
     ListBoxRecent->setVisible(false);
     SplitterRecent->setStretchFactor(0, 1);

@@ -25,7 +25,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -200,7 +199,7 @@ private slots:
         }
         QVERIFY2(withPicture >= 2 && withPicture < kPhotos, qPrintable(QString::number(withPicture)));
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
-        QCOMPARE(fWindow->ListBoxKeywords->count(), 1);
+        QCOMPARE(fWindow->ListBoxKeywords->Count(), 1);
     }
 
     // Stopping the keyword read (a second Esc or Stop when the thumbnails are done or stopped) leaves the
@@ -252,7 +251,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fControl + "printed"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(toldWhileRunning.size() + unchanged.size() > 0, 10000);
         QTest::qWait(300); // what the first read printed is taken
-        const int keywordsListed = fWindow->ListBoxKeywords->count();
+        const int keywordsListed = fWindow->ListBoxKeywords->Count();
         // The first Esc stops the thumbnails still waiting for the read, if any; the next one the read.
         if (!fWindow->Service().LoadThumbsDone()) {
             QTest::keyClick(grid, Qt::Key_Escape);
@@ -333,10 +332,7 @@ private slots:
         }
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
         QVERIFY(!fWindow->aReadMissingKeywords->isEnabled());
-        QStringList listed;
-        for (int i = 0; i < fWindow->ListBoxKeywords->count(); ++i)
-            listed << fWindow->ListBoxKeywords->item(i)->text();
-        QCOMPARE(listed, expected);
+        QCOMPARE(fWindow->ListBoxKeywords->Texts(), expected);
 
         // Opened again with no ExifTool to run, the folder shows every photo's keywords from the cache.
         fUi->Messages.clear();
@@ -414,7 +410,7 @@ private slots:
             QCOMPARE(fi->KeywordList.ToStringList(), QStringList{"orig"});
             QVERIFY(!fi->BmpThumbFullName.isEmpty());
         }
-        QCOMPARE(fWindow->ListBoxKeywords->count(), 1);
+        QCOMPARE(fWindow->ListBoxKeywords->Count(), 1);
         QCOMPARE(fWindow->StatusPanelFiles->text(), QString("Files: %1").arg(kPhotos));
         QVERIFY(fWindow->DrawGrid->hasFocus());
         QVERIFY(!fWindow->StatusPanelWork->isVisible());

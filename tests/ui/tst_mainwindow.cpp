@@ -19,7 +19,6 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -606,14 +605,13 @@ private slots:
         QTest::keyClick(window.DrawGrid, Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(SelectedPositions(window).size(), 10);
 
-        window.ListBoxKeywords->addItems({"heath", "moor", "sea"});
-        window.ListBoxKeywords->item(1)->setSelected(true);
+        window.ListBoxKeywords->SetTexts({"heath", "moor", "sea"});
+        window.ListBoxKeywords->SetSelected(1, true);
         window.ListBoxKeywords->setFocus();
         QTest::keyClick(window.ListBoxKeywords, Qt::Key_I, Qt::ControlModifier);
-        QCOMPARE(window.ListBoxKeywords->selectedItems().size(), 2);
-        QVERIFY(!window.ListBoxKeywords->item(1)->isSelected());
+        QCOMPARE(window.ListBoxKeywords->SelectedTexts(), (QStringList{"heath", "sea"}));
         QTest::keyClick(window.ListBoxKeywords, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(window.ListBoxKeywords->selectedItems().isEmpty());
+        QVERIFY(window.ListBoxKeywords->SelectedTexts().isEmpty());
         // The photos were not touched by either.
         QCOMPARE(SelectedPositions(window).size(), 10);
     }

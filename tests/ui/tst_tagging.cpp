@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -39,16 +41,23 @@ void SelectPositions(TfmMain& window, const QList<int>& positions) {
         window.FileSet().GetFilesFiltered(p)->Selected = true;
 }
 
-void SelectListEntries(QListWidget* list, const QStringList& entries) {
-    list->clearSelection();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setSelected(entries.contains(list->item(i)->text()));
+// The keyword list and the recent list alike (a model view and an item view).
+QModelIndex ListEntry(const QAbstractItemView* list, const QString& text) {
+    return list->model()
+        ->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)
+        .value(0);
 }
 
-QStringList ListTexts(const QListWidget* list) {
+void SelectListEntries(QAbstractItemView* list, const QStringList& entries) {
+    list->clearSelection();
+    for (const QString& entry : entries)
+        list->selectionModel()->select(ListEntry(list, entry), QItemSelectionModel::Select);
+}
+
+QStringList ListTexts(const QAbstractItemView* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
     return out;
 }
 
@@ -179,6 +188,126 @@ private slots:
         QCOMPARE(fWindow->StatusPanelSelected->text(), QStringLiteral("Selected: 0"));
     }
 
+    // A refill (keywords read while a folder loads, a letter typed into the filter box) keeps the entries
+    // the user chose, and the current entry, where they are still listed.
+    void refillKeepsTheChosenEntries() {
+        TKeywordListBox* box = fWindow->ListBoxKeywords;
+        fWindow->GlobalKeywordList() = TZpStringList{"boat", "harbour", "sky"};
+        fWindow->FillKeywordListBox();
+        box->setFocus();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->EntryRect(2).center());
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ControlModifier, box->EntryRect(0).center());
+        QCOMPARE(box->SelectedTexts(), (QStringList{"boat", "sky"}));
+
+        fWindow->GlobalKeywordList().AddStrings(QStringList{"anchor", "Sea"});
+        fWindow->FillKeywordListBox();
+        QCOMPARE(box->Texts(), (QStringList{"anchor", "boat", "harbour", "Sea", "sky"}));
+        QCOMPARE(box->SelectedTexts(), (QStringList{"boat", "sky"}));
+        QCOMPARE(box->currentIndex().data().toString(), QStringLiteral("boat"));
+
+        // An entry the filter hides is no longer chosen when it comes back.
+        QTest::keyClicks(fWindow->edFilter, QStringLiteral("b"));
+        QCOMPARE(box->Texts(), (QStringList{"boat", "harbour"}));
+        QCOMPARE(box->SelectedTexts(), QStringList{"boat"});
+        QTest::keyClick(fWindow->edFilter, Qt::Key_Escape);
+        QCOMPARE(box->Count(), 5);
+        QCOMPARE(box->SelectedTexts(), QStringList{"boat"});
+        // The keyboard goes on from the current entry.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->SelectedTexts(), QStringList{"harbour"});
+    }
+
+    // Tens of thousands of keywords: a refill that adds keywords in front of the chosen ones and drops
+    // some of them leaves the right entries chosen, and the list where the user scrolled it.
+    void refillOfALargeVocabulary() {
+        QStringList words;
+        for (int i = 0; i < 60000; ++i)
+            words << QStringLiteral("kw%1").arg(i, 5, 10, QLatin1Char('0'));
+        fWindow->GlobalKeywordList() = TZpStringList(words);
+        fWindow->FillKeywordListBox();
+        TKeywordListBox* box = fWindow->ListBoxKeywords;
+        QCOMPARE(box->Texts(), words);
+        for (int row : {5, 59999})
+            box->SetSelected(row, true);
+        for (int row = 100; row < 200; ++row)
+            box->SetSelected(row, true);
+        box->selectionModel()->setCurrentIndex(box->model()->index(150, 0), QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
+        const int scrolled = box->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        for (int i = 100; i < 150; ++i)
+            fWindow->GlobalKeywordList().DeleteString(words[i]);
+        QStringList added;
+        for (int i = 0; i < 500; ++i)
+            added << QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'));
+        fWindow->GlobalKeywordList().AddStrings(added);
+        fWindow->FillKeywordListBox();
+        QCoreApplication::processEvents();
+
+        QStringList expected = added + words.mid(0, 100) + words.mid(150);
+        QCOMPARE(box->Texts(), expected);
+        QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 60450"));
+        QStringList chosen{words[5]};
+        chosen << words.mid(150, 50) << words[59999];
+        QCOMPARE(box->SelectedTexts(), chosen);
+        QCOMPARE(box->currentIndex().data().toString(), words[150]);
+        QCOMPARE(box->verticalScrollBar()->value(), scrolled);
+    }
+
+    // Remove from list takes every chosen keyword out of the list and the vocabulary.
+    void removeFromListTakesTheChosenKeywords() {
+        fWindow->GlobalKeywordList() = TZpStringList{"anchor", "boat", "harbour", "Sea", "sky"};
+        fWindow->FillKeywordListBox();
+        TKeywordListBox* box = fWindow->ListBoxKeywords;
+        box->setFocus();
+        SelectListEntries(box, {"boat", "harbour", "sky"});
+        fWindow->aRemoveKeywordFromList->trigger();
+        QCOMPARE(box->Texts(), (QStringList{"anchor", "Sea"}));
+        QCOMPARE(fWindow->GlobalKeywordList().ToStringList(), (QStringList{"anchor", "Sea"}));
+        QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 2"));
+    }
+
+    // The column box lays the keywords out in newspaper columns that share the list's width.
+    void keywordColumnsShareTheWidth_data() {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("one column") << 1;
+        QTest::newRow("three columns") << 3;
+    }
+    void keywordColumnsShareTheWidth() {
+        QFETCH(int, columns);
+        QStringList words;
+        for (int i = 0; i < 300; ++i)
+            words << QStringLiteral("kw%1").arg(i, 3, 10, QLatin1Char('0'));
+        fWindow->GlobalKeywordList() = TZpStringList(words);
+        fWindow->cbColumnCount->setCurrentIndex(columns - 1);
+        fWindow->FillKeywordListBox();
+        TKeywordListBox* box = fWindow->ListBoxKeywords;
+        QCoreApplication::processEvents();
+        const QRect first = box->EntryRect(0);
+        QVERIFY(first.height() > 0);
+        // The first entry that does not stand below the first one starts the next column.
+        int perColumn = 1;
+        while (perColumn < box->Count() && box->EntryRect(perColumn).left() == first.left())
+            ++perColumn;
+        QCOMPARE(box->EntryRect(perColumn - 1).top(), first.top() + (perColumn - 1) * first.height());
+        if (columns == 1) {
+            QCOMPARE(perColumn, box->Count());
+            QVERIFY(box->verticalScrollBar()->isVisible());
+        } else {
+            // A column is filled down to the bottom of the list, and every entry of it is in sight.
+            const int height = box->viewport()->height();
+            QVERIFY2(perColumn * first.height() <= height && (perColumn + 2) * first.height() > height,
+                     qPrintable(QString::number(perColumn)));
+            const QRect next = box->EntryRect(perColumn);
+            QCOMPARE(next.top(), first.top());
+            QCOMPARE(next.left() - first.left(), box->viewport()->width() / columns);
+            QVERIFY(!box->verticalScrollBar()->isVisible());
+        }
+    }
+
     void filterBoxNarrowsTheVocabulary() {
         fWindow->GlobalKeywordList() = TZpStringList{"beach", "Sea", "Sky"};
         fWindow->FillKeywordListBox();
@@ -187,7 +316,7 @@ private slots:
         QCOMPARE(fWindow->StatusPanelKeywords->text(), QStringLiteral("Keywords: 2"));
         QTest::keyClick(fWindow->edFilter, Qt::Key_Escape);
         QCOMPARE(fWindow->edFilter->text(), QString());
-        QCOMPARE(fWindow->ListBoxKeywords->count(), 3);
+        QCOMPARE(fWindow->ListBoxKeywords->Count(), 3);
     }
 
     void dropsGoToTheRightFiles_data() {
@@ -245,14 +374,16 @@ private slots:
         fWindow->FillKeywordListBox();
         fWindow->cbRecent->setChecked(true);
         fWindow->AddToRecentList(TZpStringList{"beach", "Sea", "Ünïcode 日本"});
-        TKeywordListBox* box = list == "keywords" ? fWindow->ListBoxKeywords : fWindow->ListBoxRecent;
+        QAbstractItemView* box = list == "keywords"
+                                     ? static_cast<QAbstractItemView*>(fWindow->ListBoxKeywords)
+                                     : fWindow->ListBoxRecent;
         SelectPositions(*fWindow, {1, 4});
         box->setFocus();
         SelectListEntries(box, {"Sea", "Ünïcode 日本"});
-        QListWidgetItem* sea = box->findItems(QStringLiteral("Sea"), Qt::MatchExactly).value(0);
-        QVERIFY(sea);
+        const QModelIndex sea = ListEntry(box, QStringLiteral("Sea"));
+        QVERIFY(sea.isValid());
         if (gesture == "double click") {
-            QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(sea).center());
+            QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->visualRect(sea).center());
         } else if (gesture == "enter") {
             QTest::keyClick(box, Qt::Key_Return);
         } else {
@@ -264,8 +395,8 @@ private slots:
                 QTest::mouseClick(menu, Qt::LeftButton, {},
                                   menu->actionGeometry(fWindow->aAddToSelectedPhotos).center());
             });
-            QContextMenuEvent event(QContextMenuEvent::Mouse, box->visualItemRect(sea).center(),
-                                    box->viewport()->mapToGlobal(box->visualItemRect(sea).center()));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, box->visualRect(sea).center(),
+                                    box->viewport()->mapToGlobal(box->visualRect(sea).center()));
             QCoreApplication::sendEvent(box->viewport(), &event);
         }
         // A double click on one of the selected entries acts on all of them, as in a file manager.
