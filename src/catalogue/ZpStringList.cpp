@@ -273,6 +273,15 @@ void TZpStringList::Flush() const {
     if (fPending.empty())
         return;
     auto less = [](const TEntry& a, const TEntry& b) { return a.Key.compare(b.Key) < 0; };
+    // Entries present already are dropped first (the earlier spelling stays): a batch that brings little
+    // new to a long list, such as the keywords of photos seen before, costs a search an entry instead of
+    // a merge of the whole list.
+    if (fPending.size() > kSmallBatch && !fEntries.empty())
+        std::erase_if(fPending, [this](const TEntry& e) {
+            const int i = LowerBound(e.Key);
+            return i < static_cast<int>(fEntries.size()) &&
+                   fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0;
+        });
     if (fPending.size() <= kSmallBatch) {
         for (TEntry& e : fPending) {
             const int i = LowerBound(e.Key);

@@ -724,7 +724,11 @@ void TFileSetService::QueueWrite(std::unique_ptr<TWriteStart> start, const TKeyw
         if (poll)
             poll->deleteLater();
         --fWritesRunning;
-        ApplyWriteFixes();
+        // The fixes of thousands of files come a slice at a time; a change given meanwhile applies the
+        // rest before it is planned.
+        fLedger->ApplyFixes(TWriteLedger::kFixSlice);
+        fLedger->ContinueFixes();
+        RestampWrittenThumbs();
         if (job)
             job->Finish(false, WriteReport(leftOut, runs->Failures, AllStarted(commands)));
     };

@@ -1,6 +1,7 @@
 #include "service/OwnReadPass.h"
 
 #include "metaread/OwnKeywordRead.h"
+#include "util/ThreadPriority.h"
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@ void TOwnReadPass::Stop() {
 }
 
 void TOwnReadPass::Work() {
+    LowerThisThreadPriority(5);
     for (;;) {
         const qsizetype i = fNext.fetch_add(1);
         if (i >= fPaths.size() || fStop.load())

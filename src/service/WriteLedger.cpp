@@ -94,9 +94,10 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
     }
 }
 
-int TWriteLedger::ApplyFixes() {
+int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
     if (fHeld > 0)
         return 0;
+    const auto start = std::chrono::steady_clock::now();
     std::vector<TFix> due;
     TFileSet* set = nullptr;
     {
@@ -116,7 +117,18 @@ int TWriteLedger::ApplyFixes() {
     if (due.empty() || set == nullptr)
         return 0;
     int changed = 0;
-    for (const TFix& fix : due) {
+    for (std::size_t k = 0; k < due.size(); ++k) {
+        // Thousands of files written take a while: what the budget does not reach waits its turn, before
+        // the fixes that came meanwhile.
+        if (k > 0 && budget != std::chrono::milliseconds::max() &&
+            std::chrono::steady_clock::now() - start >= budget) {
+            std::lock_guard lock(fMutex);
+            fFixes.insert(fFixes.begin(),
+                          std::make_move_iterator(due.begin() + static_cast<std::ptrdiff_t>(k)),
+                          std::make_move_iterator(due.end()));
+            break;
+        }
+        const TFix& fix = due[k];
         // A write that landed as asked leaves the record showing what the file holds: its sorted list,
         // costly to build (a collation key per keyword), stays.
         std::optional<TZpStringList> shown;
@@ -143,6 +155,26 @@ int TWriteLedger::ApplyFixes() {
     return changed;
 }
 
+void TWriteLedger::ContinueFixes() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (fContinuing || fHeld > 0 || !app)
+        return;
+    {
+        std::lock_guard lock(fMutex);
+        if (fFixes.empty() || fSet == nullptr)
+            return;
+    }
+    fContinuing = true;
+    QMetaObject::invokeMethod(
+        app,
+        [ledger = shared_from_this()] {
+            ledger->fContinuing = false;
+            ledger->ApplyFixes(kFixSlice);
+            ledger->ContinueFixes();
+        },
+        Qt::QueuedConnection);
+}
+
 void TWriteLedger::Deliver(const QString& text) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) { // no event loop to reach the UI thread: the fixes wait for the set's next change
@@ -153,7 +185,8 @@ void TWriteLedger::Deliver(const QString& text) {
     QMetaObject::invokeMethod(
         app,
         [ledger = shared_from_this(), text] {
-            ledger->ApplyFixes();
+            ledger->ApplyFixes(kFixSlice);
+            ledger->ContinueFixes();
             if (!text.isEmpty())
                 UserInterface().BackgroundResult(text);
         },

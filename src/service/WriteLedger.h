@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,14 @@ public:
              const std::vector<TWriteFailure>& failures);
 
     // Applies the fixes that are due to the set's records; returns how many records now show other
-    // keywords than before. Nothing while fixes are held. UI thread.
-    int ApplyFixes();
+    // keywords than before. Nothing while fixes are held. With a budget, those not reached by then wait
+    // for the next call. UI thread.
+    int ApplyFixes(std::chrono::milliseconds budget = std::chrono::milliseconds::max());
+    // The budget of a slice of fixes applied while the window waits for nothing else.
+    static constexpr std::chrono::milliseconds kFixSlice{8};
+    // Applies what is left a slice at a time, each in a turn of the event loop of its own, until none is
+    // left or fixes are held. UI thread.
+    void ContinueFixes();
     // While a change is planned over several turns of the event loop, fixes wait: a record it has
     // changed already must not be set back to what an earlier write left before its own write is
     // begun (a fix of a file with a write pending is then dropped, as ever). Calls nest. UI thread.
@@ -88,9 +95,10 @@ private:
     };
 
     mutable std::mutex fMutex;
-    TFileSet* fSet;          // null once detached
-    std::uint64_t fLoad = 1; // the current load
-    int fHeld = 0;           // HoldFixes calls not yet released
+    TFileSet* fSet;           // null once detached
+    std::uint64_t fLoad = 1;  // the current load
+    int fHeld = 0;            // HoldFixes calls not yet released
+    bool fContinuing = false; // a slice of ContinueFixes is on its way
     QHash<QString, TPathEntry> fPaths;
     std::vector<TFix> fFixes;
     QStringList fWritten;

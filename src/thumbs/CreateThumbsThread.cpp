@@ -6,6 +6,7 @@
 #include "thumbs/ThumbLoadContext.h"
 #include "thumbs/ThumbWorkQueue.h"
 #include "thumbs/Thumbnail.h"
+#include "util/ThreadPriority.h"
 #include "util/ZpLowUtils.h"
 
 #include <QFile>
@@ -75,7 +76,11 @@ void TCreateThumbsThread::Start() {
         Context = CurrentThumbLoadContext();
     KeepLargeBlocksMapped();
     try {
-        fThread = std::thread([this] { Execute(); });
+        fThread = std::thread([this] {
+            // Below our own keyword reader too: the keywords make the folder usable first.
+            LowerThisThreadPriority(10);
+            Execute();
+        });
     } catch (const std::system_error&) {
         // No thread to be had: do the work here rather than leave these records without thumbnails.
         Execute();

@@ -121,6 +121,39 @@ private slots:
         QCOMPARE(ledger.ApplyFixes(), 0);              // a fix is applied once
     }
 
+    // The fixes of a big write come a slice at a time, each in a turn of its own, and wait while fixes are
+    // held; every record gets its own in the end.
+    void fixesComeInSlices() {
+        TFileSet set;
+        std::vector<TWriteItem> items;
+        std::vector<TWriteFailure> failures;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("/p/%1.jpg").arg(i);
+            set.Add(name)->KeywordList.Add(QStringLiteral("asked"));
+            items.push_back(Item(name, {"before"}, {"asked"}));
+            failures.push_back({name, QStringLiteral("cut"), State({"half"})});
+        }
+        const auto ledger = std::make_shared<TWriteLedger>(&set);
+        ledger->End(ledger->Begin(items), items, failures);
+        const auto fixed = [&set] {
+            int n = 0;
+            for (const TFileInfo* FI : set.FilesAll())
+                n += KeywordsOf(FI) == QStringList{"half"} ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(ledger->ApplyFixes(std::chrono::milliseconds(0)), 1); // the rest wait
+        QCOMPARE(fixed(), 1);
+        ledger->HoldFixes();
+        ledger->ContinueFixes();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(fixed(), 1);
+        ledger->ReleaseFixes();
+        ledger->ContinueFixes();
+        QTRY_COMPARE(fixed(), 300);
+        QCOMPARE(ledger->ApplyFixes(), 0);
+    }
+
     // Undo reaches every file whose bytes a write changed, whatever the check said: a file changed and
     // not put back, and one that got the change on top of another program's, but not one put back as it
     // was. The last shows what it was read back holding.
