@@ -177,6 +177,16 @@ QString TFileSetService::ListingFolder(const QString& FolderName) {
     return folder;
 }
 
+QStringList TFileSetService::ListJpgFiles(const QString& FolderName, bool IncludeSubFolders) {
+    const QString folder = ListingFolder(FolderName);
+    if (folder.isEmpty())
+        return {};
+    TJpegWalk walk;
+    walk.IncludeSubFolders = IncludeSubFolders;
+    WalkJpegFolder(folder, walk);
+    return walk.Paths;
+}
+
 QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
                                                 QStringList* Unrepresentable) {
     const QString folder = ListingFolder(FolderName);

@@ -192,6 +192,8 @@ public:
     // there with their odd bytes escaped.
     static QStringList ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
                                           QStringList* Unrepresentable = nullptr);
+    // The same in no order, the names left out not told.
+    static QStringList ListJpgFiles(const QString& FolderName, bool IncludeSubFolders);
     // The one message that names the files ListJpgFilesSorted had to leave out; empty for none.
     static QString UnrepresentableNamesMessage(const QStringList& Names);
 
@@ -268,6 +270,7 @@ private:
                     void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
     // The planned change's write made ready, a run at a time, then queued with its undo step. A change
     // of few files goes through both in the turn that planned it.
+    void ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywordChange change, TWritePlan plan);
     void ReadyChange(const std::shared_ptr<TChangeOp>& op);
     void QueueChange(const std::shared_ptr<TChangeOp>& op);
     static bool FewFiles(const TChangeOp& op);

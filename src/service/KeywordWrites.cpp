@@ -403,6 +403,11 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
         change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords,
                                 e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
                                 e.Item.Asked.Sides.Hierarchical});
+    ReadyPlanned(op, std::move(change), std::move(plan));
+}
+
+void TFileSetService::ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywordChange change,
+                                   TWritePlan plan) {
     op->Change = std::move(change);
     op->Plan = std::move(plan);
     if (FewFiles(*op))
@@ -577,12 +582,7 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
         OpEnded();
         return;
     }
-    op->Change = std::move(done);
-    op->Plan = std::move(plan);
-    if (FewFiles(*op))
-        ReadyChange(op);
-    else
-        ContinueOp(op, &TFileSetService::ReadyChange);
+    ReadyPlanned(op, std::move(done), std::move(plan));
 }
 
 namespace {

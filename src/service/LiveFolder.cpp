@@ -81,7 +81,8 @@ void TFileSetService::ApplyFolderChanges() {
     if (fFolderRescan) {
         // The events do not tell everything: every photo listed now and every record is looked at.
         fFolderRescan = false;
-        for (const QString& path : ListJpgFilesSorted(fWatchedFolder, fWatchedSubFolders))
+        // In no order: sorting a hundred thousand names by the collation alone took more than a second.
+        for (const QString& path : ListJpgFiles(fWatchedFolder, fWatchedSubFolders))
             fFolderChanges.insert(path);
         for (const TFileInfo* FI : fSet.FilesAll())
             fFolderChanges.insert(FI->JpgFullName);

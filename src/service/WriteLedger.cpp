@@ -24,6 +24,9 @@ void TWriteLedger::NewLoad() {
 
 namespace {
 
+// The fixes a budgeted call takes at most.
+constexpr std::size_t kFixBatch = 2000;
+
 QStringList PathsOf(const TWriteItem& item) {
     return item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths;
 }
@@ -104,15 +107,18 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
         std::lock_guard lock(fMutex);
         set = fSet;
         // A fix whose file has a later write pending is dropped: that write was built on the record as
-        // the user saw it, and its own outcome decides.
-        for (TFix& fix : fFixes) {
+        // the user saw it, and its own outcome decides. With a budget the oldest come, a batch at a time:
+        // a hundred thousand would take long only to be looked through.
+        const bool all = budget == std::chrono::milliseconds::max();
+        while (!fFixes.empty() && (all || due.size() < kFixBatch)) {
+            TFix fix = std::move(fFixes.front());
+            fFixes.pop_front();
             if (fix.Load != fLoad)
                 continue;
             fix.Paths.removeIf([this](const QString& path) { return fPaths.contains(path); });
             if (!fix.Paths.isEmpty())
                 due.push_back(std::move(fix));
         }
-        fFixes.clear();
     }
     if (due.empty() || set == nullptr)
         return 0;

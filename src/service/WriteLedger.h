@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,7 +101,7 @@ private:
     int fHeld = 0;            // HoldFixes calls not yet released
     bool fContinuing = false; // a slice of ContinueFixes is on its way
     QHash<QString, TPathEntry> fPaths;
-    std::vector<TFix> fFixes;
+    std::deque<TFix> fFixes; // the oldest first
     QStringList fWritten;
     QHash<QString, TKeywordState> fStates;    // by record path, for TakeFileStates
     QHash<QString, TFileVersion> fAfterWrite; // by record path
