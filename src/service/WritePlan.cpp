@@ -44,7 +44,7 @@ namespace {
 bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, const TFileVersion& now,
                   const TKeywordState& before, const QStringList& held, const TKeywordEdit& edit,
                   const TKeywordEdit& hierarchicalEdit, const TKeywordWriteSettings& s,
-                  const TRecordIndex& records) {
+                  const TRecordIndex& records, QHash<QString, std::size_t>& groups) {
     QString reason;
     std::optional<TWriteEntry> made =
         WriteEntryOf(FI, writePath, now, before, held, edit, hierarchicalEdit, s, reason);
@@ -66,6 +66,16 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
     if (!records.ByPath(FI.JpgFullName)) // a file outside the set: its scratch record
         SetRecordKeywords(FI, held, entry.Item.Asked.Sides);
     plan.Entries.push_back(std::move(entry));
+    // The files of one group share its arguments: held once, not once a file (a change of a hundred
+    // thousand photos held hundreds of megabytes of the same lines).
+    TWriteEntry& added = plan.Entries.back();
+    if (const auto first = groups.constFind(added.Group); first != groups.constEnd()) {
+        const TWriteEntry& shared = plan.Entries[first.value()];
+        added.Group = shared.Group;
+        added.Heads = shared.Heads;
+    } else {
+        groups.insert(added.Group, plan.Entries.size() - 1);
+    }
     return true;
 }
 
@@ -104,7 +114,7 @@ void TWritePlanner::Add(TFileInfo& FI) {
     if (edit.Keywords.IsEmpty())
         return;
     if (PlanFileEdit(fPlan, FI, writePath, now, before, held, edit.Keywords, edit.Hierarchical, fSettings,
-                     fRecords) &&
+                     fRecords, fGroups) &&
         now.Known())
         fPlanned.insert({now.Device, now.Inode}, fPlan.Entries.size() - 1);
 }
@@ -136,7 +146,7 @@ void TFileEditPlanner::Add(const TFileKeywordEdit& e) {
         return;
     const TKeywordState before{e.From, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
     PlanFileEdit(fPlan, FI, writePath, FileVersionOf(writePath), before, e.To, edit,
-                 KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), fSettings, fRecords);
+                 KeywordEditBetween(e.HierarchicalFrom, e.HierarchicalTo), fSettings, fRecords, fGroups);
 }
 
 void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {

@@ -44,6 +44,7 @@ private:
     TKeywordWriteSettings fSettings;
     TWritePlan fPlan;
     QHash<QPair<quint64, quint64>, std::size_t> fPlanned; // entries by the identity of their file now
+    QHash<QString, std::size_t> fGroups;                  // the first entry of each group
 };
 
 // One file's own change: it holds From (every spelling) and is to hold To.
@@ -74,6 +75,7 @@ private:
     TRecordIndex fRecords;
     TKeywordWriteSettings fSettings;
     TWritePlan fPlan;
+    QHash<QString, std::size_t> fGroups; // the first entry of each group
 };
 
 // Puts the records of files whose run never started back as they were.
