@@ -177,24 +177,27 @@ QString TFileSetService::ListingFolder(const QString& FolderName) {
     return folder;
 }
 
-QStringList TFileSetService::ListJpgFiles(const QString& FolderName, bool IncludeSubFolders) {
-    const QString folder = ListingFolder(FolderName);
-    if (folder.isEmpty())
-        return {};
+namespace {
+
+// The photos under the folder FolderName names, as the walk found them.
+TJpegWalk WalkListing(const QString& FolderName, bool IncludeSubFolders) {
     TJpegWalk walk;
     walk.IncludeSubFolders = IncludeSubFolders;
-    WalkJpegFolder(folder, walk);
-    return walk.Paths;
+    const QString folder = TFileSetService::ListingFolder(FolderName);
+    if (!folder.isEmpty())
+        WalkJpegFolder(folder, walk);
+    return walk;
+}
+
+} // namespace
+
+QStringList TFileSetService::ListJpgFiles(const QString& FolderName, bool IncludeSubFolders) {
+    return WalkListing(FolderName, IncludeSubFolders).Paths;
 }
 
 QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
                                                 QStringList* Unrepresentable) {
-    const QString folder = ListingFolder(FolderName);
-    if (folder.isEmpty())
-        return {};
-    TJpegWalk walk;
-    walk.IncludeSubFolders = IncludeSubFolders;
-    WalkJpegFolder(folder, walk);
+    TJpegWalk walk = WalkListing(FolderName, IncludeSubFolders);
     SortPathsByCollation(walk.Paths);
     if (Unrepresentable) {
         SortPathsByCollation(walk.Unrepresentable);

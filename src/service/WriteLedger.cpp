@@ -100,6 +100,7 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
 int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
     if (fHeld > 0)
         return 0;
+    const bool all = budget == std::chrono::milliseconds::max();
     const auto start = std::chrono::steady_clock::now();
     std::vector<TFix> due;
     TFileSet* set = nullptr;
@@ -109,7 +110,6 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
         // A fix whose file has a later write pending is dropped: that write was built on the record as
         // the user saw it, and its own outcome decides. With a budget the oldest come, a batch at a time:
         // a hundred thousand would take long only to be looked through.
-        const bool all = budget == std::chrono::milliseconds::max();
         while (!fFixes.empty() && (all || due.size() < kFixBatch)) {
             TFix fix = std::move(fFixes.front());
             fFixes.pop_front();
@@ -126,8 +126,7 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
     for (std::size_t k = 0; k < due.size(); ++k) {
         // Thousands of files written take a while: what the budget does not reach waits its turn, before
         // the fixes that came meanwhile.
-        if (k > 0 && budget != std::chrono::milliseconds::max() &&
-            std::chrono::steady_clock::now() - start >= budget) {
+        if (k > 0 && !all && std::chrono::steady_clock::now() - start >= budget) {
             std::lock_guard lock(fMutex);
             fFixes.insert(fFixes.begin(),
                           std::make_move_iterator(due.begin() + static_cast<std::ptrdiff_t>(k)),

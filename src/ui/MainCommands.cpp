@@ -68,10 +68,6 @@ QStringList ClipboardTextToLines(const QString& text) {
 
 } // namespace
 
-QStringList TfmMain::SelectedEntries(const QAbstractItemView* list) const {
-    return SelectedTexts(list);
-}
-
 void TfmMain::ChangeKeywords(const QStringList& keywords, TKeywordOperation operation) {
     WatchJob(fService->ChangeKeywordsInSelectedFiles(keywords, operation, TreeLinksOf(keywords)));
     DrawGrid->Invalidate();
@@ -286,9 +282,9 @@ void TfmMain::aReadMissingKeywordsExecute() {
 
 void TfmMain::aCopyKeywordsExecute() {
     if (ListBoxKeywords->hasFocus())
-        CopyPasteKeywordList = TZpStringList(SelectedEntries(ListBoxKeywords));
+        CopyPasteKeywordList = TZpStringList(SelectedTexts(ListBoxKeywords));
     else if (ListBoxRecent->hasFocus())
-        CopyPasteKeywordList = TZpStringList(SelectedEntries(ListBoxRecent));
+        CopyPasteKeywordList = TZpStringList(SelectedTexts(ListBoxRecent));
     else if (IsSelectFromFileVisible())
         CopyPasteKeywordList = TZpStringList(SelectFromFileCopyEntries());
     else
@@ -377,7 +373,7 @@ void TfmMain::aShowFileInFolderExecute() {
 
 void TfmMain::aFilterBySelectedKeywordsExecute() {
     RememberFirstSelected();
-    const QStringList chosen = SelectedEntries(ListBoxKeywords);
+    const QStringList chosen = SelectedTexts(ListBoxKeywords);
     if (!chosen.isEmpty()) {
         fKeywordFilter->ClearFilter();
         fKeywordFilter->ContainSome.AddStrings(chosen);

@@ -14,7 +14,7 @@ void TfmMain::ListBoxKeywordsStartDrag(QAbstractItemView* list) {
     TTextDragObject dragObject(list);
     dragObject.HeaderText =
         selected >= 2 ? QStringLiteral("Drop into (%1) files").arg(selected) : QStringLiteral(" ");
-    dragObject.KeywordList = TZpStringList(SelectedEntries(list));
+    dragObject.KeywordList = TZpStringList(SelectedTexts(list));
     // Marks the drag state, runs the drag to its end and resets the state (the end handler repaints).
     dragObject.Execute();
 }

@@ -60,13 +60,13 @@ void TfmMain::ConnectKeywordPanel() {
     ListBoxRecent->OnStartDrag = [this] { ListBoxKeywordsStartDrag(ListBoxRecent); };
     // Tagging from the keyboard: the chosen entries go where a drop onto the selection would send them.
     ListBoxKeywords->OnActivate = [this] {
-        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords)));
+        AddChosenKeywordsToSelection(TZpStringList(SelectedTexts(ListBoxKeywords)));
     };
     ListBoxRecent->OnActivate = [this] {
-        AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxRecent)));
+        AddChosenKeywordsToSelection(TZpStringList(SelectedTexts(ListBoxRecent)));
     };
     connect(aAddToSelectedPhotos, &QAction::triggered, this,
-            [this] { AddChosenKeywordsToSelection(TZpStringList(SelectedEntries(ListBoxKeywords))); });
+            [this] { AddChosenKeywordsToSelection(TZpStringList(SelectedTexts(ListBoxKeywords))); });
     SetSelectFromFileActivateHandler(
         [this](const TZpStringList& keywords) { AddChosenKeywordsToSelection(keywords); });
 }
@@ -102,7 +102,7 @@ void TfmMain::RemeasureListBox(QListView* list) {
 }
 
 void TfmMain::aRemoveKeywordFromListExecute() {
-    const QStringList chosen = SelectedEntries(ListBoxKeywords);
+    const QStringList chosen = SelectedTexts(ListBoxKeywords);
     for (const QString& keyword : chosen)
         fGlobalKeywordList.DeleteString(keyword);
     ListBoxKeywords->RemoveTexts(chosen);
@@ -116,7 +116,7 @@ void TfmMain::aRefreshKeywordsFromImagesExecute() {
 }
 
 void TfmMain::AddToRecentList(const TZpStringList& dropped) {
-    const QStringList wasSelected = SelectedEntries(ListBoxRecent);
+    const QStringList wasSelected = SelectedTexts(ListBoxRecent);
     struct TScored {
         QString Text;
         int Score;

@@ -248,7 +248,6 @@ private:
     void FolderChangeRead();
     // What a drop does once its receiving files are selected: add, remember for F4, score the recent list.
     void AddKeywordsToSelection(const TZpStringList& keywords);
-    QStringList SelectedEntries(const QAbstractItemView* list) const;
     void SetKeywordColumns(int columns);
     void RemeasureListBox(QListView* list);
     // Undo and redo show the change they would act on, and are off when there is none.
