@@ -10,7 +10,12 @@
 // The photographs are made once in FOLDER (default: a temporary folder, removed at the end) and kept there
 // for the next run of the same count; each run drops keywords of its own, so that every drop writes.
 //
-// Usage: bench_drop [photos] [FOLDER] [--rounds N]   (default 2000 photos, 3 rounds)
+// --places DIR keeps the caches and settings in DIR between runs instead of a temporary folder, and
+// --no-anchor leaves the plain command out (the files stay as our drop left them, so the next run's open
+// finds its thumbnails and keywords cached): for looking into the drop itself, run after run.
+//
+// Usage: bench_drop [photos] [FOLDER] [--rounds N] [--places DIR] [--no-anchor]
+//        (default 2000 photos, 3 rounds)
 #include "BenchCost.h"
 #include "BenchPhoto.h"
 #include "BenchWait.h"
@@ -89,11 +94,17 @@ int main(int argc, char* argv[]) {
     int photos = 2000;
     int rounds = 3;
     QString folder;
+    QString places;
+    bool anchor = true;
     bool countGiven = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (arg == "--places" && i + 1 < argc)
+            places = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--no-anchor")
+            anchor = false;
         else if (!countGiven && !arg.isEmpty() && std::all_of(arg.begin(), arg.end(), ::isdigit)) {
             photos = std::max(17, arg.toInt());
             countGiven = true;
@@ -103,7 +114,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir tmp;
     const bool ownFolder = folder.isEmpty();
     folder = TFileSetService::ListingFolder(ownFolder ? tmp.path() + QStringLiteral("/Photos") : folder);
-    UseScratchPlaces(tmp.path());
+    UseScratchPlaces(places.isEmpty() ? tmp.path() : places);
     // The same edit on both sides: the plain command writes IPTC alone (bench_xmp times the XMP side).
     Settings().SetWriteXmp(false);
     QApplication app(argc, argv);
@@ -166,6 +177,8 @@ int main(int argc, char* argv[]) {
             peakKb = peak;
         }
         QCoreApplication::processEvents(); // the grid repaints
+        if (!anchor)
+            continue;
         Measure(plain, [&] {
             QProcess p;
             p.setStandardInputFile(QProcess::nullDevice());
@@ -180,14 +193,14 @@ int main(int argc, char* argv[]) {
     for (const QString& k : dropped)
         if (last->KeywordList.IndexOf(k) < 0)
             std::fprintf(stderr, "the last record does not show %s\n", qPrintable(k));
-    const double ratio = ours.Wall / plain.Wall;
+    const double ratio = anchor ? ours.Wall / plain.Wall : 0;
     const auto goal = [](bool met) { return met ? "met" : "MISSED"; };
     std::printf("drop one keyword onto %d selected photographs (folder read again in %.1f s between rounds)\n"
                 "  wall:      drop %7.3f s  plain exiftool %7.3f s  ratio %5.3f  goal <= 1.0: %s\n"
                 "  processor: drop %7.3f s  plain exiftool %7.3f s  ratio %5.3f\n"
                 "  event loop late at worst during the write: %.1f ms  goal <= 50 ms: %s\n"
                 "  memory: loaded %lld kB, peak during the write %lld kB  ratio %5.3f  goal <= 1.5: %s\n",
-                photos, reopen, ours.Wall, plain.Wall, ratio, goal(ratio <= 1.0), ours.Cpu, plain.Cpu,
+                photos, reopen, ours.Wall, plain.Wall, ratio, goal(anchor && ratio <= 1.0), ours.Cpu, plain.Cpu,
                 ours.Cpu / plain.Cpu, late, goal(late <= 50), loadedKb, peakKb, peakRatio,
                 goal(peakRatio <= 1.5));
     if (!ownFolder)

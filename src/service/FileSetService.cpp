@@ -152,14 +152,14 @@ TFileSetService::~TFileSetService() {
     fWatch.reset();
     // Stamps still waiting are made now; after a load they would cost the thumbnails being made again.
     if (!fSet.IsLoading() && !fThumbFolder.isEmpty()) {
-        fIndexSave.Wait();
+        fIndexSave.Wait(); // a restamp running is let finish
+        StopRestamp();
         fRestampPaths << fLedger->TakeWritten();
-        if (!fRestamp && !fRestampPaths.isEmpty())
-            fRestamp = std::make_unique<TThumbRestamp>(fThumbFolder);
-        if (fRestamp) {
-            while (fRestampNext < fRestampPaths.size())
-                fRestamp->Stamp(fRestampPaths[fRestampNext++]);
-            fRestamp->Save();
+        if (!fRestampPaths.isEmpty()) {
+            TThumbRestamp restamp(fThumbFolder);
+            for (const QString& path : std::as_const(fRestampPaths))
+                restamp.Stamp(path);
+            restamp.Save();
         }
     }
     AbortLoad();
@@ -468,7 +468,7 @@ void TFileSetService::StartThumbs(bool ForceRecreateThumbs, TServiceJob* job,
     }
     run->Queue->PauseEach = fThumbPause;
     // Photos our own writes changed keep their thumbnails: their index files learn the new stamps first.
-    fIndexSave.Wait();
+    StopRestamp();
     RestampWrittenThumbs();
     // The size folder is read once for all workers, with the box and method of the settings.
     run->Context = CurrentThumbLoadContext(fThumbPixelRatio);
@@ -857,32 +857,44 @@ void TFileSetService::RestampWrittenThumbs() {
     if (fRestampPaths.isEmpty() || fThumbFolder.isEmpty() || fRestampQueued)
         return;
     fRestampQueued = true;
-    QTimer::singleShot(0, this, &TFileSetService::RestampSlice);
+    QTimer::singleShot(0, this, &TFileSetService::StartRestamp);
 }
 
-void TFileSetService::RestampSlice() {
+struct TFileSetService::TRestampWork {
+    std::atomic<bool> Stop{false};
+    QStringList Left; // the photos not stamped when it stopped
+};
+
+void TFileSetService::StartRestamp() {
     fRestampQueued = false;
-    if (fSet.IsLoading()) { // the next call after the load begins again
-        fRestamp.reset();
-        fRestampNext = 0;
-        return;
-    }
-    // A stat or two a photo: thousands of them would keep the window from answering, so they come a few
-    // milliseconds at a time; the index is written once, at the end.
-    if (!fRestamp) {
-        fIndexSave.Wait();
-        fRestamp = std::make_unique<TThumbRestamp>(fThumbFolder);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    while (fRestampNext < fRestampPaths.size() &&
-           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(8))
-        fRestamp->Stamp(fRestampPaths[fRestampNext++]);
-    if (fRestampNext < fRestampPaths.size()) {
+    if (fSet.IsLoading() || fRestampPaths.isEmpty() || fThumbFolder.isEmpty())
+        return; // the next call after the load begins again
+    // Indexes still being written come first; the window does not wait for them.
+    if (fIndexSave.Busy()) {
         fRestampQueued = true;
-        QTimer::singleShot(0, this, &TFileSetService::RestampSlice);
+        QTimer::singleShot(20, this, &TFileSetService::StartRestamp);
         return;
     }
-    fIndexSave.Run([restamp = std::shared_ptr<TThumbRestamp>(std::move(fRestamp))] { restamp->Save(); });
-    fRestampPaths.clear();
-    fRestampNext = 0;
+    StopRestamp(); // takes back what an earlier restamp left
+    auto work = std::make_shared<TRestampWork>();
+    fRestampWork = work;
+    fIndexSave.Run([work, folder = fThumbFolder, paths = std::exchange(fRestampPaths, {})] {
+        TThumbRestamp restamp(folder);
+        qsizetype next = 0;
+        while (next < paths.size() && !work->Stop.load(std::memory_order_relaxed))
+            restamp.Stamp(paths[next++]);
+        restamp.Save();
+        if (next < paths.size())
+            work->Left = paths.mid(next);
+    });
+}
+
+void TFileSetService::StopRestamp() {
+    if (fRestampWork)
+        fRestampWork->Stop.store(true, std::memory_order_relaxed);
+    fIndexSave.Wait();
+    if (fRestampWork) {
+        fRestampPaths = std::exchange(fRestampWork->Left, {}) + fRestampPaths;
+        fRestampWork.reset();
+    }
 }

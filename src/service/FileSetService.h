@@ -245,10 +245,12 @@ private:
     // read: the files were read now (not found in the cache): the cache learns them.
     void ApplyRead(std::vector<struct TFileKeywords>&& files, bool read);
     void EndRead(bool cancelled);
-    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time, a slice
-    // at a time on the event loop.
+    // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time, on the
+    // thread that writes the indexes (a stat or two a photo, and the folder's index read and written).
     void RestampWrittenThumbs();
-    void RestampSlice();
+    void StartRestamp();
+    // Waits for the indexes being written; stamps not made yet by then wait for the next restamp.
+    void StopRestamp();
     // Hands what our writes left the files holding to the keyword cache; the second saves it then.
     void LearnWrittenStates();
     void SaveKeywordCache();
@@ -322,8 +324,8 @@ private:
     int fWritesRunning = 0;
     std::chrono::milliseconds fThumbPause{0};
     QStringList fRestampPaths; // photos written whose thumbnails wait for their stamps
-    qsizetype fRestampNext = 0;
-    std::unique_ptr<TThumbRestamp> fRestamp;
+    struct TRestampWork;
+    std::shared_ptr<TRestampWork> fRestampWork; // the stamps being made on fIndexSave's thread
     bool fRestampQueued = false;
     double fThumbPixelRatio = 1.0;
     TReadCounts fLastReadCounts;

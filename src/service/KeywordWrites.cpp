@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,8 @@ constexpr int kBackgroundLimit = 16;
 // change of a few photos is made inside the call that gives it.
 constexpr auto kSliceTime = std::chrono::milliseconds(8);
 constexpr std::size_t kSliceRecords = 64;
+// Files marked pending between two looks at the clock.
+constexpr std::size_t kMarkBatch = 1000;
 
 // Tells when a slice has had its time.
 class TSliceClock {
@@ -75,19 +79,46 @@ struct TWriteJobRuns {
 } // namespace
 
 // A write made ready to be queued, one run at a time: the runs dealt, then each run's argument file
-// and backups. A write that is never queued takes its argument files with it.
+// and backups, then its files marked pending in the ledger, a part at a time. A write that is never
+// queued takes its argument files and its marks with it.
 struct TFileSetService::TWriteStart {
     std::shared_ptr<TWriteJobRuns> Runs = std::make_shared<TWriteJobRuns>();
     TExifToolCommands Commands;
     QStringList LeftOut;
     std::size_t Next = 0; // the next run of Runs->Dealt to make ready
+    // The ledger that marks the files pending, the load it marked them for, and how far it came: the
+    // run of Runs->Runs and the item in it.
+    std::shared_ptr<TWriteLedger> Ledger;
+    std::uint64_t Load = 0;
+    std::size_t MarkRun = 0;
+    std::size_t MarkItem = 0;
     bool Queued = false;
 
     bool Ready() const { return Next >= Runs->Dealt.size(); }
+    bool Marked() const { return MarkRun >= Runs->Runs.size(); }
+    // Marks up to count more files pending.
+    void Mark(std::size_t count) {
+        while (count > 0 && !Marked()) {
+            const std::vector<TWriteItem>& items = *Runs->Runs[MarkRun].Items;
+            const std::size_t n = std::min(count, items.size() - MarkItem);
+            Load = Ledger->Begin(std::span(items).subspan(MarkItem, n));
+            MarkItem += n;
+            count -= n;
+            if (MarkItem >= items.size()) {
+                ++MarkRun;
+                MarkItem = 0;
+            }
+        }
+    }
     ~TWriteStart() {
-        if (!Queued)
-            for (const std::shared_ptr<TExifToolCommand>& command : Commands)
-                QFile::remove(command->ArgumentFile());
+        if (Queued)
+            return;
+        for (const std::shared_ptr<TExifToolCommand>& command : Commands)
+            QFile::remove(command->ArgumentFile());
+        for (std::size_t r = 0; r < MarkRun && r < Runs->Runs.size(); ++r)
+            Ledger->Unbegin(*Runs->Runs[r].Items);
+        if (!Marked() && MarkItem > 0)
+            Ledger->Unbegin(std::span(*Runs->Runs[MarkRun].Items).first(MarkItem));
     }
 };
 
@@ -436,6 +467,14 @@ void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
             return;
         }
     }
+    // Marking a hundred thousand files pending takes a while too. Meanwhile the ledger's fixes are held.
+    while (!op->Start->Marked()) {
+        op->Start->Mark(kMarkBatch);
+        if (!op->Start->Marked() && clock.Over()) {
+            ContinueOp(op, &TFileSetService::ReadyChange);
+            return;
+        }
+    }
     // A change of a few photos is queued inside the call that gave it; a big one in a turn of its own (its
     // files are marked pending then).
     if (FewFiles(*op))
@@ -651,6 +690,7 @@ std::unique_ptr<TFileSetService::TWriteStart> TFileSetService::DealWrite(TWriteP
                       ? 1
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     auto start = std::make_unique<TWriteStart>();
+    start->Ledger = fLedger;
     start->LeftOut = plan.LeftOut;
     start->Runs->Dealt = DealWritePlan(std::move(plan), P);
     // The runs' items stay where they are from now on: the checks hold them by address.
@@ -691,12 +731,12 @@ void TFileSetService::QueueWrite(std::unique_ptr<TWriteStart> start, const TKeyw
         });
         return;
     }
+    // A write of a few files is marked here; a big one was marked in slices while it was made ready.
+    start->Mark(std::numeric_limits<std::size_t>::max());
+    const std::uint64_t load = start->Load;
     int total = 0;
-    std::uint64_t load = 0;
-    for (const TWriteRun& run : runs->Runs) {
+    for (const TWriteRun& run : runs->Runs)
         total += static_cast<int>(run.Items->size());
-        load = fLedger->Begin(*run.Items);
-    }
     ++fWritesRunning;
     auto* poll = new QTimer(job ? static_cast<QObject*>(job) : this);
     poll->setInterval(std::chrono::milliseconds(100));

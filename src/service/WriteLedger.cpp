@@ -31,14 +31,32 @@ QStringList PathsOf(const TWriteItem& item) {
     return item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths;
 }
 
+template <class F>
+void ForEachPath(const TWriteItem& item, F&& f) {
+    if (item.Paths.isEmpty())
+        f(item.Path);
+    else
+        for (const QString& path : item.Paths)
+            f(path);
+}
+
 } // namespace
 
-std::uint64_t TWriteLedger::Begin(const std::vector<TWriteItem>& items) {
+std::uint64_t TWriteLedger::Begin(std::span<const TWriteItem> items) {
     std::lock_guard lock(fMutex);
     for (const TWriteItem& item : items)
-        for (const QString& path : PathsOf(item))
-            ++fPaths[path].Pending;
+        ForEachPath(item, [this](const QString& path) { ++fPaths[path].Pending; });
     return fLoad;
+}
+
+void TWriteLedger::Unbegin(std::span<const TWriteItem> items) {
+    std::lock_guard lock(fMutex);
+    for (const TWriteItem& item : items)
+        ForEachPath(item, [this](const QString& path) {
+            const auto it = fPaths.find(path);
+            if (it != fPaths.end() && --it->Pending <= 0)
+                fPaths.erase(it);
+        });
 }
 
 void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TFileSet;
@@ -43,8 +44,11 @@ public:
     // writes are superseded. UI thread.
     void NewLoad();
 
-    // A write of these items has been queued; returns the load it belongs to. UI thread.
-    std::uint64_t Begin(const std::vector<TWriteItem>& items);
+    // A write of these items is about to be queued (a big one is marked a part at a time, in turns of its
+    // own); returns the load it belongs to. UI thread.
+    std::uint64_t Begin(std::span<const TWriteItem> items);
+    // Takes back Begin's marks of items whose write was never queued. UI thread.
+    void Unbegin(std::span<const TWriteItem> items);
     // The write has ended with these failures (any thread). A failure whose file could not be read back is
     // taken to hold what the file held before the write. The files' versions are taken here.
     void End(std::uint64_t load, const std::vector<TWriteItem>& items,

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 namespace {
@@ -232,8 +233,8 @@ private slots:
         second.Paths = first.Paths;
         for (TFileInfo* FI : {a, link})
             FI->KeywordList = TZpStringList{"A", "B"}; // as the user saw it after both changes
-        const std::uint64_t load = ledger.Begin({first});
-        ledger.Begin({second});
+        const std::uint64_t load = ledger.Begin(std::span(&first, 1));
+        ledger.Begin(std::span(&second, 1));
         ledger.End(load, {first}, {TWriteFailure{a->JpgFullName, QStringLiteral("failed"), std::nullopt}});
         QCOMPARE(ledger.ApplyFixes(), 0); // the second write is pending: it decides
         ledger.End(load, {second}, {});
