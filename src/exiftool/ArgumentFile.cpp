@@ -26,18 +26,28 @@ bool HasLineBreak(const QString& s) {
 }
 
 bool WriteArgumentFile(const QString& path, const QStringList& lines) {
-    QByteArray bytes("\xEF\xBB\xBF");
+    QByteArray bytes;
     qsizetype size = 3;
     for (const QString& line : lines)
         size += line.size() * 3 + 2;
     bytes.reserve(size);
-    for (const QString& line : lines) {
+    return AppendArgumentLines(bytes, lines, 0, lines.size()) && WriteArgumentBytes(path, bytes);
+}
+
+bool AppendArgumentLines(QByteArray& bytes, const QStringList& lines, qsizetype from, qsizetype to) {
+    if (bytes.isEmpty())
+        bytes += "\xEF\xBB\xBF";
+    for (qsizetype i = from; i < to; ++i) {
+        const QString& line = lines[i];
         if (HasLineBreak(line)) // callers leave such arguments out; never write one
             return false;
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
+    return true;
+}
 
+bool WriteArgumentBytes(const QString& path, const QByteArray& bytes) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder))

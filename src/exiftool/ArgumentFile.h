@@ -1,6 +1,7 @@
 // ExifTool argument files: one argument per line, read by ExifTool's -@ option.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,12 @@ QString NewArgumentFileName(const QString& folder);
 // mark and CR LF after every line, the last included. Creates a missing folder. False on any failure,
 // a line holding a line break included, and then no file is left behind.
 bool WriteArgumentFile(const QString& path, const QStringList& lines);
+
+// The same in two steps, for a file of many lines made a part at a time: the bytes of lines (the first
+// call given an empty bytes starts them with the byte-order mark), false for a line holding a line break;
+// then the file made new from them, false on any failure (no file is left behind).
+bool AppendArgumentLines(QByteArray& bytes, const QStringList& lines, qsizetype from, qsizetype to);
+bool WriteArgumentBytes(const QString& path, const QByteArray& bytes);
 
 // A line break inside an argument would make ExifTool read the rest as further arguments (an option
 // that strips metadata, say), so no argument holding CR or LF may go into an argument file.

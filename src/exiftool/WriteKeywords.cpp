@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -276,43 +278,79 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
 }
 
 std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan, int runs) {
-    const std::size_t count = static_cast<std::size_t>(std::max(1, std::min(runs, plan.Count())));
-    std::vector<std::vector<TWriteEntry*>> dealt(count);
-    for (std::size_t k = 0; k < plan.Entries.size(); ++k)
-        dealt[k % count].push_back(&plan.Entries[k]);
-    std::vector<TWriteRunPlan> result;
-    for (const auto& entries : dealt) {
-        if (entries.empty())
-            continue;
-        TWriteRunPlan run;
-        // The groups in the order their first file comes, each file in view order.
-        std::vector<QString> order;
-        QHash<QString, std::vector<TWriteEntry*>> groups;
-        for (TWriteEntry* e : entries) {
-            auto it = groups.find(e->Group);
-            if (it == groups.end()) {
-                order.push_back(e->Group);
-                it = groups.insert(e->Group, {});
-            }
-            it->push_back(e);
+    TWriteDealer dealer(std::move(plan), runs);
+    dealer.Deal(std::numeric_limits<std::size_t>::max());
+    return dealer.TakeRuns();
+}
+
+TWriteDealer::TWriteDealer(TWritePlan&& plan, int runs)
+    : fEntries(std::move(plan.Entries)),
+      fRuns(static_cast<std::size_t>(std::max(1, std::min(runs, static_cast<int>(fEntries.size()))))) {}
+
+bool TWriteDealer::Deal(std::size_t count) {
+    // The groups in the order their first file comes, each file in view order.
+    for (; fNext < fEntries.size() && count > 0; ++fNext, --count) {
+        TRun& run = fRuns[fNext % fRuns.size()];
+        const QString& group = fEntries[fNext].Group;
+        // Files in a row mostly share their group: the one before is looked at first.
+        if (run.Groups.empty() || fEntries[run.Groups[run.Last].front()].Group != group) {
+            const auto it = run.GroupOf.constFind(group);
+            if (it == run.GroupOf.cend()) {
+                run.Last = run.Groups.size();
+                run.GroupOf.insert(group, run.Last);
+                run.Groups.emplace_back();
+            } else
+                run.Last = *it;
         }
-        for (const QString& group : order) {
-            const std::vector<TWriteEntry*>& members = groups[group];
-            // Block after block, each over every file of the group: a file's blocks run in order.
-            for (const QStringList& head : members.front()->Heads) {
-                run.Lines << head;
-                for (const TWriteEntry* e : members)
-                    run.Lines << e->Item.WritePath;
-                run.Lines << QStringLiteral("-execute") << QString();
-            }
-            run.Items.reserve(run.Items.size() + members.size());
-            for (TWriteEntry* e : members) {
-                run.Items.push_back(std::move(e->Item));
-                run.TempFiles << e->TempFile;
-            }
-        }
-        result.push_back(std::move(run));
+        run.Groups[run.Last].push_back(fNext);
+        ++run.Files;
     }
+    // Block after block, each over every file of the group: a file's blocks run in order.
+    while (fRun < fRuns.size() && count > 0) {
+        TRun& run = fRuns[fRun];
+        if (fGroup >= run.Groups.size()) {
+            ++fRun;
+            fGroup = fBlock = fMember = 0;
+            continue;
+        }
+        const std::vector<std::size_t>& members = run.Groups[fGroup];
+        const std::vector<QStringList>& heads = fEntries[members.front()].Heads;
+        TWriteRunPlan& plan = run.Plan;
+        if (fGroup == 0 && fBlock == 0 && fMember == 0) {
+            plan.Items.reserve(run.Files);
+            plan.TempFiles.reserve(static_cast<qsizetype>(run.Files));
+        }
+        if (fBlock < heads.size()) {
+            if (fMember == 0)
+                plan.Lines << heads[fBlock];
+            for (; fMember < members.size() && count > 0; ++fMember, --count)
+                plan.Lines << fEntries[members[fMember]].Item.WritePath;
+            if (fMember < members.size())
+                continue;
+            plan.Lines << QStringLiteral("-execute") << QString();
+            ++fBlock;
+            fMember = 0;
+            continue;
+        }
+        for (; fMember < members.size() && count > 0; ++fMember, --count) {
+            TWriteEntry& e = fEntries[members[fMember]];
+            plan.Items.push_back(std::move(e.Item));
+            plan.TempFiles << e.TempFile;
+        }
+        if (fMember < members.size())
+            continue;
+        ++fGroup;
+        fBlock = fMember = 0;
+    }
+    return fNext >= fEntries.size() && fRun >= fRuns.size();
+}
+
+std::vector<TWriteRunPlan> TWriteDealer::TakeRuns() {
+    std::vector<TWriteRunPlan> result;
+    for (TRun& run : fRuns)
+        if (run.Files > 0)
+            result.push_back(std::move(run.Plan));
+    fRuns.clear();
     return result;
 }
 

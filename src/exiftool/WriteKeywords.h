@@ -17,6 +17,7 @@
 #include "catalogue/KeywordEdit.h"
 #include "exiftool/WriteCheck.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -105,6 +106,33 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
 // Deals the planned files round-robin to at most runs runs; the files of one group in one run share one
 // block with many file names. The plan's items move to the runs.
 std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan, int runs);
+
+// The same a part at a time: a hundred thousand files take a while to deal.
+class TWriteDealer {
+public:
+    TWriteDealer(TWritePlan&& plan, int runs);
+    // Deals up to about count more files; true once every file is dealt.
+    bool Deal(std::size_t count);
+    std::vector<TWriteRunPlan> TakeRuns();
+
+private:
+    struct TRun {
+        std::vector<std::vector<std::size_t>> Groups; // the entries of each group, in order of first file
+        QHash<QString, std::size_t> GroupOf;
+        std::size_t Last = 0; // the group of the entry dealt last
+        std::size_t Files = 0;
+        TWriteRunPlan Plan;
+    };
+    std::vector<TWriteEntry> fEntries;
+    std::vector<TRun> fRuns;
+    std::size_t fNext = 0; // the next entry to deal to its run's groups
+    // Where the runs' lines are made: the run, its group, the block of the group (one past its last
+    // block: the items move), and the file of the group.
+    std::size_t fRun = 0;
+    std::size_t fGroup = 0;
+    std::size_t fBlock = 0;
+    std::size_t fMember = 0;
+};
 
 // One text for everything that went wrong in a write, or empty when nothing did.
 QString WriteReport(const QStringList& leftOut, const std::vector<TWriteFailure>& failures, bool started,

@@ -149,6 +149,7 @@ TFileSetService::TFileSetService(QString ExifToolPath, IExifToolQueue& Queue)
     : fExifToolPath(std::move(ExifToolPath)), fQueue(Queue), fLedger(std::make_shared<TWriteLedger>(&fSet)) {}
 
 TFileSetService::~TFileSetService() {
+    fRescanList.Wait(); // a listing on its way posts to this object: it ends first
     fWatch.reset();
     // Stamps still waiting are made now; after a load they would cost the thumbnails being made again.
     if (!fSet.IsLoading() && !fThumbFolder.isEmpty()) {

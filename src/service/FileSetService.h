@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -283,10 +284,12 @@ private:
     void FindStepEdits(const std::shared_ptr<TChangeOp>& op);
     void PlanStep(const std::shared_ptr<TChangeOp>& op);
     void PutBackStep(TChangeOp& op);
-    // A plan's write: dealt to runs; one more run's argument file and backups; then queued, its files
-    // marked pending in the ledger.
-    std::unique_ptr<TWriteStart> DealWrite(TWritePlan&& plan);
-    void MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings);
+    // A plan's write, made ready a slice at a time: dealt to runs; each run's argument file and backups;
+    // its files marked pending in the ledger; then queued. MakeRunReady goes on with the next run until
+    // it is ready or the slice has had its time.
+    std::unique_ptr<TWriteStart> StartWrite(std::vector<TWriteRunPlan>&& runs, QStringList leftOut);
+    void MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings,
+                      const std::function<bool()>& sliceOver);
     void QueueWrite(std::unique_ptr<TWriteStart> start, const TKeywordWriteSettings& Settings,
                     TServiceJob* job);
     TServiceJob* NewJob(TServiceJob::TKind Kind, const QString& Title);
@@ -297,8 +300,8 @@ private:
     // Stops the keyword read and the thumbnails that run for job.
     void StopWorkOf(TServiceJob* job);
     void ApplyFolderChanges();
-    // The command of one run, its argument file written; null when that fails.
-    std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run,
+    // The command of one run, its argument file written from bytes; null when that fails.
+    std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run, const QByteArray& bytes,
                                                    const QString& ArgumentFolder) const;
 
     TFileSet fSet;
@@ -335,7 +338,13 @@ private:
     QString fWatchedFolder;
     bool fWatchedSubFolders = false;
     QSet<QString> fFolderChanges; // paths seen changing, not applied yet
-    QSet<QString> fFolderHeld;    // photos of the set seen changing while changes of ours ran
+    // A rescan lists the folder on a thread of its own: the listing, with every record's path, comes
+    // back as a set of paths to look at.
+    TBackgroundTask fRescanList;
+    std::optional<QSet<QString>> fRescanListed;
+    bool fRescanListing = false;
+    int fWatchCount = 0;       // the folders watched so far: a listing of one watched before is let go
+    QSet<QString> fFolderHeld; // photos of the set seen changing while changes of ours ran
     bool fFolderRescan = false;
     QTimer* fFolderChangeTimer = nullptr;
 };

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -43,8 +44,10 @@ constexpr int kBackgroundLimit = 16;
 // change of a few photos is made inside the call that gives it.
 constexpr auto kSliceTime = std::chrono::milliseconds(8);
 constexpr std::size_t kSliceRecords = 64;
-// Files marked pending between two looks at the clock.
+// Files marked pending, files dealt to runs and argument lines made between two looks at the clock.
 constexpr std::size_t kMarkBatch = 1000;
+constexpr std::size_t kDealBatch = 1000;
+constexpr qsizetype kLineBatch = 1000;
 
 // Tells when a slice has had its time.
 class TSliceClock {
@@ -86,6 +89,12 @@ struct TFileSetService::TWriteStart {
     TExifToolCommands Commands;
     QStringList LeftOut;
     std::size_t Next = 0; // the next run of Runs->Dealt to make ready
+    // How far that run has come: the bytes of its argument file up to Line (LineBroken: a line could
+    // not be written), and its files' backup entries.
+    QByteArray Bytes;
+    qsizetype Line = 0;
+    bool LineBroken = false;
+    std::vector<TRunFile> Files;
     // The ledger that marks the files pending, the load it marked them for, and how far it came: the
     // run of Runs->Runs and the item in it.
     std::shared_ptr<TWriteLedger> Ledger;
@@ -98,6 +107,12 @@ struct TFileSetService::TWriteStart {
     bool Marked() const { return MarkRun >= Runs->Runs.size(); }
     // Marks up to count more files pending.
     void Mark(std::size_t count) {
+        if (MarkRun == 0 && MarkItem == 0 && !Marked()) {
+            std::size_t files = 0;
+            for (const TWriteRun& run : Runs->Runs)
+                files += run.Items->size();
+            Ledger->Reserve(files);
+        }
         while (count > 0 && !Marked()) {
             const std::vector<TWriteItem>& items = *Runs->Runs[MarkRun].Items;
             const std::size_t n = std::min(count, items.size() - MarkItem);
@@ -140,9 +155,14 @@ struct TFileSetService::TChangeOp {
     std::size_t Next = 0;
     QStringList ToRead;
     std::unique_ptr<TWritePlanner> Planner;
-    // Once planned: the undo step and the write, recorded and queued together in the last turn.
+    // Once planned: the undo step and the write, recorded and queued together in the last turn. A
+    // change's step lists its files from the plan, up to FileNext; then the plan is dealt to runs.
     TWritePlan Plan;
+    std::size_t Files = 0; // in the plan
     std::optional<TKeywordChange> Change;
+    bool ChangeFromPlan = false;
+    std::size_t FileNext = 0;
+    std::unique_ptr<TWriteDealer> Dealer;
     std::unique_ptr<TWriteStart> Start;
     // An undo or redo: the change taken from the history (put back when it ends unwritten), the edits of
     // its files still as our write left them, the files changed since, and the plan made so far.
@@ -397,6 +417,7 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     // The change is made to the records it was given for, whatever is selected or shown by now.
     if (!op->Planner) {
         op->Planner = std::make_unique<TWritePlanner>(fSet, op->Keywords, op->KO, op->Settings);
+        op->Planner->Reserve(op->Selection.size());
         op->Next = 0;
         op->HoldFixes(fLedger);
     }
@@ -430,16 +451,15 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     // argument files would make one long turn.
     TKeywordChange change{KeywordChangeName(op->Keywords, op->KO, plan.Count()), {}};
     change.Files.reserve(plan.Entries.size());
-    for (const TWriteEntry& e : plan.Entries)
-        change.Files.push_back({e.Item.Path, e.Item.Before.Keywords, e.Item.Asked.Keywords,
-                                e.Item.Before.IptcText, e.Item.WriteXmp, e.Item.Before.Sides.Hierarchical,
-                                e.Item.Asked.Sides.Hierarchical});
+    op->ChangeFromPlan = true;
+    op->FileNext = 0;
     ReadyPlanned(op, std::move(change), std::move(plan));
 }
 
 void TFileSetService::ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywordChange change,
                                    TWritePlan plan) {
     op->Change = std::move(change);
+    op->Files = plan.Entries.size();
     op->Plan = std::move(plan);
     if (FewFiles(*op))
         ReadyChange(op);
@@ -448,32 +468,48 @@ void TFileSetService::ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywor
 }
 
 bool TFileSetService::FewFiles(const TChangeOp& op) {
-    return op.Change && op.Change->Files.size() <= kSliceRecords;
+    return op.Files <= kSliceRecords;
 }
 
 void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
     TSliceClock clock;
-    if (!op->Start) {
-        op->Start = DealWrite(std::exchange(op->Plan, {}));
-        if (clock.Over()) {
-            ContinueOp(op, &TFileSetService::ReadyChange);
-            return;
+    const auto later = [&] { ContinueOp(op, &TFileSetService::ReadyChange); };
+    if (op->ChangeFromPlan) {
+        const std::vector<TWriteEntry>& entries = op->Plan.Entries;
+        while (op->FileNext < entries.size()) {
+            const TWriteItem& item = entries[op->FileNext++].Item;
+            op->Change->Files.push_back({item.Path, item.Before.Keywords, item.Asked.Keywords,
+                                         item.Before.IptcText, item.WriteXmp, item.Before.Sides.Hierarchical,
+                                         item.Asked.Sides.Hierarchical});
+            if (op->FileNext < entries.size() && clock.Spent())
+                return later();
         }
+        op->ChangeFromPlan = false;
+    }
+    // Up to 16 files go to one run; more to one run per logical processor.
+    if (!op->Start && !op->Dealer)
+        op->Dealer = std::make_unique<TWriteDealer>(
+            std::move(op->Plan), op->Files <= static_cast<std::size_t>(kBackgroundLimit)
+                                     ? 1
+                                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    if (op->Dealer) {
+        while (!op->Dealer->Deal(kDealBatch))
+            if (clock.Over())
+                return later();
+        op->Start = StartWrite(op->Dealer->TakeRuns(), std::exchange(op->Plan.LeftOut, {}));
+        op->Dealer.reset();
+        op->Plan = {};
     }
     while (!op->Start->Ready()) {
-        MakeRunReady(*op->Start, op->Settings);
-        if (!op->Start->Ready() && clock.Over()) {
-            ContinueOp(op, &TFileSetService::ReadyChange);
-            return;
-        }
+        MakeRunReady(*op->Start, op->Settings, [&clock] { return clock.Over(); });
+        if (!op->Start->Ready() && clock.Over())
+            return later();
     }
     // Marking a hundred thousand files pending takes a while too. Meanwhile the ledger's fixes are held.
     while (!op->Start->Marked()) {
         op->Start->Mark(kMarkBatch);
-        if (!op->Start->Marked() && clock.Over()) {
-            ContinueOp(op, &TFileSetService::ReadyChange);
-            return;
-        }
+        if (!op->Start->Marked() && clock.Over())
+            return later();
     }
     // A change of a few photos is queued inside the call that gave it; a big one in a turn of its own (its
     // files are marked pending then).
@@ -562,8 +598,10 @@ void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
 }
 
 void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
-    if (!op->EditPlanner)
+    if (!op->EditPlanner) {
         op->EditPlanner = std::make_unique<TFileEditPlanner>(fSet, op->Settings);
+        op->EditPlanner->Reserve(op->Edits.size());
+    }
     TSliceClock clock;
     const std::size_t first = op->EditPlanner->Entries().size();
     for (; op->Next < op->Edits.size(); ++op->Next) {
@@ -629,20 +667,20 @@ namespace {
 // The backups of a run's files, taken when its command starts: what does not land whole is put back.
 // Files another program changed while the write waited are written apart, by a run of program of their
 // own, from what they then hold.
-std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, const QStringList& lines,
-                                         TExifToolCommand& command,
+TRunFile RunFileOf(const TWriteItem& item) {
+    TRunFile f;
+    f.Path = item.Path;
+    f.WritePath = item.WritePath;
+    f.InPlace = item.InPlace;
+    f.Planned = item.Planned;
+    return f;
+}
+
+// files: the items' backup entries (RunFileOf).
+std::shared_ptr<TRunBackups> KeepFilesOf(std::vector<TRunFile>&& files, const std::vector<TWriteItem>& items,
+                                         const QStringList& lines, TExifToolCommand& command,
                                          const std::shared_ptr<TWriteLedger>& ledger, const QString& program,
                                          const TKeywordWriteSettings& settings) {
-    std::vector<TRunFile> files;
-    files.reserve(items.size());
-    for (const TWriteItem& item : items) {
-        TRunFile f;
-        f.Path = item.Path;
-        f.WritePath = item.WritePath;
-        f.InPlace = item.InPlace;
-        f.Planned = item.Planned;
-        files.push_back(std::move(f));
-    }
     auto backups = std::make_shared<TRunBackups>(std::move(files));
     backups->OursAfter = [ledger](const QString& path) { return ledger->VersionAfterWrite(path); };
     // Files found changed by someone else when the run starts leave it: each is written on its own,
@@ -674,9 +712,10 @@ std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, c
 } // namespace
 
 std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunPlan& run,
+                                                                const QByteArray& bytes,
                                                                 const QString& ArgumentFolder) const {
     const QString file = NewArgumentFileName(ArgumentFolder);
-    if (!WriteArgumentFile(file, run.Lines))
+    if (!WriteArgumentBytes(file, bytes))
         return nullptr;
     auto command = std::make_shared<TExifToolCommand>(WriteCommandLine(fExifToolPath, file), file);
     command->Timeout = fRunTimeout;
@@ -684,25 +723,46 @@ std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunP
     return command;
 }
 
-std::unique_ptr<TFileSetService::TWriteStart> TFileSetService::DealWrite(TWritePlan&& plan) {
-    // Up to 16 files go to one run; more to one run per logical processor.
-    const int P = plan.Count() <= kBackgroundLimit
-                      ? 1
-                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+std::unique_ptr<TFileSetService::TWriteStart> TFileSetService::StartWrite(std::vector<TWriteRunPlan>&& runs,
+                                                                          QStringList leftOut) {
     auto start = std::make_unique<TWriteStart>();
     start->Ledger = fLedger;
-    start->LeftOut = plan.LeftOut;
-    start->Runs->Dealt = DealWritePlan(std::move(plan), P);
+    start->LeftOut = std::move(leftOut);
+    start->Runs->Dealt = std::move(runs);
     // The runs' items stay where they are from now on: the checks hold them by address.
     start->Runs->Backups.reserve(start->Runs->Dealt.size());
     start->Runs->Runs.reserve(start->Runs->Dealt.size());
     return start;
 }
 
-void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings) {
+void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettings& Settings,
+                                   const std::function<bool()>& sliceOver) {
     TWriteJobRuns& runs = *start.Runs;
-    TWriteRunPlan& run = runs.Dealt[start.Next++];
-    std::shared_ptr<TExifToolCommand> command = WriteCommand(run, Settings.ArgumentFolder);
+    TWriteRunPlan& run = runs.Dealt[start.Next];
+    // The argument file's bytes and the backup entries, a batch at a time: a run of fifty thousand files
+    // takes a while.
+    while (start.Line < run.Lines.size() && !start.LineBroken) {
+        const qsizetype to = std::min(run.Lines.size(), start.Line + kLineBatch);
+        start.LineBroken = !AppendArgumentLines(start.Bytes, run.Lines, start.Line, to);
+        start.Line = to;
+        if (start.Line < run.Lines.size() && sliceOver())
+            return;
+    }
+    if (start.Files.empty())
+        start.Files.reserve(run.Items.size());
+    while (start.Files.size() < run.Items.size()) {
+        const std::size_t to = std::min(run.Items.size(), start.Files.size() + kDealBatch);
+        for (std::size_t i = start.Files.size(); i < to; ++i)
+            start.Files.push_back(RunFileOf(run.Items[i]));
+        if (start.Files.size() < run.Items.size() && sliceOver())
+            return;
+    }
+    ++start.Next;
+    start.Line = 0;
+    const QByteArray bytes = std::exchange(start.Bytes, {});
+    std::vector<TRunFile> files = std::exchange(start.Files, {});
+    std::shared_ptr<TExifToolCommand> command =
+        std::exchange(start.LineBroken, false) ? nullptr : WriteCommand(run, bytes, Settings.ArgumentFolder);
     if (!command) {
         RestoreRecords(fSet, run.Items);
         for (const TWriteItem& item : run.Items)
@@ -710,7 +770,8 @@ void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettin
                                  ArgumentFileFailedText(Settings.ArgumentFolder);
         return;
     }
-    runs.Backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
+    runs.Backups.push_back(
+        KeepFilesOf(std::move(files), run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
     start.Commands.push_back(command);
     runs.Runs.push_back({command.get(), &run.Items, runs.Backups.back().get()});
 }

@@ -6,12 +6,15 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMetaObject>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
-
 // Changes seen are gathered this long before they are applied: a copy of thousands of photos comes in a
 // few batches a second, not one by one.
 constexpr auto kGatherInterval = std::chrono::milliseconds(250);
@@ -26,6 +29,9 @@ void TFileSetService::WatchListedFolder(const QString& Folder, bool IncludeSubFo
     fFolderChanges.clear();
     fFolderHeld.clear();
     fFolderRescan = false;
+    fRescanListing = false;
+    fRescanListed.reset();
+    ++fWatchCount;
     fWatchedFolder = ListingFolder(Folder);
     fWatchedSubFolders = IncludeSubFolders;
     if (!fLiveFolder || fWatchedFolder.isEmpty())
@@ -78,14 +84,45 @@ void TFileSetService::ApplyFolderChanges() {
         ScheduleFolderChanges();
         return;
     }
-    if (fFolderRescan) {
-        // The events do not tell everything: every photo listed now and every record is looked at.
+    if (fFolderRescan && !fRescanListing) {
+        // The events do not tell everything: every photo listed now and every record is looked at. A
+        // hundred thousand names take a while to list and gather, so that is done off this thread; the
+        // changes wait for it.
         fFolderRescan = false;
-        // In no order: sorting a hundred thousand names by the collation alone took more than a second.
-        for (const QString& path : ListJpgFiles(fWatchedFolder, fWatchedSubFolders))
-            fFolderChanges.insert(path);
+        fRescanListing = true;
+        QStringList records;
+        records.reserve(fSet.CountAll());
         for (const TFileInfo* FI : fSet.FilesAll())
-            fFolderChanges.insert(FI->JpgFullName);
+            records << FI->JpgFullName;
+        fRescanList.Run([this, watch = fWatchCount, folder = fWatchedFolder, subFolders = fWatchedSubFolders,
+                         records = std::move(records)] {
+            // In no order: sorting a hundred thousand names by the collation alone took more than a second.
+            const QStringList listed = ListJpgFiles(folder, subFolders);
+            QSet<QString> paths(listed.begin(), listed.end());
+            for (const QString& path : records)
+                paths.insert(path);
+            QMetaObject::invokeMethod(
+                this,
+                [this, watch, paths = std::move(paths)]() mutable {
+                    if (watch != fWatchCount)
+                        return;
+                    fRescanListing = false;
+                    fRescanListed = std::move(paths);
+                    ApplyFolderChanges();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (fRescanListing) {
+        ScheduleFolderChanges();
+        return;
+    }
+    if (fRescanListed) {
+        QSet<QString> listed = *std::exchange(fRescanListed, std::nullopt);
+        // The smaller set goes into the larger.
+        if (listed.size() > fFolderChanges.size())
+            std::swap(listed, fFolderChanges);
+        fFolderChanges.unite(listed);
     }
     // The photos of the set wait while changes of ours are queued or written: those hold the records
     // they were given for, and our write rewrites the files by the thousand. New photos come at once.

@@ -31,8 +31,7 @@ QStringList PathsOf(const TWriteItem& item) {
     return item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths;
 }
 
-template <class F>
-void ForEachPath(const TWriteItem& item, F&& f) {
+template <class F> void ForEachPath(const TWriteItem& item, F&& f) {
     if (item.Paths.isEmpty())
         f(item.Path);
     else
@@ -47,6 +46,11 @@ std::uint64_t TWriteLedger::Begin(std::span<const TWriteItem> items) {
     for (const TWriteItem& item : items)
         ForEachPath(item, [this](const QString& path) { ++fPaths[path].Pending; });
     return fLoad;
+}
+
+void TWriteLedger::Reserve(std::size_t count) {
+    std::lock_guard lock(fMutex);
+    fPaths.reserve(fPaths.size() + static_cast<qsizetype>(count));
 }
 
 void TWriteLedger::Unbegin(std::span<const TWriteItem> items) {

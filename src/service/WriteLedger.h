@@ -47,6 +47,9 @@ public:
     // A write of these items is about to be queued (a big one is marked a part at a time, in turns of its
     // own); returns the load it belongs to. UI thread.
     std::uint64_t Begin(std::span<const TWriteItem> items);
+    // Room for count more files to be begun: a hundred thousand begun a part at a time would have the
+    // ledger grow and rehash on the way.
+    void Reserve(std::size_t count);
     // Takes back Begin's marks of items whose write was never queued. UI thread.
     void Unbegin(std::span<const TWriteItem> items);
     // The write has ended with these failures (any thread). A failure whose file could not be read back is

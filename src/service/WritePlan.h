@@ -35,6 +35,9 @@ class TWritePlanner {
 public:
     TWritePlanner(TFileSet& set, QStringList change, TKeywordOperation KO, TKeywordWriteSettings s);
     void Add(TFileInfo& FI);
+    // Room for count files: a plan of thousands that grows a file at a time moves them all each time
+    // it outgrows its room.
+    void Reserve(std::size_t count) { fPlan.Entries.reserve(count); }
     TWritePlan Take() { return std::move(fPlan); }
 
 private:
@@ -67,6 +70,7 @@ class TFileEditPlanner {
 public:
     TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s);
     void Add(const TFileKeywordEdit& e);
+    void Reserve(std::size_t count) { fPlan.Entries.reserve(count); }
     // The entries planned so far.
     const std::vector<TWriteEntry>& Entries() const { return fPlan.Entries; }
     TWritePlan Take() { return std::move(fPlan); }

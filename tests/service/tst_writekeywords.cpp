@@ -241,6 +241,69 @@ private slots:
         QCOMPARE(WriteProgressTitle(TKeywordOperation::koReplace), QStringLiteral("Replace keywords..."));
     }
 
+    // A write of many files is dealt to its runs a part at a time; whatever the parts, the runs are those
+    // dealt at once: each group's blocks over its files in view order, the groups in the order their
+    // first file came, the items in block order.
+    void dealingInParts_data() {
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<int>("part");
+        QTest::newRow("one run, one file a part") << 1 << 1;
+        QTest::newRow("two runs, three files a part") << 2 << 3;
+        QTest::newRow("three runs, a part of seven") << 3 << 7;
+        QTest::newRow("more runs than files") << 40 << 2;
+    }
+    void dealingInParts() {
+        QFETCH(int, runs);
+        QFETCH(int, part);
+        const auto plan = [] {
+            TWritePlan p;
+            const std::vector<QStringList> groups[] = {
+                {{"-a", "1"}},
+                {{"-sync", "b"}, {"-b", "2"}},
+                {{"-c", "3"}, {"-c", "4"}, {"-c", "5"}},
+            };
+            for (int i = 0; i < 23; ++i) {
+                const int g = (i * 7 / 5) % 3; // runs of files of one group, and groups that come back
+                TWriteEntry e;
+                e.Heads = groups[g];
+                for (const QStringList& head : e.Heads)
+                    e.Group += head.join('\n') + "\n-execute\n";
+                e.Item.Path = QStringLiteral("/p/%1.jpg").arg(i);
+                e.Item.WritePath = QStringLiteral("/w/%1.jpg").arg(i);
+                e.TempFile = e.Item.WritePath + "_exiftool_tmp";
+                p.Entries.push_back(std::move(e));
+            }
+            p.LeftOut << "/p/x.jpg: refused";
+            return p;
+        };
+        const std::vector<TWriteRunPlan> whole = DealWritePlan(plan(), runs);
+        TWriteDealer dealer(plan(), runs);
+        int calls = 1;
+        while (!dealer.Deal(static_cast<std::size_t>(part)))
+            ++calls;
+        QVERIFY(calls > 23 / part);
+        const std::vector<TWriteRunPlan> dealt = dealer.TakeRuns();
+        QCOMPARE(dealt.size(), std::min<std::size_t>(runs, 23));
+        QCOMPARE(dealt.size(), whole.size());
+        QStringList files;
+        for (std::size_t r = 0; r < dealt.size(); ++r) {
+            QCOMPARE(dealt[r].Lines, whole[r].Lines);
+            QCOMPARE(dealt[r].TempFiles, whole[r].TempFiles);
+            QStringList paths, inBlocks;
+            for (const TWriteItem& item : dealt[r].Items)
+                paths << item.Path;
+            for (const QString& line : dealt[r].Lines)
+                if (line.startsWith("/w/") && !inBlocks.contains(line))
+                    inBlocks << line;
+            QCOMPARE(paths.replaceInStrings("/p/", "/w/"), inBlocks);
+            files << paths;
+        }
+        QCOMPARE(files.size(), 23);
+        // Round-robin: file i goes to run i mod runs; a file of the first group runs its one block.
+        const QStringList& first = dealt.front().Lines;
+        QCOMPARE(first.mid(0, 3), (QStringList{"-a", "1", "/w/0.jpg"}));
+    }
+
     // Keywords beyond ASCII, with commas and quotes, reach the file as written and come back the same;
     // the character-set record goes only into the first write of a file that lacked it.
     void unicodeRoundTrip() {
