@@ -29,6 +29,17 @@ void RemoveSpellingsOf(QStringList& held, const QString& keyword, QStringList& r
 
 } // namespace
 
+void ShareEqual(QStringList& list, const QStringList& other) {
+    if (list == other)
+        list = other;
+}
+
+void ShareEqual(TKeywordEdit& edit, const TKeywordEdit& other) {
+    ShareEqual(edit.Add, other.Add);
+    ShareEqual(edit.Delete, other.Delete);
+    ShareEqual(edit.Set, other.Set);
+}
+
 bool SameKeywords(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size())
         return false;

@@ -23,6 +23,11 @@ struct TKeywordEdit {
     bool IsEmpty() const { return !Absolute && Add.isEmpty() && Delete.isEmpty(); }
 };
 
+// list becomes other when the two are equal, so that they share one copy: the lists of a change to a
+// hundred thousand photos are mostly the same.
+void ShareEqual(QStringList& list, const QStringList& other);
+void ShareEqual(TKeywordEdit& edit, const TKeywordEdit& other);
+
 // The same keywords, ignoring order (letter case counts).
 bool SameKeywords(const QStringList& a, const QStringList& b);
 

@@ -116,8 +116,13 @@ bool IsBackupName(const QString& fileName) {
 }
 
 TRunBackups::~TRunBackups() {
+    Release();
+}
+
+void TRunBackups::Release() {
     for (std::size_t i = 0; i < fFiles.size(); ++i)
         Drop(i);
+    fFiles = {};
 }
 
 void TRunBackups::Begin() {

@@ -59,6 +59,8 @@ public:
     bool Restore(std::size_t i);
     // Drops the backup of file i: what the run left is kept.
     void Drop(std::size_t i);
+    // Drops every backup left and lets go of the files' entries, once the run has been judged.
+    void Release();
 
 private:
     std::vector<TRunFile> fFiles;

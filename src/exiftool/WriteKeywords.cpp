@@ -332,13 +332,19 @@ bool TWriteDealer::Deal(std::size_t count) {
             fMember = 0;
             continue;
         }
+        // What is moved or no longer needed leaves the entry: a hundred thousand entries are then let go
+        // at once cheaply.
         for (; fMember < members.size() && count > 0; ++fMember, --count) {
             TWriteEntry& e = fEntries[members[fMember]];
             plan.Items.push_back(std::move(e.Item));
-            plan.TempFiles << e.TempFile;
+            plan.TempFiles << std::move(e.TempFile);
+            e.Group = QString();
+            if (fMember > 0) // the group's first keeps the blocks' lines until the group is done
+                e.Heads = {};
         }
         if (fMember < members.size())
             continue;
+        fEntries[members.front()].Heads = {};
         ++fGroup;
         fBlock = fMember = 0;
     }

@@ -834,9 +834,9 @@ void TFileSetService::StopWorkOf(TServiceJob* job) {
 }
 
 void TFileSetService::LearnWrittenStates() {
-    const QHash<QString, TKeywordState> states = fLedger->TakeFileStates();
+    const auto states = fLedger->TakeFileStates();
     for (auto it = states.constBegin(); it != states.constEnd(); ++it)
-        fKeywordCache.Learn(it.key(), it.value());
+        fKeywordCache.Learn(it.key(), *it.value());
 }
 
 void TFileSetService::SaveKeywordCache() {

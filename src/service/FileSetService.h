@@ -315,6 +315,12 @@ private:
     // The thumbnail indexes a run or a restamp changed are written here, off the window's thread; what
     // reads or writes them next waits for it.
     TBackgroundTask fIndexSave;
+    // What a long write's planning gathered (entries and indexes of a hundred thousand files) is let go
+    // on a thread of its own.
+    TBackgroundTask fDisposal;
+    template <class T> void DropLater(std::unique_ptr<T>&& gathered) {
+        fDisposal.Run([gone = std::shared_ptr<T>(std::move(gathered))] {});
+    }
     bool fLoadCancelled = false;
     QPointer<TServiceJob> fLoadJob;
     std::unique_ptr<TThumbRun> fThumbs; // thumbnail workers running

@@ -415,13 +415,20 @@ void EndUnwritten(const TWritePlan& plan, TServiceJob* job) {
 
 void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     // The change is made to the records it was given for, whatever is selected or shown by now.
+    TSliceClock clock;
     if (!op->Planner) {
         op->Planner = std::make_unique<TWritePlanner>(fSet, op->Keywords, op->KO, op->Settings);
         op->Planner->Reserve(op->Selection.size());
         op->Next = 0;
         op->HoldFixes(fLedger);
     }
-    TSliceClock clock;
+    // A change of a few photos is planned inside the call that gives it.
+    if (op->Selection.size() > kSliceRecords)
+        while (!op->Planner->Prepare(kDealBatch))
+            if (clock.Over()) {
+                ContinueOp(op, &TFileSetService::PlanChange);
+                return;
+            }
     const std::size_t first = op->Next;
     for (; op->Next < op->Selection.size(); ++op->Next) {
         if (clock.Spent())
@@ -438,7 +445,7 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
         return;
     }
     TWritePlan plan = op->Planner->Take();
-    op->Planner.reset();
+    DropLater(std::move(op->Planner));
 
     if (plan.Count() == 0) {
         if (op->ReleaseFixes())
@@ -497,7 +504,7 @@ void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
             if (clock.Over())
                 return later();
         op->Start = StartWrite(op->Dealer->TakeRuns(), std::exchange(op->Plan.LeftOut, {}));
-        op->Dealer.reset();
+        DropLater(std::move(op->Dealer));
         op->Plan = {};
     }
     while (!op->Start->Ready()) {
@@ -598,11 +605,17 @@ void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
 }
 
 void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
+    TSliceClock clock;
     if (!op->EditPlanner) {
         op->EditPlanner = std::make_unique<TFileEditPlanner>(fSet, op->Settings);
         op->EditPlanner->Reserve(op->Edits.size());
     }
-    TSliceClock clock;
+    if (op->Edits.size() > kSliceRecords)
+        while (!op->EditPlanner->Prepare(kDealBatch))
+            if (clock.Over()) {
+                ContinueOp(op, &TFileSetService::PlanStep);
+                return;
+            }
     const std::size_t first = op->EditPlanner->Entries().size();
     for (; op->Next < op->Edits.size(); ++op->Next) {
         if (clock.Spent())
@@ -624,7 +637,7 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
         return;
     }
     TWritePlan plan = op->EditPlanner->Take();
-    op->EditPlanner.reset();
+    DropLater(std::move(op->EditPlanner));
     op->Edits.clear();
 
     const TKeywordChange& taken = *op->Taken;
@@ -815,8 +828,18 @@ void TFileSetService::QueueWrite(std::unique_ptr<TWriteStart> start, const TKeyw
     // still told, once.
     exifJob.AfterRun = [runs, ledger = fLedger, load, folder = Settings.ArgumentFolder, commands, leftOut] {
         runs->Failures = CheckWriteRuns(runs->Runs, folder);
-        for (const TWriteRun& run : runs->Runs)
+        for (const TWriteRun& run : runs->Runs) {
             ledger->End(load, *run.Items, runs->Failures);
+            // What the run's files needed goes before the next run's end is told, and here rather than
+            // on the window's thread: a hundred thousand files' plans are hundreds of megabytes.
+            for (TWriteRunPlan& dealt : runs->Dealt)
+                if (&dealt.Items == run.Items)
+                    dealt = {};
+            if (run.Backups)
+                run.Backups->Release();
+        }
+        for (const std::shared_ptr<TExifToolCommand>& command : commands)
+            command->RemoveBeforeRun = {};
         ledger->Deliver(WriteReport(leftOut, runs->Failures, AllStarted(commands)));
     };
     exifJob.Context = this;
@@ -825,9 +848,8 @@ void TFileSetService::QueueWrite(std::unique_ptr<TWriteStart> start, const TKeyw
         if (poll)
             poll->deleteLater();
         --fWritesRunning;
-        // The fixes of thousands of files come a slice at a time; a change given meanwhile applies the
-        // rest before it is planned.
-        fLedger->ApplyFixes(TWriteLedger::kFixSlice);
+        // The fixes of thousands of files come a slice at a time, the first as the outcome is delivered
+        // (before this); a change given meanwhile applies the rest before it is planned.
         fLedger->ContinueFixes();
         RestampWrittenThumbs();
         if (job)

@@ -22,6 +22,14 @@ constexpr auto kGatherInterval = std::chrono::milliseconds(250);
 constexpr qint64 kSliceMs = 8;
 constexpr auto kNextSlice = std::chrono::milliseconds(5);
 
+// Puts the paths of from into into. A write of ours to a hundred thousand photos brings as many paths:
+// the smaller set goes into the larger.
+void Merge(QSet<QString>& into, QSet<QString>&& from) {
+    if (from.size() > into.size())
+        std::swap(into, from);
+    into.unite(from);
+}
+
 } // namespace
 
 void TFileSetService::WatchListedFolder(const QString& Folder, bool IncludeSubFolders) {
@@ -67,7 +75,7 @@ void TFileSetService::ApplyFolderChanges() {
     if (!fWatch)
         return;
     TFolderWatch::TChanges seen = fWatch->Take();
-    fFolderChanges.unite(seen.Paths);
+    Merge(fFolderChanges, std::move(seen.Paths));
     fFolderRescan = fFolderRescan || seen.Rescan;
     // A load, or the read and thumbnails of the last changes, still runs: these wait for its end. Its
     // records are the workers' meanwhile.
@@ -90,6 +98,9 @@ void TFileSetService::ApplyFolderChanges() {
         // changes wait for it.
         fFolderRescan = false;
         fRescanListing = true;
+        // What was seen and held so far is listed or a record: the listing covers it.
+        fFolderChanges.clear();
+        fFolderHeld.clear();
         QStringList records;
         records.reserve(fSet.CountAll());
         for (const TFileInfo* FI : fSet.FilesAll())
@@ -117,19 +128,12 @@ void TFileSetService::ApplyFolderChanges() {
         ScheduleFolderChanges();
         return;
     }
-    if (fRescanListed) {
-        QSet<QString> listed = *std::exchange(fRescanListed, std::nullopt);
-        // The smaller set goes into the larger.
-        if (listed.size() > fFolderChanges.size())
-            std::swap(listed, fFolderChanges);
-        fFolderChanges.unite(listed);
-    }
+    if (fRescanListed)
+        Merge(fFolderChanges, *std::exchange(fRescanListed, std::nullopt));
     // The photos of the set wait while changes of ours are queued or written: those hold the records
     // they were given for, and our write rewrites the files by the thousand. New photos come at once.
-    if (!holding && !fFolderHeld.isEmpty()) {
-        fFolderChanges.unite(fFolderHeld);
-        fFolderHeld.clear();
-    }
+    if (!holding && !fFolderHeld.isEmpty())
+        Merge(fFolderChanges, std::exchange(fFolderHeld, {}));
     if (fFolderChanges.isEmpty()) {
         if (!fFolderHeld.isEmpty() || fWatch->HasUnsettled())
             ScheduleFolderChanges();
@@ -153,6 +157,10 @@ void TFileSetService::ApplyFolderChanges() {
         // A write of ours that has ended is known by the version it left, which the record learns when
         // its outcome is applied.
         if (FI && (holding || fLedger->IsPending(path))) {
+            // A write of ours to every photo brings them all here: the set has their room from the start,
+            // not growing (and moving them all) on the way.
+            if (fFolderHeld.isEmpty())
+                fFolderHeld.reserve(fSet.CountAll());
             fFolderHeld.insert(path);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "service/WriteLedger.h"
 
 #include "catalogue/FileSet.h"
+#include "catalogue/KeywordEdit.h"
 #include "exiftool/FileAccess.h"
 #include "util/ZpUserInterface.h"
 
@@ -8,6 +9,7 @@
 #include <QMetaObject>
 
 #include <optional>
+#include <thread>
 #include <utility>
 
 void TWriteLedger::Detach() {
@@ -26,6 +28,8 @@ namespace {
 
 // The fixes a budgeted call takes at most.
 constexpr std::size_t kFixBatch = 2000;
+// The files End tells between two takes of the lock.
+constexpr std::size_t kEndBatch = 256;
 
 QStringList PathsOf(const TWriteItem& item) {
     return item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths;
@@ -76,9 +80,16 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
         versions.push_back(f && f->Holds ? f->Holds->Version : FileVersionOf(item.Path));
     }
 
-    std::lock_guard lock(fMutex);
-    const bool current = fSet != nullptr && load == fLoad;
+    // The lock is taken a batch of files at a time, and the thread then gives way: the window's thread
+    // applies the fixes of the files before, or asks what is pending, while fifty thousand more are told.
+    std::unique_lock lock(fMutex);
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && i % kEndBatch == 0) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
+        const bool current = fSet != nullptr && load == fLoad;
         const TWriteItem& item = items[i];
         const QStringList paths = PathsOf(item);
         TPathEntry& entry = fPaths[item.Path];
@@ -94,16 +105,23 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
             const TKeywordState& base = entry.Known ? *entry.Known : item.Before;
             holds.Keywords = AppliedEdit(base.Keywords, item.Edit);
             holds.Sides = SidesAfter(base.Sides, holds.Keywords, item);
+            // Mostly what was asked: the lists the item holds already are kept, not a copy of each (a
+            // hundred thousand files' worth).
+            ShareEqual(holds.Keywords, item.Asked.Keywords);
+            ShareEqual(holds.Sides.Iptc, item.Asked.Sides.Iptc);
+            ShareEqual(holds.Sides.Xmp, item.Asked.Sides.Xmp);
+            ShareEqual(holds.Sides.Hierarchical, item.Asked.Sides.Hierarchical);
         }
         holds.Version = versions[i];
+        const TState state = std::make_shared<const TKeywordState>(std::move(holds));
         if (current)
-            fFixes.push_back(TFix{load, paths, holds});
+            fFixes.push_back(TFix{load, paths, state});
         if (!f)
             fWritten << paths;
         const bool known = !f || f->Holds.has_value();
         for (const QString& path : paths) {
             if (known)
-                fStates.insert(path, holds);
+                fStates.insert(path, state);
             else
                 fStates.remove(path);
             // Undo and redo reach every file whose bytes the write changed, whatever the check said.
@@ -112,7 +130,7 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
             else
                 fAfterWrite.insert(path, versions[i]);
             TPathEntry& e = fPaths[path];
-            e.Known = holds;
+            e.Known = state;
             if (--e.Pending <= 0)
                 fPaths.remove(path);
         }
@@ -123,7 +141,6 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
     if (fHeld > 0)
         return 0;
     const bool all = budget == std::chrono::milliseconds::max();
-    const auto start = std::chrono::steady_clock::now();
     std::vector<TFix> due;
     TFileSet* set = nullptr;
     {
@@ -132,7 +149,11 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
         // A fix whose file has a later write pending is dropped: that write was built on the record as
         // the user saw it, and its own outcome decides. With a budget the oldest come, a batch at a time:
         // a hundred thousand would take long only to be looked through.
+        const auto taking = std::chrono::steady_clock::now();
         while (!fFixes.empty() && (all || due.size() < kFixBatch)) {
+            // Taking them has been seen to stall at the end of a big write: the clock is looked at here too.
+            if (!all && due.size() % 64 == 63 && std::chrono::steady_clock::now() - taking >= budget / 2)
+                break;
             TFix fix = std::move(fFixes.front());
             fFixes.pop_front();
             if (fix.Load != fLoad)
@@ -144,6 +165,8 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
     }
     if (due.empty() || set == nullptr)
         return 0;
+    // The budget counts from here: a wait for the lock while a write's end is told is not made up for.
+    const auto start = std::chrono::steady_clock::now();
     int changed = 0;
     for (std::size_t k = 0; k < due.size(); ++k) {
         // Thousands of files written take a while: what the budget does not reach waits its turn, before
@@ -163,20 +186,20 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
             TFileInfo* FI = set->RecordOf(path);
             if (!FI)
                 continue;
-            bool other = FI->IsEncodeFlagMissing != fix.Holds.EncodeFlagMissing;
-            if (!(FI->FileKeywords == fix.Holds.Keywords)) {
+            bool other = FI->IsEncodeFlagMissing != fix.Holds->EncodeFlagMissing;
+            if (!(FI->FileKeywords == fix.Holds->Keywords)) {
                 if (!shown)
-                    shown.emplace(fix.Holds.Keywords);
+                    shown.emplace(fix.Holds->Keywords);
                 other = other || !(FI->KeywordList == *shown);
                 FI->KeywordList = *shown;
             }
             if (other)
                 ++changed;
-            FI->Sides = fix.Holds.Sides;
-            FI->FileKeywords = fix.Holds.Keywords;
-            FI->IsEncodeFlagMissing = fix.Holds.EncodeFlagMissing;
-            FI->IptcText = fix.Holds.IptcText;
-            FI->Version = fix.Holds.Version;
+            FI->Sides = fix.Holds->Sides;
+            FI->FileKeywords = fix.Holds->Keywords;
+            FI->IsEncodeFlagMissing = fix.Holds->EncodeFlagMissing;
+            FI->IptcText = fix.Holds->IptcText;
+            FI->Version = fix.Holds->Version;
         }
     }
     return changed;
@@ -243,7 +266,7 @@ QStringList TWriteLedger::TakeWritten() {
     return std::exchange(fWritten, QStringList());
 }
 
-QHash<QString, TKeywordState> TWriteLedger::TakeFileStates() {
+QHash<QString, TWriteLedger::TState> TWriteLedger::TakeFileStates() {
     std::lock_guard lock(fMutex);
     return std::exchange(fStates, {});
 }

@@ -82,7 +82,7 @@ public:
     // outcome per path), each with the version it holds it at: files written as asked, and files that
     // were read back after a failure. Files whose state is unknown after a failure are left out. Any
     // thread.
-    QHash<QString, TKeywordState> TakeFileStates();
+    QHash<QString, std::shared_ptr<const TKeywordState>> TakeFileStates();
     // Files with writes queued or running (for tests).
     int PendingFiles() const;
     // Whether a write of ours to the record's file is queued or running. UI thread.
@@ -92,14 +92,17 @@ public:
     std::optional<TFileVersion> VersionAfterWrite(const QString& path) const;
 
 private:
+    // What a written file holds is told to its fix, the keyword cache and the next write of it: one
+    // state shared by all three (a hundred thousand files written hold a hundred thousand states).
+    using TState = std::shared_ptr<const TKeywordState>;
     struct TPathEntry {
         int Pending = 0;
-        std::optional<TKeywordState> Known;
+        TState Known;
     };
     struct TFix {
         std::uint64_t Load;
         QStringList Paths;
-        TKeywordState Holds;
+        TState Holds;
     };
 
     mutable std::mutex fMutex;
@@ -110,6 +113,6 @@ private:
     QHash<QString, TPathEntry> fPaths;
     std::deque<TFix> fFixes; // the oldest first
     QStringList fWritten;
-    QHash<QString, TKeywordState> fStates;    // by record path, for TakeFileStates
+    QHash<QString, TState> fStates;           // by record path, for TakeFileStates
     QHash<QString, TFileVersion> fAfterWrite; // by record path
 };

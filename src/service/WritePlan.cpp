@@ -5,6 +5,7 @@
 #include "exiftool/ArgumentFile.h"
 #include "exiftool/FileAccess.h"
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -27,10 +28,23 @@ QString LeaveOutReason(const TFileInfo& FI, QString& writePath) {
 
 } // namespace
 
-TRecordIndex::TRecordIndex(TFileSet& set) : Set(set) {
-    for (TFileInfo* FI : set.FilesAll())
+bool TRecordIndex::Build(std::size_t count) {
+    if (!fStarted) {
+        fStarted = true;
+        fRecords.reserve(static_cast<std::size_t>(Set.CountAll()));
+        for (TFileInfo* FI : Set.FilesAll())
+            fRecords.push_back(FI);
+        RecordsOfFile.reserve(static_cast<qsizetype>(fRecords.size()));
+    }
+    for (; fNext < fRecords.size() && count > 0; ++fNext, --count) {
+        const TFileInfo* FI = fRecords[fNext];
         if (FI->Version.Known())
             RecordsOfFile[{FI->Version.Device, FI->Version.Inode}] << FI->JpgFullName;
+    }
+    if (fNext < fRecords.size())
+        return false;
+    fRecords = {};
+    return true;
 }
 
 TFileInfo* TRecordIndex::ByPath(const QString& path) const {
@@ -73,6 +87,11 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
         const TWriteEntry& shared = plan.Entries[first.value()];
         added.Group = shared.Group;
         added.Heads = shared.Heads;
+        // So do the lists of its change that are the same, mostly all of them.
+        ShareEqual(added.Item.Charset, shared.Item.Charset);
+        ShareEqual(added.Item.Edit, shared.Item.Edit);
+        ShareEqual(added.Item.XmpEdit, shared.Item.XmpEdit);
+        ShareEqual(added.Item.HierarchicalEdit, shared.Item.HierarchicalEdit);
     } else {
         groups.insert(added.Group, plan.Entries.size() - 1);
     }
@@ -85,6 +104,7 @@ TWritePlanner::TWritePlanner(TFileSet& set, QStringList change, TKeywordOperatio
     : fRecords(set), fChange(std::move(change)), fKO(KO), fSettings(std::move(s)) {}
 
 void TWritePlanner::Add(TFileInfo& FI) {
+    Prepare(std::numeric_limits<std::size_t>::max());
     QString writePath;
     const QString reason = LeaveOutReason(FI, writePath);
     if (!reason.isEmpty()) {
@@ -123,6 +143,7 @@ TFileEditPlanner::TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s)
     : fRecords(set), fSettings(std::move(s)) {}
 
 void TFileEditPlanner::Add(const TFileKeywordEdit& e) {
+    Prepare(std::numeric_limits<std::size_t>::max());
     // A file of another folder than the one shown has no record: it is written all the same.
     TFileInfo scratch(e.Path);
     scratch.IptcText = e.IptcText;

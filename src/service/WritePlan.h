@@ -20,11 +20,20 @@ class TFileSet;
 
 // Records by the file they name (device and inode as last read or written), so that every record of a
 // written file changes alike; and the first record of every path.
+// A hundred thousand records take a while to gather: the index is built a part at a time (Build), from
+// the records the set held at the first call (none may go meanwhile).
 struct TRecordIndex {
     QHash<QPair<quint64, quint64>, QStringList> RecordsOfFile;
     TFileSet& Set;
-    explicit TRecordIndex(TFileSet& set);
+    explicit TRecordIndex(TFileSet& set) : Set(set) {}
+    // Gathers up to count more records; true once all are in.
+    bool Build(std::size_t count);
     TFileInfo* ByPath(const QString& path) const;
+
+private:
+    std::vector<TFileInfo*> fRecords;
+    std::size_t fNext = 0;
+    bool fStarted = false;
 };
 
 // Changes records by KO, one at a time, and plans the write of every file the change alters: each file
@@ -34,6 +43,9 @@ struct TRecordIndex {
 class TWritePlanner {
 public:
     TWritePlanner(TFileSet& set, QStringList change, TKeywordOperation KO, TKeywordWriteSettings s);
+    // Readies up to count more records of the set for the planning; true once all are. Add readies
+    // what is left.
+    bool Prepare(std::size_t count) { return fRecords.Build(count); }
     void Add(TFileInfo& FI);
     // Room for count files: a plan of thousands that grows a file at a time moves them all each time
     // it outgrows its room.
@@ -69,6 +81,7 @@ struct TFileKeywordEdit {
 class TFileEditPlanner {
 public:
     TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s);
+    bool Prepare(std::size_t count) { return fRecords.Build(count); }
     void Add(const TFileKeywordEdit& e);
     void Reserve(std::size_t count) { fPlan.Entries.reserve(count); }
     // The entries planned so far.

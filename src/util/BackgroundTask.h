@@ -1,9 +1,11 @@
 // One piece of work at a time on a thread of its own, for work the window should not wait for (writing a
-// file of thousands of entries). A new piece waits for the one before; the owner's end waits for the last.
+// file of thousands of entries, letting go of a hundred thousand entries). A new piece waits for the one
+// before; the owner's end waits for the last.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -17,8 +19,11 @@ public:
     void Run(std::function<void()> work) {
         Wait();
         fBusy.store(true);
-        auto task = [this, work = std::move(work)] {
-            work();
+        // What the work holds goes with it, on the thread that ran it (a piece may be memory to let go).
+        auto box = std::make_shared<std::function<void()>>(std::move(work));
+        auto task = [this, box] {
+            (*box)();
+            *box = nullptr;
             fBusy.store(false);
         };
         try {
