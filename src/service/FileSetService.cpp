@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 
 #include <dirent.h>
@@ -39,6 +40,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // a fraction of a second; ExifTool's as it prints them.
 constexpr auto kOwnPollInterval = std::chrono::milliseconds(20);
 constexpr auto kExifToolPollInterval = std::chrono::milliseconds(100);
+// Files read reach their records in turns of about this long.
+constexpr auto kReadSlice = std::chrono::milliseconds(8);
 // How long a load's own keyword read has the cores alone before the thumbnails on screen are made beside it.
 constexpr auto kOwnReadAlone = std::chrono::milliseconds(250);
 
@@ -242,10 +245,19 @@ struct TFileSetService::TReadRun {
     std::unique_ptr<TOwnReadPass> Own;       // null when it has ended or had nothing to read
     QStringList ForExifTool;                 // files waiting for a write of ours: ExifTool reads them
     std::shared_ptr<TFileKeywordsRead> Read; // null when nothing needs ExifTool (or not yet)
-    std::vector<TFileKeywords> Found;
-    int Applied = 0;
-    int Total = 0; // files to read (not in the cache)
-    int ByOwn = 0; // of them, read by our own reader
+    // Files read, or found in the cache, on their way to their records: a hundred thousand reach them a
+    // slice at a time (Read: not from the cache).
+    struct TWaiting {
+        TFileKeywords File;
+        bool Read = false;
+    };
+    std::deque<TWaiting> Waiting;
+    bool Draining = false; // the next slice of Waiting is on its way
+    bool Ending = false;   // EndRead has taken what the readers had; the rest of Waiting comes first
+    bool EndedCancelled = false;
+    int Applied = 0; // files read and taken from the readers
+    int Total = 0;   // files to read (not in the cache)
+    int ByOwn = 0;   // of them, read by our own reader
     int ByExifTool = 0;
     QPointer<TServiceJob> Job;
     std::function<void(bool)> WhenDone;
@@ -638,7 +650,6 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
     }
     fRead = std::move(run);
     ApplyRead(std::move(cached), false);
-    fRead->Applied = 0;
     fRead->Total = static_cast<int>(toRead.size());
     if (toRead.isEmpty()) {
         // Told after the caller has the job, as every end is.
@@ -749,8 +760,24 @@ void TFileSetService::PollRead() {
 
 void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files, bool read) {
     TReadRun& run = *fRead;
+    if (read)
+        run.Applied += static_cast<int>(files.size());
+    for (TFileKeywords& file : files)
+        run.Waiting.push_back({std::move(file), read});
+    ApplyWaiting();
+}
+
+bool TFileSetService::ApplyWaiting() {
+    TReadRun& run = *fRead;
+    const auto start = std::chrono::steady_clock::now();
     std::vector<TFileInfo*> changed;
-    for (TFileKeywords& file : files) {
+    std::size_t taken = 0;
+    while (!run.Waiting.empty()) {
+        if (++taken % 64 == 0 && std::chrono::steady_clock::now() - start >= kReadSlice)
+            break;
+        const TReadRun::TWaiting waiting = std::move(run.Waiting.front());
+        run.Waiting.pop_front();
+        const TFileKeywords& file = waiting.File;
         const auto at = run.IndexOf.constFind(file.Path);
         if (at == run.IndexOf.cend())
             continue;
@@ -766,19 +793,34 @@ void TFileSetService::ApplyRead(std::vector<TFileKeywords>&& files, bool read) {
         FI->Version = run.Versions[*at];
         FI->KeywordsRead = true;
         changed.push_back(FI);
+        // The cache learns what was read as it comes: a hundred thousand files learned at the read's
+        // end took a long turn.
+        if (waiting.Read)
+            fKeywordCache.Put(run.Versions[*at], file);
     }
-    run.Applied += static_cast<int>(files.size());
-    if (read)
-        run.Found.insert(run.Found.end(), std::make_move_iterator(files.begin()),
-                         std::make_move_iterator(files.end()));
-    if (run.Job)
+    if (run.Job && taken > 0)
         run.Job->TellRecords(changed);
+    if (run.Waiting.empty())
+        return true;
+    if (!run.Draining) {
+        run.Draining = true;
+        QTimer::singleShot(0, this, [this, job = run.Job] {
+            if (!fRead || fRead->Job != job)
+                return;
+            fRead->Draining = false;
+            if (ApplyWaiting() && fRead->Ending)
+                FinishRead();
+        });
+    }
+    return false;
 }
 
 void TFileSetService::EndRead(bool cancelled) {
-    if (!fRead)
+    if (!fRead || fRead->Ending)
         return;
     fRead->Poll.stop();
+    fRead->Ending = true;
+    fRead->EndedCancelled = cancelled;
     if (fRead->Own) { // a read stopped during our own pass
         ApplyRead(fRead->Own->TakeVouched(), true);
         fRead->ByOwn = fRead->Own->VouchedCount();
@@ -795,11 +837,15 @@ void TFileSetService::EndRead(bool cancelled) {
     if (fRead->Total > 0)
         qInfo("keywords of %d photo(s) read by our own reader, %d by ExifTool", fRead->ByOwn,
               fRead->ByExifTool);
+    // The read ends once the files taken have reached their records.
+    if (ApplyWaiting())
+        FinishRead();
+}
+
+void TFileSetService::FinishRead() {
+    const bool cancelled = fRead->EndedCancelled;
     LearnWrittenStates();
     if (fRead->Some) {
-        for (const TFileKeywords& f : fRead->Found)
-            if (const auto at = fRead->IndexOf.constFind(f.Path); at != fRead->IndexOf.cend())
-                fKeywordCache.Put(fRead->Versions[*at], f);
         fKeywordCache.Save();
         std::unique_ptr<TReadRun> run = std::move(fRead);
         if (fThumbs)
@@ -808,15 +854,19 @@ void TFileSetService::EndRead(bool cancelled) {
             run->WhenDone(cancelled);
         return;
     }
-    // The cache keeps what it holds of the load's other files, at the versions they have now.
-    QStringList names = fRead->Names;
-    std::vector<TFileVersion> versions = fRead->Versions;
+    // The cache keeps what it holds of the files read at their version before the read, and of the
+    // load's other files at the versions they have now.
+    QHash<QString, TFileVersion> others;
     for (const TFileInfo* FI : fSet.FilesAll())
-        if (!fRead->IndexOf.contains(FI->JpgFullName)) {
-            names << FI->JpgFullName;
-            versions.push_back(FileVersionOf(FI->JpgFullName));
-        }
-    fKeywordCache.Replace(names, versions, fRead->Found);
+        if (!fRead->IndexOf.contains(FI->JpgFullName))
+            others.insert(FI->JpgFullName, FileVersionOf(FI->JpgFullName));
+    fKeywordCache.Retain([&run = *fRead, &others](const QString& path) -> std::optional<TFileVersion> {
+        if (const auto at = run.IndexOf.constFind(path); at != run.IndexOf.cend())
+            return run.Versions[*at];
+        if (const auto it = others.constFind(path); it != others.cend())
+            return *it;
+        return std::nullopt;
+    });
     std::unique_ptr<TReadRun> run = std::move(fRead);
     if (fThumbs) {
         fThumbs->Queue->HoldAll(false);

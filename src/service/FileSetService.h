@@ -243,9 +243,14 @@ private:
     void StartExifToolRead();
     // Stops the keyword read that runs: our own reader's pass and ExifTool's processes.
     void StopRead();
-    // read: the files were read now (not found in the cache): the cache learns them.
+    // read: the files were read now (not found in the cache): the cache learns them. They reach their
+    // records a slice at a time: ApplyWaiting applies one, true when none is left.
     void ApplyRead(std::vector<struct TFileKeywords>&& files, bool read);
+    bool ApplyWaiting();
+    // EndRead takes what the readers have left; FinishRead ends the read once every file taken has
+    // reached its record.
     void EndRead(bool cancelled);
+    void FinishRead();
     // Gives the cached thumbnails of the photos our writes rewrote the photos' new size and time, on the
     // thread that writes the indexes (a stat or two a photo, and the folder's index read and written).
     void RestampWrittenThumbs();

@@ -299,29 +299,20 @@ const TFileKeywords* TKeywordCache::Find(const QString& path, const TFileVersion
     return &it->Read;
 }
 
-void TKeywordCache::Replace(const QStringList& paths, const std::vector<TFileVersion>& versions,
-                            const std::vector<TFileKeywords>& read) {
+void TKeywordCache::Retain(const std::function<std::optional<TFileVersion>(const QString& path)>& versionOf) {
     if (!IsOpen())
         return;
-    QHash<QString, const TFileKeywords*> readByPath;
-    readByPath.reserve(static_cast<qsizetype>(read.size()));
-    for (const TFileKeywords& f : read)
-        readByPath.insert(f.Path, &f);
-    QHash<QString, TKeywordCacheEntry> entries;
-    entries.reserve(paths.size());
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const TFileVersion& version = versions[static_cast<std::size_t>(i)];
-        if (!version.Known())
+    bool gone = false;
+    for (auto it = fEntries.begin(); it != fEntries.end();) {
+        const std::optional<TFileVersion> version = versionOf(it.key());
+        if (version && version->Known() && it->Version == *version) {
+            ++it;
             continue;
-        if (const TFileKeywords* f = readByPath.value(paths[i]))
-            entries.insert(paths[i], TKeywordCacheEntry{version, *f});
-        else if (const TFileKeywords* cached = Find(paths[i], version))
-            entries.insert(paths[i], TKeywordCacheEntry{version, *cached});
+        }
+        it = fEntries.erase(it);
+        gone = true;
     }
-    // Nothing read and nobody gone: the file holds this already.
-    const bool changed = !read.empty() || entries.size() != fEntries.size();
-    fEntries = std::move(entries);
-    fDirty = fDirty || changed;
+    fDirty = fDirty || gone;
     Save();
 }
 

@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -81,15 +82,12 @@ public:
     // What the cache knows of the file at this version; null when the version differs or is unknown.
     const TFileKeywords* Find(const QString& path, const TFileVersion& version) const;
 
-    // The load's read has ended: the cache holds, for every path of paths, what read found (by path) at
-    // the file's version, else what the cache held at that version when the read started
-    // (versions[i] is the version of paths[i] before the read). Other paths are dropped. Saved at once.
-    void Replace(const QStringList& paths, const std::vector<TFileVersion>& versions,
-                 const std::vector<TFileKeywords>& read);
-
-    // A read of some of the load's files (photos that came or changed while the folder was open) found
-    // this at the file's version; the other entries stay. Saved by the next Save.
+    // A read found this in the file at this version (the version before the read); the other entries
+    // stay. Saved by the next Save.
     void Put(const TFileVersion& version, const TFileKeywords& read);
+    // The load's read has ended: the cache keeps the entries of the load's files at the version
+    // versionOf tells (none: a path the load does not hold); the others go. Saved at once.
+    void Retain(const std::function<std::optional<TFileVersion>(const QString& path)>& versionOf);
     // A file of the load was found to hold state at state.Version (written by us, or read again); one the
     // cache lacks joins it. The orientation and the date taken, which keyword writes leave alone, are kept
     // when state does not know them. Saved by the next Save.

@@ -292,7 +292,8 @@ private slots:
     }
 
     // A folder opened while a big change's write is being made ready ends the change unwritten: nothing
-    // is queued, undone or pending, and no argument file is left behind.
+    // is queued, undone or pending (the files it had marked pending are taken back), and no argument file
+    // is left behind.
     void serviceReloadedWhileWriteIsReadied() {
         TRecordingUI ui;
         THeldQueue queue;
@@ -312,6 +313,7 @@ private slots:
         for (int turn = 0; turn < 1000 && arguments.entryList(QDir::Files).isEmpty(); ++turn)
             QCoreApplication::processEvents();
         QVERIFY(!arguments.entryList(QDir::Files).isEmpty()); // made ready...
+        QCOMPARE(service->Ledger().PendingFiles(), 300);      // ...its files marked...
         QCOMPARE(queue.Held(), 0);                            // ...not queued yet
         service->LoadJpgFilesFromFolder(fDir.Path(), false, false);
         for (int turn = 0; turn < 20; ++turn)
