@@ -232,6 +232,7 @@ void TZpStringList::Delete(int index) {
 void TZpStringList::Clear() {
     fEntries.clear();
     fPending.clear();
+    fPendingChecked = 0;
 }
 
 bool TZpStringList::DeleteString(const QString& s) {
@@ -269,7 +270,21 @@ QStringList TZpStringList::ToStringList() const {
     return out;
 }
 
+bool TZpStringList::AddedNew() const {
+    // The entries present already are dropped, as Flush does; those looked at before stay looked at.
+    const auto present = [this](const TEntry& e) {
+        const int i = LowerBound(e.Key);
+        return i < static_cast<int>(fEntries.size()) &&
+               fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0;
+    };
+    const auto from = fPending.begin() + static_cast<std::ptrdiff_t>(fPendingChecked);
+    fPending.erase(std::remove_if(from, fPending.end(), present), fPending.end());
+    fPendingChecked = fPending.size();
+    return !fPending.empty();
+}
+
 void TZpStringList::Flush() const {
+    fPendingChecked = 0;
     if (fPending.empty())
         return;
     auto less = [](const TEntry& a, const TEntry& b) { return a.Key.compare(b.Key) < 0; };

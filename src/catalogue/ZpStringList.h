@@ -71,6 +71,10 @@ public:
     void Add(const QString& s);
     void AddStrings(const TZpStringList& list);
     void AddStrings(const QStringList& list);
+    // Whether strings added since the list was last read bring an entry it lacks. Unlike Count, this
+    // does not sort them in: a list of tens of thousands that takes batch after batch is sorted once,
+    // when it is next read, not once a batch.
+    bool AddedNew() const;
     // Index of the entry equal to s ignoring case, or -1.
     int IndexOf(const QString& s) const;
     void Delete(int index);
@@ -116,8 +120,9 @@ private:
     // Position of the first entry whose key is not less than key, in the flushed list.
     int LowerBound(const TZpSortKey& key) const;
 
-    mutable std::vector<TEntry> fEntries; // sorted, no two equal
-    mutable std::vector<TEntry> fPending; // added since the last read, in order of adding
+    mutable std::vector<TEntry> fEntries;    // sorted, no two equal
+    mutable std::vector<TEntry> fPending;    // added since the last read, in order of adding
+    mutable std::size_t fPendingChecked = 0; // AddedNew has dropped those present from the first ones
 };
 
 // Linear scans from the first entry that work on unsorted lists too: the index of the first entry that

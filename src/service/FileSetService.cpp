@@ -265,6 +265,8 @@ struct TFileSetService::TReadRun {
     bool Cancelled = false;
     // A read of some records only (the live folder's): the cache learns what it found and keeps the rest.
     bool Some = false;
+    bool UseCache = true;
+    QStringList ToRead; // files looked at that the cache does not hold
 };
 
 TServiceJob* TFileSetService::NewJob(TServiceJob::TKind Kind, const QString& Title) {
@@ -396,7 +398,13 @@ void TFileSetService::UpdateLoadStep() {
     QStringList parts;
     int done = 0;
     int total = 0;
-    if (fRead && fRead->Job == job) {
+    if (fRead && fRead->Job == job &&
+        fRead->Versions.size() < static_cast<std::size_t>(fRead->Names.size())) {
+        // The files are still being looked at (their versions, the cache).
+        done = static_cast<int>(fRead->Versions.size());
+        total = static_cast<int>(fRead->Names.size());
+        parts << QStringLiteral("Looking at the photos: %1 of %2").arg(done).arg(total);
+    } else if (fRead && fRead->Job == job) {
         const int n = fRead->Total;
         const int d = std::min(fRead->Applied, n);
         parts << (fRead->Cancelled ? QStringLiteral("Stopping the keyword read...")
@@ -618,42 +626,71 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
                                        TServiceJob* job, std::function<void(bool)> whenDone, bool Some) {
     auto run = std::make_unique<TReadRun>();
     run->Some = Some;
+    run->UseCache = UseCache;
     run->Records = records;
     run->Job = job;
     run->WhenDone = std::move(whenDone);
     run->Names.reserve(static_cast<qsizetype>(records.size()));
     for (const TFileInfo* FI : records)
         run->Names << FI->JpgFullName;
-    LearnWrittenStates();
-    // The versions are taken before the read: a file changed while it is read shows as changed later.
     run->Versions.reserve(records.size());
-    for (const QString& name : std::as_const(run->Names))
-        run->Versions.push_back(FileVersionOf(name));
     run->IndexOf.reserve(run->Names.size());
-    for (qsizetype i = 0; i < run->Names.size(); ++i)
-        if (!run->IndexOf.contains(run->Names[i]))
-            run->IndexOf.insert(run->Names[i], static_cast<std::size_t>(i));
+    LearnWrittenStates();
+    fRead = std::move(run);
+    if (job != fLoadJob)
+        job->SetCancelHandler([this, job] {
+            if (fRead && fRead->Job == job)
+                StopRead();
+        });
+    PrepareRead();
+}
 
+void TFileSetService::PrepareRead() {
+    TReadRun& run = *fRead;
+    // The versions are taken before the read: a file changed while it is read shows as changed later.
     // Files the cache holds at their present version are not read again; they are shown at once. A file
-    // with a write of ours queued or running is read after it, through the queue.
+    // with a write of ours queued or running is read after it, through the queue. A stat and a lookup a
+    // photo: a hundred thousand are looked at a slice at a time.
+    const auto start = std::chrono::steady_clock::now();
     std::vector<TFileKeywords> cached;
-    QStringList toRead;
-    for (qsizetype i = 0; i < run->Names.size(); ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        const TFileKeywords* entry = UseCache && !fLedger->IsPending(run->Names[i])
-                                         ? fKeywordCache.Find(run->Names[i], run->Versions[k])
-                                         : nullptr;
+    while (run.Versions.size() < static_cast<std::size_t>(run.Names.size()) && !run.Cancelled) {
+        const std::size_t k = run.Versions.size();
+        if (k % 64 == 63 && std::chrono::steady_clock::now() - start >= kReadSlice)
+            break;
+        const QString& name = run.Names[static_cast<qsizetype>(k)];
+        run.Versions.push_back(FileVersionOf(name));
+        if (!run.IndexOf.contains(name))
+            run.IndexOf.insert(name, k);
+        const TFileKeywords* entry =
+            run.UseCache && !fLedger->IsPending(name) ? fKeywordCache.Find(name, run.Versions[k]) : nullptr;
         if (entry)
             cached.push_back(*entry);
         else
-            toRead << run->Names[i];
+            run.ToRead << name;
     }
-    fRead = std::move(run);
     ApplyRead(std::move(cached), false);
-    fRead->Total = static_cast<int>(toRead.size());
+    const QPointer<TServiceJob> job = run.Job;
+    if (run.Cancelled) { // stopped while it was looked at: the files not reached stay unread
+        QTimer::singleShot(0, this, [this, job] {
+            if (fRead && fRead->Job == job)
+                EndRead(true);
+        });
+        return;
+    }
+    if (run.Versions.size() < static_cast<std::size_t>(run.Names.size())) {
+        QTimer::singleShot(0, this, [this, job] {
+            if (fRead && fRead->Job == job)
+                PrepareRead();
+        });
+        if (job == fLoadJob)
+            UpdateLoadStep();
+        return;
+    }
+    const QStringList toRead = std::exchange(run.ToRead, {});
+    run.Total = static_cast<int>(toRead.size());
     if (toRead.isEmpty()) {
         // Told after the caller has the job, as every end is.
-        QTimer::singleShot(0, job, [this, job] {
+        QTimer::singleShot(0, this, [this, job] {
             if (fRead && fRead->Job == job)
                 EndRead(false);
         });
@@ -663,21 +700,18 @@ void TFileSetService::StartKeywordRead(const std::vector<TFileInfo*>& records, b
     // workers. A file with a write of ours queued or running is left to ExifTool, whose read waits in the
     // queue for that write.
     QStringList own;
-    for (const QString& path : std::as_const(toRead))
-        (!fOwnReader || fLedger->IsPending(path) ? fRead->ForExifTool : own) << path;
+    for (const QString& path : toRead)
+        (!fOwnReader || fLedger->IsPending(path) ? run.ForExifTool : own) << path;
     if (!own.isEmpty())
-        fRead->Own = std::make_unique<TOwnReadPass>(
+        run.Own = std::make_unique<TOwnReadPass>(
             own, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     else
         StartExifToolRead();
+    if (!fRead)
+        return;
     fRead->Poll.setInterval(fRead->Own ? kOwnPollInterval : kExifToolPollInterval);
     QObject::connect(&fRead->Poll, &QTimer::timeout, this, [this] { PollRead(); });
     fRead->Poll.start();
-    if (job != fLoadJob)
-        job->SetCancelHandler([this, job] {
-            if (fRead && fRead->Job == job)
-                StopRead();
-        });
     if (job == fLoadJob)
         UpdateLoadStep();
 }

@@ -246,6 +246,9 @@ private:
     // read: the files were read now (not found in the cache): the cache learns them. They reach their
     // records a slice at a time: ApplyWaiting applies one, true when none is left.
     void ApplyRead(std::vector<struct TFileKeywords>&& files, bool read);
+    // Takes the versions of a read's files and looks them up in the cache, a slice at a time; then
+    // starts the readers on the files the cache does not hold.
+    void PrepareRead();
     bool ApplyWaiting();
     // EndRead takes what the readers have left; FinishRead ends the read once every file taken has
     // reached its record.

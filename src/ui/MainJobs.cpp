@@ -85,13 +85,13 @@ void TfmMain::RecordsChanged(const std::vector<TFileInfo*>& records) {
         fKeywordListMayHoldGone = true;
     // Keywords read join the keyword list as they come; the list is drawn again a few times a second
     // at most, and once more when the read ends. Records whose thumbnails came bring nothing new.
-    const int before = fGlobalKeywordList.Count();
     const int treeBefore = fKeywordTree.Count();
     for (const TFileInfo* FI : records)
         if (FI->KeywordsRead)
             fGlobalKeywordList.AddStrings(FI->KeywordList);
     AddHierarchicalToTree(records);
-    const bool added = fGlobalKeywordList.Count() != before || fKeywordTree.Count() != treeBefore;
+    // The keywords are sorted into the list when it is drawn, not batch after batch.
+    const bool added = fGlobalKeywordList.AddedNew() || fKeywordTree.Count() != treeBefore;
     // A list of tens of thousands of keywords takes a while to draw: it is drawn again only after four times
     // that, so that the window spends most of its time answering.
     if (added && (!fKeywordListFilled.isValid() ||

@@ -93,6 +93,25 @@ private slots:
         QCOMPARE(list[list.IndexOf("paris")], QString("Paris"));
         QCOMPARE(list[list.IndexOf("ROME")], QString("Rome"));
     }
+    // Batches told apart without sorting them in: only a keyword the list lacks counts as new, whatever
+    // its letter case; what is sorted in later keeps the first spelling and the order.
+    void addedNewWithoutSorting() {
+        TZpStringList list{"Paris", "Rome"};
+        QCOMPARE(list.Count(), 2);
+        list.AddStrings(QStringList{"PARIS", "rome"});
+        QVERIFY(!list.AddedNew());
+        list.AddStrings(QStringList{"oslo", "Paris"});
+        QVERIFY(list.AddedNew());
+        list.AddStrings(QStringList{"ROME"});
+        QVERIFY(list.AddedNew()); // "oslo" is still waiting to be sorted in
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.ToStringList(), (QStringList{"oslo", "Paris", "Rome"}));
+        QVERIFY(!list.AddedNew());
+        list.AddStrings(QStringList{"Oslo", "Berlin"});
+        list.Clear();
+        QVERIFY(!list.AddedNew());
+        QCOMPARE(list.Count(), 0);
+    }
     void setHelpers() {
         TZpStringList list{"sea", "boat", "sky"};
         QVERIFY(!list.ContainsStrings(TZpStringList{}));
