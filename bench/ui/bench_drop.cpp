@@ -200,8 +200,8 @@ int main(int argc, char* argv[]) {
                 "  processor: drop %7.3f s  plain exiftool %7.3f s  ratio %5.3f\n"
                 "  event loop late at worst during the write: %.1f ms  goal <= 50 ms: %s\n"
                 "  memory: loaded %lld kB, peak during the write %lld kB  ratio %5.3f  goal <= 1.5: %s\n",
-                photos, reopen, ours.Wall, plain.Wall, ratio, goal(anchor && ratio <= 1.0), ours.Cpu, plain.Cpu,
-                ours.Cpu / plain.Cpu, late, goal(late <= 50), loadedKb, peakKb, peakRatio,
+                photos, reopen, ours.Wall, plain.Wall, ratio, goal(anchor && ratio <= 1.0), ours.Cpu,
+                plain.Cpu, ours.Cpu / plain.Cpu, late, goal(late <= 50), loadedKb, peakKb, peakRatio,
                 goal(peakRatio <= 1.5));
     if (!ownFolder)
         std::printf("  the photographs stay in %s for the next run\n", qPrintable(folder));
