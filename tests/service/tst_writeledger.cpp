@@ -310,7 +310,8 @@ private slots:
             {QStringLiteral("new")}, TKeywordOperation::koAddAppend, fWriteSettings);
         QVERIFY(job && !job->IsFinished());
         const QDir arguments(fWriteSettings.ArgumentFolder);
-        for (int turn = 0; turn < 1000 && arguments.entryList(QDir::Files).isEmpty(); ++turn)
+        // The files are marked pending last, once the argument files are written.
+        for (int turn = 0; turn < 1000 && service->Ledger().PendingFiles() < 300; ++turn)
             QCoreApplication::processEvents();
         QVERIFY(!arguments.entryList(QDir::Files).isEmpty()); // made ready...
         QCOMPARE(service->Ledger().PendingFiles(), 300);      // ...its files marked...
