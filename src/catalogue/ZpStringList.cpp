@@ -270,13 +270,15 @@ QStringList TZpStringList::ToStringList() const {
     return out;
 }
 
+bool TZpStringList::Holds(const TZpSortKey& key) const {
+    const int i = LowerBound(key);
+    return i < static_cast<int>(fEntries.size()) &&
+           fEntries[static_cast<std::size_t>(i)].Key.compare(key) == 0;
+}
+
 bool TZpStringList::AddedNew() const {
     // The entries present already are dropped, as Flush does; those looked at before stay looked at.
-    const auto present = [this](const TEntry& e) {
-        const int i = LowerBound(e.Key);
-        return i < static_cast<int>(fEntries.size()) &&
-               fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0;
-    };
+    const auto present = [this](const TEntry& e) { return Holds(e.Key); };
     const auto from = fPending.begin() + static_cast<std::ptrdiff_t>(fPendingChecked);
     fPending.erase(std::remove_if(from, fPending.end(), present), fPending.end());
     fPendingChecked = fPending.size();
@@ -292,11 +294,7 @@ void TZpStringList::Flush() const {
     // new to a long list, such as the keywords of photos seen before, costs a search an entry instead of
     // a merge of the whole list.
     if (fPending.size() > kSmallBatch && !fEntries.empty())
-        std::erase_if(fPending, [this](const TEntry& e) {
-            const int i = LowerBound(e.Key);
-            return i < static_cast<int>(fEntries.size()) &&
-                   fEntries[static_cast<std::size_t>(i)].Key.compare(e.Key) == 0;
-        });
+        std::erase_if(fPending, [this](const TEntry& e) { return Holds(e.Key); });
     if (fPending.size() <= kSmallBatch) {
         for (TEntry& e : fPending) {
             const int i = LowerBound(e.Key);

@@ -119,6 +119,8 @@ private:
     void Flush() const;
     // Position of the first entry whose key is not less than key, in the flushed list.
     int LowerBound(const TZpSortKey& key) const;
+    // Whether the flushed list holds an entry with this key.
+    bool Holds(const TZpSortKey& key) const;
 
     mutable std::vector<TEntry> fEntries;    // sorted, no two equal
     mutable std::vector<TEntry> fPending;    // added since the last read, in order of adding
