@@ -1,6 +1,7 @@
 #include "exiftool/WriteBackup.h"
 
 #include "exiftool/FileAccess.h"
+#include "exiftool/WriteCheck.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -105,10 +106,10 @@ bool CopyBack(const QByteArray& backup, const QByteArray& photo, const TFileVers
 
 } // namespace
 
-QString BackupNameFor(const QString& writePath) {
+QString BackupNameFor(const QString& writePath, unsigned number) {
     const QFileInfo info(writePath);
     return info.path() + QStringLiteral("/.") + info.fileName() + kBackupMark + QString::number(::getpid()) +
-           QLatin1Char('-') + QString::number(gBackupCounter.fetch_add(1));
+           QLatin1Char('-') + QString::number(number);
 }
 
 bool IsBackupName(const QString& fileName) {
@@ -125,10 +126,20 @@ void TRunBackups::Release() {
     fFiles = {};
 }
 
+QString TRunBackups::BackupOf(std::size_t i) const {
+    if (i >= fFiles.size() || !fFiles[i].Kept)
+        return {};
+    return BackupNameFor(fItems[i].WritePath, fFirstNumber + static_cast<unsigned>(i));
+}
+
 void TRunBackups::Begin() {
     fBegun = true;
-    for (TRunFile& f : fFiles) {
-        const TFileVersion before = FileVersionOf(f.WritePath);
+    fFiles.assign(fItems.size(), TRunFile{});
+    fFirstNumber = gBackupCounter.fetch_add(static_cast<unsigned>(fItems.size()));
+    for (std::size_t i = 0; i < fItems.size(); ++i) {
+        const TWriteItem& item = fItems[i];
+        TRunFile& f = fFiles[i];
+        const TFileVersion before = FileVersionOf(item.WritePath);
         if (!before.Known()) { // ExifTool will name it; there is nothing to keep
             f.AtStart = before;
             continue;
@@ -138,45 +149,42 @@ void TRunBackups::Begin() {
             v.Links = before.Links; // a link of a backup is no change
             return v == before;
         };
-        if (f.Planned.Known() && !same(f.Planned)) {
-            const std::optional<TFileVersion> ours = OursAfter ? OursAfter(f.Path) : std::nullopt;
+        if (item.Planned.Known() && !same(item.Planned)) {
+            const std::optional<TFileVersion> ours = OursAfter ? OursAfter(item.Path) : std::nullopt;
             f.ChangedBefore = !ours || !same(*ours);
         }
-        const QString backup = BackupNameFor(f.WritePath);
-        const QByteArray source = Native(f.WritePath);
-        const QByteArray target = Native(backup);
-        if (f.InPlace) {
-            if (CopyBytes(source, target, f.BackupError))
-                f.Backup = backup;
-        } else if (::link(source.constData(), target.constData()) == 0) {
-            f.Backup = backup;
-        } else {
+        const QByteArray source = Native(item.WritePath);
+        const QByteArray target =
+            Native(BackupNameFor(item.WritePath, fFirstNumber + static_cast<unsigned>(i)));
+        if (item.InPlace)
+            f.Kept = CopyBytes(source, target, f.BackupError);
+        else if (::link(source.constData(), target.constData()) == 0)
+            f.Kept = true;
+        else
             f.BackupError = ErrnoText();
-        }
         // Taken after the link, which changes the file's change time.
-        f.AtStart = FileVersionOf(f.WritePath);
+        f.AtStart = FileVersionOf(item.WritePath);
     }
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < fFiles.size(); ++i)
-        if (fFiles[i].ChangedBefore && !fFiles[i].Backup.isEmpty())
+        if (fFiles[i].ChangedBefore && fFiles[i].Kept)
             changed.push_back(i);
     if (!changed.empty() && Prelude)
         Prelude(changed);
 }
 
 bool TRunBackups::Untouched(std::size_t i) const {
-    const TRunFile& f = fFiles[i];
-    return FileVersionOf(f.WritePath) == f.AtStart;
+    return FileVersionOf(fItems[i].WritePath) == fFiles[i].AtStart;
 }
 
 bool TRunBackups::Restore(std::size_t i) {
-    TRunFile& f = fFiles[i];
-    if (f.Backup.isEmpty())
+    if (i >= fFiles.size() || !fFiles[i].Kept)
         return false;
-    const QByteArray backup = Native(f.Backup);
-    const QByteArray photo = Native(f.WritePath);
+    TRunFile& f = fFiles[i];
+    const QByteArray backup = Native(BackupOf(i));
+    const QByteArray photo = Native(fItems[i].WritePath);
     bool ok = false;
-    if (f.InPlace) {
+    if (fItems[i].InPlace) {
         ok = CopyBack(backup, photo, f.AtStart);
         if (ok)
             ::unlink(backup.constData());
@@ -184,16 +192,15 @@ bool TRunBackups::Restore(std::size_t i) {
         ok = ::rename(backup.constData(), photo.constData()) == 0;
     }
     if (ok)
-        f.Backup.clear();
+        f.Kept = false;
     return ok;
 }
 
 void TRunBackups::Drop(std::size_t i) {
-    TRunFile& f = fFiles[i];
-    if (f.Backup.isEmpty())
+    if (i >= fFiles.size() || !fFiles[i].Kept)
         return;
-    ::unlink(Native(f.Backup).constData());
-    f.Backup.clear();
+    ::unlink(Native(BackupOf(i)).constData());
+    fFiles[i].Kept = false;
 }
 
 QStringList RecoverLeftBackups(const QString& folder, bool subFolders) {

@@ -17,25 +17,23 @@
 #include <optional>
 #include <vector>
 
-// One file of a run.
+struct TWriteItem;
+
+// What a run found of one of its files when it started. A hundred thousand files are written at once: the
+// file's names are its item's, and its backup's name is made from them again when needed.
 struct TRunFile {
-    QString Path; // the record's path
-    QString WritePath;
-    bool InPlace = false; // ExifTool writes into the file itself
-    // The version the write was planned on; a file found other at the start was changed by someone else.
-    TFileVersion Planned;
-    // Filled when the run starts.
     bool ChangedBefore = false; // the file was other than planned, and not by a write of ours
+    bool Kept = false;          // a backup of it is kept (TRunBackups::BackupOf)
     TFileVersion AtStart;
-    QString Backup;      // the kept copy (empty: none could be made)
-    QString BackupError; // why not
+    QString BackupError; // why none could be kept
 };
 
 // The backups of one run. Begin runs on the runner's thread just before ExifTool starts; Finish once the
 // run has been judged.
 class TRunBackups {
 public:
-    explicit TRunBackups(std::vector<TRunFile> files) : fFiles(std::move(files)) {}
+    // The run's files, by their items (which must outlive the backups).
+    explicit TRunBackups(const std::vector<TWriteItem>& items) : fItems(items) {}
     TRunBackups(const TRunBackups&) = delete;
     TRunBackups& operator=(const TRunBackups&) = delete;
     // Whatever is left is removed: a run never judged keeps what it wrote.
@@ -45,14 +43,17 @@ public:
     // so when the run starts was changed by us, as the plan expected.
     std::function<std::optional<TFileVersion>(const QString& path)> OursAfter;
 
-    // Runs, when given, on the files found changed by someone else (indices into Files), once their
+    // Runs, when given, on the files found changed by someone else (indices into the items), once their
     // backups are taken and before the write starts.
     std::function<void(const std::vector<std::size_t>& changed)> Prelude;
 
     // Takes the version and a backup of every file, then runs the prelude.
     void Begin();
     bool Begun() const { return fBegun; }
+    // What Begin found of each item's file; empty before it.
     const std::vector<TRunFile>& Files() const { return fFiles; }
+    // The name of the backup of file i, when one is kept.
+    QString BackupOf(std::size_t i) const;
     // Whether the file is as it was when the run started (same inode, size and times).
     bool Untouched(std::size_t i) const;
     // Puts file i back as it was at the start and drops its backup; false (backup kept) when it cannot.
@@ -63,12 +64,14 @@ public:
     void Release();
 
 private:
+    const std::vector<TWriteItem>& fItems;
     std::vector<TRunFile> fFiles;
+    unsigned fFirstNumber = 0; // the number in the name of the first file's backup
     bool fBegun = false;
 };
 
-// The name of a backup of a photo: hidden, beside it, and not a name a folder load lists as a photo.
-QString BackupNameFor(const QString& writePath);
+// The name of backup number of a photo: hidden, beside it, and not a name a folder load lists as a photo.
+QString BackupNameFor(const QString& writePath, unsigned number);
 // Whether a file name is one of our backups (a run cut short by a crash can leave one behind).
 bool IsBackupName(const QString& fileName);
 

@@ -265,8 +265,7 @@ std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, co
                 }
                 continue;
             }
-            if (kept && !backups->Files()[i].Backup.isEmpty() &&
-                !FileVersionOf(backups->Files()[i].WritePath).Known()) {
+            if (kept && backups->Files()[i].Kept && !FileVersionOf(item.WritePath).Known()) {
                 // ExifTool replaces a photo, it never takes one away: a photo there when the run started
                 // and gone now was removed by another program meanwhile, and putting it back would bring
                 // back what was removed.

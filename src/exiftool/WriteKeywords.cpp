@@ -262,7 +262,6 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
     entry.Item.Charset = charset;
     entry.Item.WriteIptc = writeIptc;
     entry.Item.Planned = now;
-    entry.TempFile = ExifToolTempFileOf(writePath);
     entry.Item.Path = FI.JpgFullName;
     entry.Item.WritePath = writePath;
     entry.Item.Before = before;
@@ -274,6 +273,9 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
     // The head has spent the missing-record flag when the write adds the record.
     entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}, {}};
     entry.Item.Asked.Sides = SidesAfter(sides, held, entry.Item);
+    // Lists in step are one list: a hundred thousand files written hold two copies fewer each.
+    ShareEqual(entry.Item.Asked.Sides.Iptc, entry.Item.Asked.Keywords);
+    ShareEqual(entry.Item.Asked.Sides.Xmp, entry.Item.Asked.Keywords);
     return entry;
 }
 
@@ -316,10 +318,8 @@ bool TWriteDealer::Deal(std::size_t count) {
         const std::vector<std::size_t>& members = run.Groups[fGroup];
         const std::vector<QStringList>& heads = fEntries[members.front()].Heads;
         TWriteRunPlan& plan = run.Plan;
-        if (fGroup == 0 && fBlock == 0 && fMember == 0) {
+        if (fGroup == 0 && fBlock == 0 && fMember == 0)
             plan.Items.reserve(run.Files);
-            plan.TempFiles.reserve(static_cast<qsizetype>(run.Files));
-        }
         if (fBlock < heads.size()) {
             if (fMember == 0)
                 plan.Lines << heads[fBlock];
@@ -337,7 +337,6 @@ bool TWriteDealer::Deal(std::size_t count) {
         for (; fMember < members.size() && count > 0; ++fMember, --count) {
             TWriteEntry& e = fEntries[members[fMember]];
             plan.Items.push_back(std::move(e.Item));
-            plan.TempFiles << std::move(e.TempFile);
             e.Group = QString();
             if (fMember > 0) // the group's first keeps the blocks' lines until the group is done
                 e.Heads = {};

@@ -76,7 +76,6 @@ struct TWriteEntry {
     // change; those before it, when any, first bring the file's IPTC and XMP lists in step, from what
     // the file holds when it is written.
     std::vector<QStringList> Heads;
-    QString TempFile; // ExifTool's leftover temporary file of the file, removed before the run
 };
 
 // The files of one write: what each receives, grouped, and the files left out.
@@ -90,7 +89,6 @@ struct TWritePlan {
 struct TWriteRunPlan {
     QStringList Lines;
     std::vector<TWriteItem> Items; // in block order
-    QStringList TempFiles;
 };
 
 // The entry that writes a file's change: edit to the keywords (hierarchicalEdit to the hierarchical

@@ -309,7 +309,7 @@ private:
     void StopWorkOf(TServiceJob* job);
     void ApplyFolderChanges();
     // The command of one run, its argument file written from bytes; null when that fails.
-    std::shared_ptr<TExifToolCommand> WriteCommand(const TWriteRunPlan& run, const QByteArray& bytes,
+    std::shared_ptr<TExifToolCommand> WriteCommand(const QByteArray& bytes,
                                                    const QString& ArgumentFolder) const;
 
     TFileSet fSet;

@@ -74,7 +74,8 @@ namespace {
 // The runs of one write and what their check needs, alive until the job has been checked.
 struct TWriteJobRuns {
     std::vector<TWriteRunPlan> Dealt;
-    std::vector<std::shared_ptr<TRunBackups>> Backups;
+    std::vector<std::shared_ptr<TRunBackups>>
+        Backups; // they name their files by Dealt's items: they go first
     std::vector<TWriteRun> Runs;
     std::vector<TWriteFailure> Failures;
 };
@@ -90,11 +91,10 @@ struct TFileSetService::TWriteStart {
     QStringList LeftOut;
     std::size_t Next = 0; // the next run of Runs->Dealt to make ready
     // How far that run has come: the bytes of its argument file up to Line (LineBroken: a line could
-    // not be written), and its files' backup entries.
+    // not be written).
     QByteArray Bytes;
     qsizetype Line = 0;
     bool LineBroken = false;
-    std::vector<TRunFile> Files;
     // The ledger that marks the files pending, the load it marked them for, and how far it came: the
     // run of Runs->Runs and the item in it.
     std::shared_ptr<TWriteLedger> Ledger;
@@ -680,21 +680,11 @@ namespace {
 // The backups of a run's files, taken when its command starts: what does not land whole is put back.
 // Files another program changed while the write waited are written apart, by a run of program of their
 // own, from what they then hold.
-TRunFile RunFileOf(const TWriteItem& item) {
-    TRunFile f;
-    f.Path = item.Path;
-    f.WritePath = item.WritePath;
-    f.InPlace = item.InPlace;
-    f.Planned = item.Planned;
-    return f;
-}
-
-// files: the items' backup entries (RunFileOf).
-std::shared_ptr<TRunBackups> KeepFilesOf(std::vector<TRunFile>&& files, const std::vector<TWriteItem>& items,
-                                         const QStringList& lines, TExifToolCommand& command,
+std::shared_ptr<TRunBackups> KeepFilesOf(const std::vector<TWriteItem>& items, const QStringList& lines,
+                                         TExifToolCommand& command,
                                          const std::shared_ptr<TWriteLedger>& ledger, const QString& program,
                                          const TKeywordWriteSettings& settings) {
-    auto backups = std::make_shared<TRunBackups>(std::move(files));
+    auto backups = std::make_shared<TRunBackups>(items);
     backups->OursAfter = [ledger](const QString& path) { return ledger->VersionAfterWrite(path); };
     // Files found changed by someone else when the run starts leave it: each is written on its own,
     // first, from what it then holds. The items live as long as the command.
@@ -718,21 +708,24 @@ std::shared_ptr<TRunBackups> KeepFilesOf(std::vector<TRunFile>&& files, const st
         QFile::remove(command.ArgumentFile());
         WriteArgumentFile(command.ArgumentFile(), rest);
     };
-    command.BeforeRun = [backups] { backups->Begin(); };
+    // ExifTool does not write a file whose temporary file another run of it left behind.
+    command.BeforeRun = [backups, &items] {
+        for (const TWriteItem& item : items)
+            QFile::remove(ExifToolTempFileOf(item.WritePath));
+        backups->Begin();
+    };
     return backups;
 }
 
 } // namespace
 
-std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const TWriteRunPlan& run,
-                                                                const QByteArray& bytes,
+std::shared_ptr<TExifToolCommand> TFileSetService::WriteCommand(const QByteArray& bytes,
                                                                 const QString& ArgumentFolder) const {
     const QString file = NewArgumentFileName(ArgumentFolder);
     if (!WriteArgumentBytes(file, bytes))
         return nullptr;
     auto command = std::make_shared<TExifToolCommand>(WriteCommandLine(fExifToolPath, file), file);
     command->Timeout = fRunTimeout;
-    command->RemoveBeforeRun = run.TempFiles;
     return command;
 }
 
@@ -752,8 +745,7 @@ void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettin
                                    const std::function<bool()>& sliceOver) {
     TWriteJobRuns& runs = *start.Runs;
     TWriteRunPlan& run = runs.Dealt[start.Next];
-    // The argument file's bytes and the backup entries, a batch at a time: a run of fifty thousand files
-    // takes a while.
+    // The argument file's bytes, a batch at a time: a run of fifty thousand files takes a while.
     while (start.Line < run.Lines.size() && !start.LineBroken) {
         const qsizetype to = std::min(run.Lines.size(), start.Line + kLineBatch);
         start.LineBroken = !AppendArgumentLines(start.Bytes, run.Lines, start.Line, to);
@@ -761,21 +753,11 @@ void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettin
         if (start.Line < run.Lines.size() && sliceOver())
             return;
     }
-    if (start.Files.empty())
-        start.Files.reserve(run.Items.size());
-    while (start.Files.size() < run.Items.size()) {
-        const std::size_t to = std::min(run.Items.size(), start.Files.size() + kDealBatch);
-        for (std::size_t i = start.Files.size(); i < to; ++i)
-            start.Files.push_back(RunFileOf(run.Items[i]));
-        if (start.Files.size() < run.Items.size() && sliceOver())
-            return;
-    }
     ++start.Next;
     start.Line = 0;
     const QByteArray bytes = std::exchange(start.Bytes, {});
-    std::vector<TRunFile> files = std::exchange(start.Files, {});
     std::shared_ptr<TExifToolCommand> command =
-        std::exchange(start.LineBroken, false) ? nullptr : WriteCommand(run, bytes, Settings.ArgumentFolder);
+        std::exchange(start.LineBroken, false) ? nullptr : WriteCommand(bytes, Settings.ArgumentFolder);
     if (!command) {
         RestoreRecords(fSet, run.Items);
         for (const TWriteItem& item : run.Items)
@@ -783,8 +765,7 @@ void TFileSetService::MakeRunReady(TWriteStart& start, const TKeywordWriteSettin
                                  ArgumentFileFailedText(Settings.ArgumentFolder);
         return;
     }
-    runs.Backups.push_back(
-        KeepFilesOf(std::move(files), run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
+    runs.Backups.push_back(KeepFilesOf(run.Items, run.Lines, *command, fLedger, fExifToolPath, Settings));
     start.Commands.push_back(command);
     runs.Runs.push_back({command.get(), &run.Items, runs.Backups.back().get()});
 }
@@ -831,15 +812,14 @@ void TFileSetService::QueueWrite(std::unique_ptr<TWriteStart> start, const TKeyw
         for (const TWriteRun& run : runs->Runs) {
             ledger->End(load, *run.Items, runs->Failures);
             // What the run's files needed goes before the next run's end is told, and here rather than
-            // on the window's thread: a hundred thousand files' plans are hundreds of megabytes.
+            // on the window's thread: a hundred thousand files' plans are hundreds of megabytes. The
+            // backups are named by the items.
+            if (run.Backups)
+                run.Backups->Release();
             for (TWriteRunPlan& dealt : runs->Dealt)
                 if (&dealt.Items == run.Items)
                     dealt = {};
-            if (run.Backups)
-                run.Backups->Release();
         }
-        for (const std::shared_ptr<TExifToolCommand>& command : commands)
-            command->RemoveBeforeRun = {};
         ledger->Deliver(WriteReport(leftOut, runs->Failures, AllStarted(commands)));
     };
     exifJob.Context = this;

@@ -128,7 +128,10 @@ void TWritePlanner::Add(TFileInfo& FI) {
         }
     }
     QStringList held = HeldKeywords(FI);
-    const TKeywordState before{held, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
+    TKeywordState before{held, FI.IsEncodeFlagMissing, FI.IptcText, -1, FI.Version, FI.Sides};
+    // The record's lists in step go with it once it shows the change: the state before keeps one.
+    ShareEqual(before.Sides.Iptc, before.Keywords);
+    ShareEqual(before.Sides.Xmp, before.Keywords);
     const TFileKeywordChange edit =
         KeywordChangeOf(held, FI.Sides.Hierarchical, fChange, fKO, fSettings.Hierarchy);
     if (edit.Keywords.IsEmpty())

@@ -270,7 +270,6 @@ private slots:
                     e.Group += head.join('\n') + "\n-execute\n";
                 e.Item.Path = QStringLiteral("/p/%1.jpg").arg(i);
                 e.Item.WritePath = QStringLiteral("/w/%1.jpg").arg(i);
-                e.TempFile = e.Item.WritePath + "_exiftool_tmp";
                 p.Entries.push_back(std::move(e));
             }
             p.LeftOut << "/p/x.jpg: refused";
@@ -288,7 +287,6 @@ private slots:
         QStringList files;
         for (std::size_t r = 0; r < dealt.size(); ++r) {
             QCOMPARE(dealt[r].Lines, whole[r].Lines);
-            QCOMPARE(dealt[r].TempFiles, whole[r].TempFiles);
             QStringList paths, inBlocks;
             for (const TWriteItem& item : dealt[r].Items)
                 paths << item.Path;
