@@ -21,6 +21,7 @@ struct TKeywordEdit {
     QStringList Set;
 
     bool IsEmpty() const { return !Absolute && Add.isEmpty() && Delete.isEmpty(); }
+    bool operator==(const TKeywordEdit&) const = default;
 };
 
 // list becomes other when the two are equal, so that they share one copy: the lists of a change to a

@@ -138,10 +138,10 @@ TKeywordSides SidesAfter(const TKeywordSides& before, const QStringList& keyword
     TKeywordSides after = before;
     after.Known = true;
     after.Iptc = keywords;
-    if (item.WriteXmp) {
+    if (item.Change().WriteXmp) {
         after.Xmp = keywords;
         after.HasXmp = after.HasXmp || !keywords.isEmpty();
-        after.Hierarchical = AppliedEdit(before.Hierarchical, item.HierarchicalEdit);
+        after.Hierarchical = AppliedEdit(before.Hierarchical, item.Change().HierarchicalEdit);
     }
     return after;
 }
@@ -153,8 +153,8 @@ bool HoldsAsked(const TKeywordState& holds, const TWriteItem& item) {
     if (!asked.Sides.Known) // a record nobody read: its IPTC keywords are what it shows
         return true;
     return SameKeywords(holds.Sides.Iptc, asked.Sides.Iptc) &&
-           (!item.WriteXmp || (SameKeywords(holds.Sides.Xmp, asked.Sides.Xmp) &&
-                               SameKeywords(holds.Sides.Hierarchical, asked.Sides.Hierarchical)));
+           (!item.Change().WriteXmp || (SameKeywords(holds.Sides.Xmp, asked.Sides.Xmp) &&
+                                        SameKeywords(holds.Sides.Hierarchical, asked.Sides.Hierarchical)));
 }
 
 namespace {
@@ -188,16 +188,17 @@ bool SameKeywordsIgnoringCase(const QStringList& a, const QStringList& b) {
 
 bool HoldsChange(const TKeywordState& holds, const TWriteItem& item) {
     // The change itself: a list the plan would have written whole gets it too, from what the file held.
-    const TKeywordEdit& change = item.WriteIptc ? item.Edit : item.XmpEdit;
+    const TWriteChange& c = item.Change();
+    const TKeywordEdit& change = c.WriteIptc ? c.Edit : c.XmpEdit;
     if (!holds.Sides.Known)
         return SideHolds(holds.Keywords, change);
-    if (item.WriteIptc && !SideHolds(holds.Sides.Iptc, change))
+    if (c.WriteIptc && !SideHolds(holds.Sides.Iptc, change))
         return false;
-    if (!item.WriteXmp)
+    if (!c.WriteXmp)
         return true;
     return SideHolds(holds.Sides.Xmp, change) &&
-           (!item.WriteIptc || SameKeywordsIgnoringCase(holds.Sides.Iptc, holds.Sides.Xmp)) &&
-           SideHolds(holds.Sides.Hierarchical, item.HierarchicalEdit);
+           (!c.WriteIptc || SameKeywordsIgnoringCase(holds.Sides.Iptc, holds.Sides.Xmp)) &&
+           SideHolds(holds.Sides.Hierarchical, c.HierarchicalEdit);
 }
 
 std::vector<TWriteFailure> CheckWriteRuns(const std::vector<TWriteRun>& runs, const QString& folder) {

@@ -52,29 +52,41 @@ TKeywordSides SidesAfter(const TKeywordSides& before, const QStringList& keyword
 // Whether a file read back holds what the item asked: the keywords shown, IPTC, and XMP when written.
 bool HoldsAsked(const TKeywordState& holds, const TWriteItem& item);
 
-// One file of a write run.
-struct TWriteItem {
-    QString Path;         // the record's path
-    QString WritePath;    // the path the argument block names (a link's target)
-    TKeywordState Asked;  // what the file is to hold, as the record showed it
-    TKeywordState Before; // what the record held before the change
-    // What the write changes. What the file holds after a write that went well is this change made to
-    // what it held: an earlier write of ours that failed may have left it other than its record said.
-    // Empty: the file holds Asked. Edit is the change to IPTC Keywords, which hold the shown keywords
-    // once it is made.
+// What a write changes in a file. The files of a group get the same change: they share one.
+struct TWriteChange {
+    // What the file holds after a write that went well is this change made to what it held: an earlier
+    // write of ours that failed may have left it other than its record said. Empty: the file holds what
+    // was asked. Edit is the change to IPTC Keywords, which hold the shown keywords once it is made.
     TKeywordEdit Edit;
     // Whether the write gives XMP dc:subject the same keywords, by XmpEdit, and the IPTC digest the
     // value that says both lists agree.
     bool WriteXmp = false;
     TKeywordEdit XmpEdit;
     TKeywordEdit HierarchicalEdit; // the entries of XMP lr:HierarchicalSubject removed and added
+    QStringList Charset;           // the lines of its blocks that say how text is encoded
+    bool WriteIptc = true;         // the write changes IPTC (not when the file has none and is to hold none)
+
+    bool operator==(const TWriteChange&) const = default;
+};
+
+// One file of a write run. A hundred thousand files are written at once: what they share is held once.
+struct TWriteItem {
+    QString Path;         // the record's path
+    QString WritePath;    // the path the argument block names (a link's target)
+    TKeywordState Asked;  // what the file is to hold, as the record showed it
+    TKeywordState Before; // what the record held before the change
     // The paths of every record of the same file (links, hard links), Path first: all of them show
     // what the file holds once the write has ended.
     QStringList Paths;
-    bool InPlace = false;  // ExifTool writes into the file itself (it has several names)
-    TFileVersion Planned;  // the version of WritePath the write was planned on
-    QStringList Charset;   // the lines of its blocks that say how text is encoded
-    bool WriteIptc = true; // the write changes IPTC (not when the file has none and is to hold none)
+    bool InPlace = false; // ExifTool writes into the file itself (it has several names)
+    TFileVersion Planned; // the version of WritePath the write was planned on
+    // What the write changes (none when null).
+    std::shared_ptr<const TWriteChange> Changes;
+
+    const TWriteChange& Change() const {
+        static const TWriteChange none;
+        return Changes ? *Changes : none;
+    }
 };
 
 struct TWriteFailure {

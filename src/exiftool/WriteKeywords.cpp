@@ -259,17 +259,12 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
     for (const QStringList& head : entry.Heads)
         entry.Group += head.join(QLatin1Char('\n')) + QStringLiteral("\n-execute\n");
     entry.Item.InPlace = inPlace;
-    entry.Item.Charset = charset;
-    entry.Item.WriteIptc = writeIptc;
     entry.Item.Planned = now;
     entry.Item.Path = FI.JpgFullName;
     entry.Item.WritePath = writePath;
     entry.Item.Before = before;
-    entry.Item.Edit = iptcEdit;
-    entry.Item.WriteXmp = writeXmp;
-    entry.Item.XmpEdit = xmpEdit;
-    if (writeXmp)
-        entry.Item.HierarchicalEdit = hierarchicalEdit;
+    entry.Item.Changes = std::make_shared<const TWriteChange>(TWriteChange{
+        iptcEdit, writeXmp, xmpEdit, writeXmp ? hierarchicalEdit : TKeywordEdit{}, charset, writeIptc});
     // The head has spent the missing-record flag when the write adds the record.
     entry.Item.Asked = {held, FI.IsEncodeFlagMissing, FI.IptcText, -1, {}, {}};
     entry.Item.Asked.Sides = SidesAfter(sides, held, entry.Item);
@@ -483,12 +478,13 @@ QStringList DivertedWriteLines(const TWriteItem& item, bool preserve) {
     const QString differ = QStringLiteral("(not defined %1 or %1 ne %2)").arg(iptc, xmp);
     // Each block with its condition, as ExifTool finds the file when the block runs. A block that ran
     // leaves the lists in step, so that no later one runs.
+    const TWriteChange& c = item.Change();
     std::vector<std::pair<QString, std::vector<QStringList>>> blocks;
-    if (item.WriteXmp) {
+    if (c.WriteXmp) {
         // An empty list is filled from the other.
         blocks.push_back(
             {QStringLiteral("not defined %1 and defined %2").arg(xmp, iptc), SyncLines(TSync::XmpFromIptc)});
-        if (item.WriteIptc)
+        if (c.WriteIptc)
             blocks.push_back({QStringLiteral("not defined %1 and defined %2").arg(iptc, xmp),
                               SyncLines(TSync::IptcFromXmp)});
         // A program that knows no XMP changed IPTC: IPTC is what the file shows.
@@ -496,12 +492,12 @@ QStringList DivertedWriteLines(const TWriteItem& item, bool preserve) {
             {QStringLiteral("%1 and %2 and %1 ne %2 and defined %3 and %4").arg(digest, current, xmp, differ),
              SyncLines(TSync::XmpFromIptc)});
         // The IPTC is as the digest says, XMP was changed: XMP is what the file shows.
-        if (item.WriteIptc)
+        if (c.WriteIptc)
             blocks.push_back({QStringLiteral("%1 and %2 and %1 eq %2 and defined %3 and %4")
                                   .arg(digest, current, xmp, differ),
                               SyncLines(TSync::IptcFromXmp)});
         // Nothing tells which is newer: both get both.
-        if (item.WriteIptc)
+        if (c.WriteIptc)
             blocks.push_back({QStringLiteral("not defined %1 and defined %2 and defined %3 and %2 ne %3")
                                   .arg(digest, iptc, xmp),
                               SyncLines(TSync::Union)});
@@ -509,19 +505,19 @@ QStringList DivertedWriteLines(const TWriteItem& item, bool preserve) {
     QStringList lines;
     for (const auto& [condition, sync] : blocks)
         for (const QStringList& block : sync)
-            lines << BlockHead(item.Charset, block, preserve, item.InPlace, false) << QStringLiteral("-if")
+            lines << BlockHead(c.Charset, block, preserve, item.InPlace, false) << QStringLiteral("-if")
                   << condition << item.WritePath << QStringLiteral("-execute") << QString();
     // Then the change alone, to both lists.
     QStringList editLines;
-    if (item.WriteIptc && !AddKeywordEditArguments(editLines, item.Edit))
+    if (c.WriteIptc && !AddKeywordEditArguments(editLines, c.Edit))
         return {};
-    if (item.WriteXmp) {
-        if (!AddKeywordEditArguments(editLines, item.WriteIptc ? item.Edit : item.XmpEdit, kXmpSubject) ||
-            !AddKeywordEditArguments(editLines, item.HierarchicalEdit, kXmpHierarchical))
+    if (c.WriteXmp) {
+        if (!AddKeywordEditArguments(editLines, c.WriteIptc ? c.Edit : c.XmpEdit, kXmpSubject) ||
+            !AddKeywordEditArguments(editLines, c.HierarchicalEdit, kXmpHierarchical))
             return {};
         editLines << QStringLiteral("-Photoshop:IPTCDigest=new");
     }
-    lines << BlockHead(item.Charset, editLines, preserve, item.InPlace, false) << item.WritePath
+    lines << BlockHead(c.Charset, editLines, preserve, item.InPlace, false) << item.WritePath
           << QStringLiteral("-execute") << QString();
     return lines;
 }

@@ -486,8 +486,8 @@ void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
         while (op->FileNext < entries.size()) {
             const TWriteItem& item = entries[op->FileNext++].Item;
             op->Change->Files.push_back({item.Path, item.Before.Keywords, item.Asked.Keywords,
-                                         item.Before.IptcText, item.WriteXmp, item.Before.Sides.Hierarchical,
-                                         item.Asked.Sides.Hierarchical});
+                                         item.Before.IptcText, item.Change().WriteXmp,
+                                         item.Before.Sides.Hierarchical, item.Asked.Sides.Hierarchical});
             if (op->FileNext < entries.size() && clock.Spent())
                 return later();
         }

@@ -101,9 +101,9 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
             holds = *whole->Holds;
         else if (f)
             holds = f->Holds ? *f->Holds : entry.Known ? *entry.Known : item.Before;
-        else if (!item.Edit.IsEmpty()) { // the change, made to the best we know the file held
+        else if (!item.Change().Edit.IsEmpty()) { // the change, made to the best we know the file held
             const TKeywordState& base = entry.Known ? *entry.Known : item.Before;
-            holds.Keywords = AppliedEdit(base.Keywords, item.Edit);
+            holds.Keywords = AppliedEdit(base.Keywords, item.Change().Edit);
             holds.Sides = SidesAfter(base.Sides, holds.Keywords, item);
             // Mostly what was asked: the lists the item holds already are kept, not a copy of each (a
             // hundred thousand files' worth).

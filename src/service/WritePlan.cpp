@@ -87,11 +87,9 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
         const TWriteEntry& shared = plan.Entries[first.value()];
         added.Group = shared.Group;
         added.Heads = shared.Heads;
-        // So do the lists of its change that are the same, mostly all of them.
-        ShareEqual(added.Item.Charset, shared.Item.Charset);
-        ShareEqual(added.Item.Edit, shared.Item.Edit);
-        ShareEqual(added.Item.XmpEdit, shared.Item.XmpEdit);
-        ShareEqual(added.Item.HierarchicalEdit, shared.Item.HierarchicalEdit);
+        // So does its change, mostly.
+        if (added.Item.Changes && shared.Item.Changes && *added.Item.Changes == *shared.Item.Changes)
+            added.Item.Changes = shared.Item.Changes;
     } else {
         groups.insert(added.Group, plan.Entries.size() - 1);
     }

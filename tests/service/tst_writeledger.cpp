@@ -225,11 +225,16 @@ private slots:
         TFileInfo* link = set.Add(QStringLiteral("/p/link.jpg"));
         TWriteLedger ledger(&set);
         TWriteItem first = Item(a->JpgFullName, {"x"}, {"x", "A"});
-        first.Edit.Add = QStringList{"A"};
+        const auto change = [](const QStringList& add, const QStringList& remove) {
+            TWriteChange c;
+            c.Edit.Add = add;
+            c.Edit.Delete = remove;
+            return std::make_shared<const TWriteChange>(c);
+        };
+        first.Changes = change({"A"}, {});
         first.Paths = QStringList{a->JpgFullName, link->JpgFullName};
         TWriteItem second = Item(a->JpgFullName, {"x", "A"}, {"A", "B"});
-        second.Edit.Add = QStringList{"B"};
-        second.Edit.Delete = QStringList{"x"};
+        second.Changes = change({"B"}, {"x"});
         second.Paths = first.Paths;
         for (TFileInfo* FI : {a, link})
             FI->KeywordList = TZpStringList{"A", "B"}; // as the user saw it after both changes

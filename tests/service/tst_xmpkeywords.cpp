@@ -442,7 +442,9 @@ private slots:
     void checkCoversXmp() {
         TWriteItem item;
         item.Path = QStringLiteral("/p/a.jpg");
-        item.WriteXmp = true;
+        TWriteChange xmp;
+        xmp.WriteXmp = true;
+        item.Changes = std::make_shared<const TWriteChange>(xmp);
         item.Asked.Keywords = {"a", "b"};
         item.Asked.Sides.Known = true;
         item.Asked.Sides.Iptc = {"a", "b"};
@@ -451,7 +453,7 @@ private slots:
         QVERIFY(HoldsAsked(holds, item));
         holds.Sides.Xmp = {"a"}; // IPTC changed, XMP did not: an MWG reader with a stale digest sees IPTC
         QVERIFY(!HoldsAsked(holds, item));
-        item.WriteXmp = false; // not asked of XMP
+        item.Changes = std::make_shared<const TWriteChange>(); // not asked of XMP
         QVERIFY(HoldsAsked(holds, item));
         holds.Sides.Iptc = {"a"};
         QVERIFY(!HoldsAsked(holds, item));
