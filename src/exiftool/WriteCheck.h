@@ -76,7 +76,8 @@ struct TWriteItem {
     TKeywordState Asked;  // what the file is to hold, as the record showed it
     TKeywordState Before; // what the record held before the change
     // The paths of every record of the same file (links, hard links), Path first: all of them show
-    // what the file holds once the write has ended.
+    // what the file holds once the write has ended. Empty when Path is its only record (mostly: a
+    // hundred thousand lists of one path are not held for nothing).
     QStringList Paths;
     bool InPlace = false; // ExifTool writes into the file itself (it has several names)
     TFileVersion Planned; // the version of WritePath the write was planned on
@@ -86,6 +87,14 @@ struct TWriteItem {
     const TWriteChange& Change() const {
         static const TWriteChange none;
         return Changes ? *Changes : none;
+    }
+    // Calls f with the path of every record of the file.
+    template <class F> void ForEachPath(F&& f) const {
+        if (Paths.isEmpty())
+            f(Path);
+        else
+            for (const QString& path : Paths)
+                f(path);
     }
 };
 

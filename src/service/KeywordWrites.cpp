@@ -626,9 +626,10 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
     std::vector<TFileInfo*> changed;
     const std::vector<TWriteEntry>& entries = op->EditPlanner->Entries();
     for (std::size_t i = first; i < entries.size(); ++i)
-        for (const QString& path : entries[i].Item.Paths)
+        entries[i].Item.ForEachPath([&](const QString& path) {
             if (TFileInfo* FI = fSet.RecordOf(path))
                 changed.push_back(FI);
+        });
     if (op->Job && !changed.empty())
         op->Job->TellRecords(changed);
     // A folder opened by the one told ends the step in the next turn.

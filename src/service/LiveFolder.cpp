@@ -161,7 +161,8 @@ void TFileSetService::ApplyFolderChanges() {
             // not growing (and moving them all) on the way.
             if (fFolderHeld.isEmpty())
                 fFolderHeld.reserve(fSet.CountAll());
-            fFolderHeld.insert(path);
+            // The record's path, not the one the event spelled anew: a hundred thousand held cost no text.
+            fFolderHeld.insert(FI->JpgFullName);
             continue;
         }
         const TFileVersion now = FileVersionOf(path);

@@ -31,24 +31,12 @@ constexpr std::size_t kFixBatch = 2000;
 // The files End tells between two takes of the lock.
 constexpr std::size_t kEndBatch = 256;
 
-QStringList PathsOf(const TWriteItem& item) {
-    return item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths;
-}
-
-template <class F> void ForEachPath(const TWriteItem& item, F&& f) {
-    if (item.Paths.isEmpty())
-        f(item.Path);
-    else
-        for (const QString& path : item.Paths)
-            f(path);
-}
-
 } // namespace
 
 std::uint64_t TWriteLedger::Begin(std::span<const TWriteItem> items) {
     std::lock_guard lock(fMutex);
     for (const TWriteItem& item : items)
-        ForEachPath(item, [this](const QString& path) { ++fPaths[path].Pending; });
+        item.ForEachPath([this](const QString& path) { ++fPaths[path].Pending; });
     return fLoad;
 }
 
@@ -60,7 +48,7 @@ void TWriteLedger::Reserve(std::size_t count) {
 void TWriteLedger::Unbegin(std::span<const TWriteItem> items) {
     std::lock_guard lock(fMutex);
     for (const TWriteItem& item : items)
-        ForEachPath(item, [this](const QString& path) {
+        item.ForEachPath([this](const QString& path) {
             const auto it = fPaths.find(path);
             if (it != fPaths.end() && --it->Pending <= 0)
                 fPaths.erase(it);
@@ -91,7 +79,6 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
         }
         const bool current = fSet != nullptr && load == fLoad;
         const TWriteItem& item = items[i];
-        const QStringList paths = PathsOf(item);
         TPathEntry& entry = fPaths[item.Path];
         const TWriteFailure* whole = failed.value(item.Path);
         // A file that got the change on top of another program's holds what it was read back holding.
@@ -115,11 +102,11 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
         holds.Version = versions[i];
         const TState state = std::make_shared<const TKeywordState>(std::move(holds));
         if (current)
-            fFixes.push_back(TFix{load, paths, state});
+            fFixes.push_back(TFix{load, item.Path, item.Paths, state});
         if (!f)
-            fWritten << paths;
+            item.ForEachPath([this](const QString& path) { fWritten << path; });
         const bool known = !f || f->Holds.has_value();
-        for (const QString& path : paths) {
+        item.ForEachPath([&](const QString& path) {
             if (known)
                 fStates.insert(path, state);
             else
@@ -133,7 +120,7 @@ void TWriteLedger::End(std::uint64_t load, const std::vector<TWriteItem>& items,
             e.Known = state;
             if (--e.Pending <= 0)
                 fPaths.remove(path);
-        }
+        });
     }
 }
 
@@ -158,6 +145,11 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
             fFixes.pop_front();
             if (fix.Load != fLoad)
                 continue;
+            if (fix.Paths.isEmpty()) {
+                if (!fPaths.contains(fix.Path))
+                    due.push_back(std::move(fix));
+                continue;
+            }
             fix.Paths.removeIf([this](const QString& path) { return fPaths.contains(path); });
             if (!fix.Paths.isEmpty())
                 due.push_back(std::move(fix));
@@ -182,10 +174,10 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
         // A write that landed as asked leaves the record showing what the file holds: its sorted list,
         // costly to build (a collation key per keyword), stays.
         std::optional<TZpStringList> shown;
-        for (const QString& path : fix.Paths) {
+        const auto apply = [&](const QString& path) {
             TFileInfo* FI = set->RecordOf(path);
             if (!FI)
-                continue;
+                return;
             bool other = FI->IsEncodeFlagMissing != fix.Holds->EncodeFlagMissing;
             if (!(FI->FileKeywords == fix.Holds->Keywords)) {
                 if (!shown)
@@ -200,7 +192,12 @@ int TWriteLedger::ApplyFixes(std::chrono::milliseconds budget) {
             FI->IsEncodeFlagMissing = fix.Holds->EncodeFlagMissing;
             FI->IptcText = fix.Holds->IptcText;
             FI->Version = fix.Holds->Version;
-        }
+        };
+        if (fix.Paths.isEmpty())
+            apply(fix.Path);
+        else
+            for (const QString& path : fix.Paths)
+                apply(path);
     }
     return changed;
 }

@@ -101,7 +101,8 @@ private:
     };
     struct TFix {
         std::uint64_t Load;
-        QStringList Paths;
+        QString Path;      // the file's record; or, when Paths is not empty, its records
+        QStringList Paths; // (a hundred thousand lists of one path are not made for nothing)
         TState Holds;
     };
 

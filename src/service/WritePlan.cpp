@@ -67,14 +67,16 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
         return false;
     }
     TWriteEntry& entry = *made;
-    entry.Item.Paths << FI.JpgFullName;
     // Records are matched by the identity last seen, which an inode reused since can share: each one
     // found is looked at again.
+    QStringList paths{FI.JpgFullName};
     if (FI.Version.Known())
         for (const QString& other : records.RecordsOfFile.value({FI.Version.Device, FI.Version.Inode}))
-            if (!entry.Item.Paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
-                entry.Item.Paths << other;
-    for (const QString& path : entry.Item.Paths)
+            if (!paths.contains(other) && FileVersionOf(WritePathOf(other)).SameFile(now))
+                paths << other;
+    if (paths.size() > 1)
+        entry.Item.Paths = paths;
+    for (const QString& path : paths)
         if (TFileInfo* record = records.ByPath(path))
             SetRecordKeywords(*record, held, entry.Item.Asked.Sides);
     if (!records.ByPath(FI.JpgFullName)) // a file outside the set: its scratch record
@@ -119,6 +121,8 @@ void TWritePlanner::Add(TFileInfo& FI) {
         if (it != fPlanned.constEnd() &&
             FileVersionOf(fPlan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
             TWriteItem& item = fPlan.Entries[it.value()].Item;
+            if (item.Paths.isEmpty())
+                item.Paths << item.Path;
             if (!item.Paths.contains(FI.JpgFullName))
                 item.Paths << FI.JpgFullName;
             SetRecordKeywords(FI, item.Asked.Keywords, item.Asked.Sides);
@@ -173,7 +177,7 @@ void TFileEditPlanner::Add(const TFileKeywordEdit& e) {
 
 void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
     for (const TWriteItem& item : items)
-        for (const QString& path : item.Paths.isEmpty() ? QStringList{item.Path} : item.Paths)
+        item.ForEachPath([&](const QString& path) {
             if (TFileInfo* FI = set.RecordOf(path)) {
                 SetRecordKeywords(*FI, item.Before.Keywords, item.Before.Sides);
                 if (path == item.Path) {
@@ -181,4 +185,5 @@ void RestoreRecords(TFileSet& set, const std::vector<TWriteItem>& items) {
                     FI->IptcText = item.Before.IptcText;
                 }
             }
+        });
 }
