@@ -274,23 +274,72 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
     return entry;
 }
 
-std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan, int runs) {
-    TWriteDealer dealer(std::move(plan), runs);
+TWritePlan::TWritePlan(int runs) : Items(static_cast<std::size_t>(std::max(1, runs))) {}
+
+void TWritePlan::Add(TWriteEntry&& entry) {
+    Items[Files.size() % Items.size()].push_back(std::move(entry.Item));
+    Files.push_back({std::move(entry.Group), std::move(entry.Heads)});
+}
+
+void TWritePlan::Reserve(std::size_t count) {
+    Files.reserve(count);
+    for (std::vector<TWriteItem>& run : Items)
+        run.reserve(count / Items.size() + 1);
+}
+
+void TWritePlan::Redeal(int runs) {
+    TWritePlan dealt(runs);
+    dealt.LeftOut = std::move(LeftOut);
+    dealt.Reserve(Files.size());
+    for (std::size_t i = 0; i < Files.size(); ++i)
+        dealt.Add({std::move(Item(i)), std::move(Files[i].Group), std::move(Files[i].Heads)});
+    *this = std::move(dealt);
+}
+
+std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan) {
+    TWriteDealer dealer(std::move(plan));
     dealer.Deal(std::numeric_limits<std::size_t>::max());
     return dealer.TakeRuns();
 }
 
-TWriteDealer::TWriteDealer(TWritePlan&& plan, int runs)
-    : fEntries(std::move(plan.Entries)),
-      fRuns(static_cast<std::size_t>(std::max(1, std::min(runs, static_cast<int>(fEntries.size()))))) {}
+TWriteDealer::TWriteDealer(TWritePlan&& plan) : fFiles(std::move(plan.Files)), fRuns(plan.Items.size()) {
+    for (std::size_t r = 0; r < fRuns.size(); ++r)
+        fRuns[r].Plan.Items = std::move(plan.Items[r]);
+}
+
+namespace {
+
+// Puts items in the order given (the item at order[k] goes to k), in place: a run's fifty thousand items
+// are not held twice.
+void Reorder(std::vector<TWriteItem>& items, const std::vector<std::size_t>& order) {
+    std::vector<bool> placed(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (placed[k] || order[k] == k)
+            continue;
+        TWriteItem held = std::move(items[k]);
+        for (std::size_t j = k;;) {
+            placed[j] = true;
+            const std::size_t from = order[j];
+            if (from == k) {
+                items[j] = std::move(held);
+                break;
+            }
+            items[j] = std::move(items[from]);
+            j = from;
+        }
+    }
+}
+
+} // namespace
 
 bool TWriteDealer::Deal(std::size_t count) {
+    const std::size_t runs = fRuns.size();
     // The groups in the order their first file comes, each file in view order.
-    for (; fNext < fEntries.size() && count > 0; ++fNext, --count) {
-        TRun& run = fRuns[fNext % fRuns.size()];
-        const QString& group = fEntries[fNext].Group;
+    for (; fNext < fFiles.size() && count > 0; ++fNext, --count) {
+        TRun& run = fRuns[fNext % runs];
+        const QString& group = fFiles[fNext].Group;
         // Files in a row mostly share their group: the one before is looked at first.
-        if (run.Groups.empty() || fEntries[run.Groups[run.Last].front()].Group != group) {
+        if (run.Groups.empty() || fFiles[run.Groups[run.Last].front()].Group != group) {
             const auto it = run.GroupOf.constFind(group);
             if (it == run.GroupOf.cend()) {
                 run.Last = run.Groups.size();
@@ -303,23 +352,29 @@ bool TWriteDealer::Deal(std::size_t count) {
         ++run.Files;
     }
     // Block after block, each over every file of the group: a file's blocks run in order.
-    while (fRun < fRuns.size() && count > 0) {
+    while (fRun < runs && count > 0) {
         TRun& run = fRuns[fRun];
+        TWriteRunPlan& plan = run.Plan;
         if (fGroup >= run.Groups.size()) {
+            // The run's items, in the order the files were planned, go in block order. Mostly they are.
+            std::vector<std::size_t> order;
+            order.reserve(plan.Items.size());
+            for (const std::vector<std::size_t>& members : run.Groups)
+                for (const std::size_t file : members)
+                    order.push_back(file / runs);
+            Reorder(plan.Items, order);
+            count -= std::min(count, order.size() / 8); // a move each, and cheap ones
             ++fRun;
             fGroup = fBlock = fMember = 0;
             continue;
         }
         const std::vector<std::size_t>& members = run.Groups[fGroup];
-        const std::vector<QStringList>& heads = fEntries[members.front()].Heads;
-        TWriteRunPlan& plan = run.Plan;
-        if (fGroup == 0 && fBlock == 0 && fMember == 0)
-            plan.Items.reserve(run.Files);
+        const std::vector<QStringList>& heads = fFiles[members.front()].Heads;
         if (fBlock < heads.size()) {
             if (fMember == 0)
                 plan.Lines << heads[fBlock];
             for (; fMember < members.size() && count > 0; ++fMember, --count)
-                plan.Lines << fEntries[members[fMember]].Item.WritePath;
+                plan.Lines << plan.Items[members[fMember] / runs].WritePath;
             if (fMember < members.size())
                 continue;
             plan.Lines << QStringLiteral("-execute") << QString();
@@ -327,22 +382,21 @@ bool TWriteDealer::Deal(std::size_t count) {
             fMember = 0;
             continue;
         }
-        // What is moved or no longer needed leaves the entry: a hundred thousand entries are then let go
-        // at once cheaply.
+        // What is no longer needed leaves the file: a hundred thousand files are then let go at once
+        // cheaply.
         for (; fMember < members.size() && count > 0; ++fMember, --count) {
-            TWriteEntry& e = fEntries[members[fMember]];
-            plan.Items.push_back(std::move(e.Item));
-            e.Group = QString();
+            TWritePlan::TBlocks& b = fFiles[members[fMember]];
+            b.Group = QString();
             if (fMember > 0) // the group's first keeps the blocks' lines until the group is done
-                e.Heads = {};
+                b.Heads = {};
         }
         if (fMember < members.size())
             continue;
-        fEntries[members.front()].Heads = {};
+        fFiles[members.front()].Heads = {};
         ++fGroup;
         fBlock = fMember = 0;
     }
-    return fNext >= fEntries.size() && fRun >= fRuns.size();
+    return fNext >= fFiles.size() && fRun >= runs;
 }
 
 std::vector<TWriteRunPlan> TWriteDealer::TakeRuns() {

@@ -78,11 +78,29 @@ struct TWriteEntry {
     std::vector<QStringList> Heads;
 };
 
-// The files of one write: what each receives, grouped, and the files left out.
+// The files of one write: what each receives, grouped, and the files left out. Their items are dealt to
+// the runs as the files are added, round-robin (file i goes to run i % runs): a hundred thousand items are
+// then never held twice on their way to the runs.
 struct TWritePlan {
-    std::vector<TWriteEntry> Entries; // in the order of the filtered view
-    QStringList LeftOut;              // "path: reason" of the files left untouched
-    int Count() const { return static_cast<int>(Entries.size()); }
+    // The group of a file and the lines before its file name in each block (TWriteEntry's).
+    struct TBlocks {
+        QString Group;
+        std::vector<QStringList> Heads;
+    };
+    std::vector<TBlocks> Files;                 // in the order of the filtered view
+    std::vector<std::vector<TWriteItem>> Items; // by run: file i is Items[i % runs][i / runs]
+    QStringList LeftOut;                        // "path: reason" of the files left untouched
+
+    explicit TWritePlan(int runs = 1);
+    int Count() const { return static_cast<int>(Files.size()); }
+    int Runs() const { return static_cast<int>(Items.size()); }
+    void Add(TWriteEntry&& entry);
+    TWriteItem& Item(std::size_t i) { return Items[i % Items.size()][i / Items.size()]; }
+    const TWriteItem& Item(std::size_t i) const { return Items[i % Items.size()][i / Items.size()]; }
+    // Room for count files.
+    void Reserve(std::size_t count);
+    // Deals the files again, to runs runs (a few files planned for several runs go to one).
+    void Redeal(int runs);
 };
 
 // The argument lines and files of one run.
@@ -101,31 +119,31 @@ std::optional<TWriteEntry> WriteEntryOf(TFileInfo& FI, const QString& writePath,
                                         const TKeywordEdit& edit, const TKeywordEdit& hierarchicalEdit,
                                         const TKeywordWriteSettings& s, QString& reason);
 
-// Deals the planned files round-robin to at most runs runs; the files of one group in one run share one
+// Makes the plan's runs (as many as it has files, at most); the files of one group in one run share one
 // block with many file names. The plan's items move to the runs.
-std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan, int runs);
+std::vector<TWriteRunPlan> DealWritePlan(TWritePlan&& plan);
 
 // The same a part at a time: a hundred thousand files take a while to deal.
 class TWriteDealer {
 public:
-    TWriteDealer(TWritePlan&& plan, int runs);
+    explicit TWriteDealer(TWritePlan&& plan);
     // Deals up to about count more files; true once every file is dealt.
     bool Deal(std::size_t count);
     std::vector<TWriteRunPlan> TakeRuns();
 
 private:
     struct TRun {
-        std::vector<std::vector<std::size_t>> Groups; // the entries of each group, in order of first file
+        std::vector<std::vector<std::size_t>> Groups; // the files of each group, in order of first file
         QHash<QString, std::size_t> GroupOf;
-        std::size_t Last = 0; // the group of the entry dealt last
+        std::size_t Last = 0; // the group of the file dealt last
         std::size_t Files = 0;
         TWriteRunPlan Plan;
     };
-    std::vector<TWriteEntry> fEntries;
+    std::vector<TWritePlan::TBlocks> fFiles;
     std::vector<TRun> fRuns;
-    std::size_t fNext = 0; // the next entry to deal to its run's groups
+    std::size_t fNext = 0; // the next file to deal to its run's groups
     // Where the runs' lines are made: the run, its group, the block of the group (one past its last
-    // block: the items move), and the file of the group.
+    // block: the run's items are put in block order), and the file of the group.
     std::size_t fRun = 0;
     std::size_t fGroup = 0;
     std::size_t fBlock = 0;

@@ -39,6 +39,13 @@ namespace {
 // Up to this many files to write are written in the background without a progress window.
 constexpr int kBackgroundLimit = 16;
 
+// Up to kBackgroundLimit files go to one run; more to one run per logical processor.
+int RunsFor(std::size_t files) {
+    return files <= static_cast<std::size_t>(kBackgroundLimit)
+               ? 1
+               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // A change over many photos is looked at and planned in slices of about this long, each a turn of the
 // event loop, so that the window answers meanwhile. A slice takes at least kSliceRecords records: a
 // change of a few photos is made inside the call that gives it.
@@ -418,7 +425,7 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     TSliceClock clock;
     if (!op->Planner) {
         op->Planner = std::make_unique<TWritePlanner>(fSet, op->Keywords, op->KO, op->Settings);
-        op->Planner->Reserve(op->Selection.size());
+        op->Planner->Reserve(op->Selection.size(), RunsFor(op->Selection.size()));
         op->Next = 0;
         op->HoldFixes(fLedger);
     }
@@ -457,7 +464,7 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     // The write is made ready in turns of its own: dealing thousands of files to runs and writing their
     // argument files would make one long turn.
     TKeywordChange change{KeywordChangeName(op->Keywords, op->KO, plan.Count()), {}};
-    change.Files.reserve(plan.Entries.size());
+    change.Files.reserve(plan.Files.size());
     op->ChangeFromPlan = true;
     op->FileNext = 0;
     ReadyPlanned(op, std::move(change), std::move(plan));
@@ -466,7 +473,7 @@ void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
 void TFileSetService::ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywordChange change,
                                    TWritePlan plan) {
     op->Change = std::move(change);
-    op->Files = plan.Entries.size();
+    op->Files = plan.Files.size();
     op->Plan = std::move(plan);
     if (FewFiles(*op))
         ReadyChange(op);
@@ -482,30 +489,29 @@ void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
     TSliceClock clock;
     const auto later = [&] { ContinueOp(op, &TFileSetService::ReadyChange); };
     if (op->ChangeFromPlan) {
-        const std::vector<TWriteEntry>& entries = op->Plan.Entries;
-        while (op->FileNext < entries.size()) {
-            const TWriteItem& item = entries[op->FileNext++].Item;
+        while (op->FileNext < op->Plan.Files.size()) {
+            const TWriteItem& item = op->Plan.Item(op->FileNext++);
             op->Change->Files.push_back({item.Path, item.Before.Keywords, item.Asked.Keywords,
                                          item.Before.IptcText, item.Change().WriteXmp,
                                          item.Before.Sides.Hierarchical, item.Asked.Sides.Hierarchical});
-            if (op->FileNext < entries.size() && clock.Spent())
+            if (op->FileNext < op->Plan.Files.size() && clock.Spent())
                 return later();
         }
         op->ChangeFromPlan = false;
     }
-    // Up to 16 files go to one run; more to one run per logical processor.
-    if (!op->Start && !op->Dealer)
-        op->Dealer = std::make_unique<TWriteDealer>(
-            std::move(op->Plan), op->Files <= static_cast<std::size_t>(kBackgroundLimit)
-                                     ? 1
-                                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    if (!op->Start && !op->Dealer) {
+        // The files were dealt to runs by the number of files given; those that need a write may be few.
+        if (op->Plan.Runs() > RunsFor(op->Files))
+            op->Plan.Redeal(RunsFor(op->Files));
+        op->Dealer = std::make_unique<TWriteDealer>(std::move(op->Plan));
+    }
     if (op->Dealer) {
         while (!op->Dealer->Deal(kDealBatch))
             if (clock.Over())
                 return later();
         op->Start = StartWrite(op->Dealer->TakeRuns(), std::exchange(op->Plan.LeftOut, {}));
         DropLater(std::move(op->Dealer));
-        op->Plan = {};
+        op->Plan = TWritePlan();
     }
     while (!op->Start->Ready()) {
         MakeRunReady(*op->Start, op->Settings, [&clock] { return clock.Over(); });
@@ -608,7 +614,7 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
     TSliceClock clock;
     if (!op->EditPlanner) {
         op->EditPlanner = std::make_unique<TFileEditPlanner>(fSet, op->Settings);
-        op->EditPlanner->Reserve(op->Edits.size());
+        op->EditPlanner->Reserve(op->Edits.size(), RunsFor(op->Edits.size()));
     }
     if (op->Edits.size() > kSliceRecords)
         while (!op->EditPlanner->Prepare(kDealBatch))
@@ -616,7 +622,7 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
                 ContinueOp(op, &TFileSetService::PlanStep);
                 return;
             }
-    const std::size_t first = op->EditPlanner->Entries().size();
+    const std::size_t first = op->EditPlanner->Plan().Files.size();
     for (; op->Next < op->Edits.size(); ++op->Next) {
         if (clock.Spent())
             break;
@@ -624,9 +630,9 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
     }
     // The records of the slice show the step at once.
     std::vector<TFileInfo*> changed;
-    const std::vector<TWriteEntry>& entries = op->EditPlanner->Entries();
-    for (std::size_t i = first; i < entries.size(); ++i)
-        entries[i].Item.ForEachPath([&](const QString& path) {
+    const TWritePlan& planned = op->EditPlanner->Plan();
+    for (std::size_t i = first; i < planned.Files.size(); ++i)
+        planned.Item(i).ForEachPath([&](const QString& path) {
             if (TFileInfo* FI = fSet.RecordOf(path))
                 changed.push_back(FI);
         });
@@ -643,8 +649,8 @@ void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
 
     const TKeywordChange& taken = *op->Taken;
     QSet<QString> written;
-    for (const TWriteEntry& e : plan.Entries)
-        written.insert(e.Item.Path);
+    for (std::size_t i = 0; i < plan.Files.size(); ++i)
+        written.insert(plan.Item(i).Path);
     TKeywordChange done{taken.Name, {}};
     for (const TUndoFile& f : taken.Files)
         if (written.contains(f.Path))

@@ -67,6 +67,7 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
         return false;
     }
     TWriteEntry& entry = *made;
+    const std::size_t index = plan.Files.size();
     // Records are matched by the identity last seen, which an inode reused since can share: each one
     // found is looked at again.
     QStringList paths{FI.JpgFullName};
@@ -81,20 +82,20 @@ bool PlanFileEdit(TWritePlan& plan, TFileInfo& FI, const QString& writePath, con
             SetRecordKeywords(*record, held, entry.Item.Asked.Sides);
     if (!records.ByPath(FI.JpgFullName)) // a file outside the set: its scratch record
         SetRecordKeywords(FI, held, entry.Item.Asked.Sides);
-    plan.Entries.push_back(std::move(entry));
     // The files of one group share its arguments: held once, not once a file (a change of a hundred
     // thousand photos held hundreds of megabytes of the same lines).
-    TWriteEntry& added = plan.Entries.back();
-    if (const auto first = groups.constFind(added.Group); first != groups.constEnd()) {
-        const TWriteEntry& shared = plan.Entries[first.value()];
-        added.Group = shared.Group;
-        added.Heads = shared.Heads;
+    if (const auto first = groups.constFind(entry.Group); first != groups.constEnd()) {
+        const TWritePlan::TBlocks& shared = plan.Files[first.value()];
+        entry.Group = shared.Group;
+        entry.Heads = shared.Heads;
         // So does its change, mostly.
-        if (added.Item.Changes && shared.Item.Changes && *added.Item.Changes == *shared.Item.Changes)
-            added.Item.Changes = shared.Item.Changes;
+        const TWriteItem& sharedItem = plan.Item(first.value());
+        if (entry.Item.Changes && sharedItem.Changes && *entry.Item.Changes == *sharedItem.Changes)
+            entry.Item.Changes = sharedItem.Changes;
     } else {
-        groups.insert(added.Group, plan.Entries.size() - 1);
+        groups.insert(entry.Group, index);
     }
+    plan.Add(std::move(entry));
     return true;
 }
 
@@ -119,8 +120,8 @@ void TWritePlanner::Add(TFileInfo& FI) {
         // may now be another's: the two names are looked at again, side by side, before they count
         // as one file.
         if (it != fPlanned.constEnd() &&
-            FileVersionOf(fPlan.Entries[it.value()].Item.WritePath).SameFile(FileVersionOf(writePath))) {
-            TWriteItem& item = fPlan.Entries[it.value()].Item;
+            FileVersionOf(fPlan.Item(it.value()).WritePath).SameFile(FileVersionOf(writePath))) {
+            TWriteItem& item = fPlan.Item(it.value());
             if (item.Paths.isEmpty())
                 item.Paths << item.Path;
             if (!item.Paths.contains(FI.JpgFullName))
@@ -141,7 +142,7 @@ void TWritePlanner::Add(TFileInfo& FI) {
     if (PlanFileEdit(fPlan, FI, writePath, now, before, held, edit.Keywords, edit.Hierarchical, fSettings,
                      fRecords, fGroups) &&
         now.Known())
-        fPlanned.insert({now.Device, now.Inode}, fPlan.Entries.size() - 1);
+        fPlanned.insert({now.Device, now.Inode}, fPlan.Files.size() - 1);
 }
 
 TFileEditPlanner::TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s)

@@ -47,9 +47,12 @@ public:
     // what is left.
     bool Prepare(std::size_t count) { return fRecords.Build(count); }
     void Add(TFileInfo& FI);
-    // Room for count files: a plan of thousands that grows a file at a time moves them all each time
-    // it outgrows its room.
-    void Reserve(std::size_t count) { fPlan.Entries.reserve(count); }
+    // Deals the files to runs runs as they are planned, with room for count files: a plan of thousands
+    // that grows a file at a time moves them all each time it outgrows its room. Before the first Add.
+    void Reserve(std::size_t count, int runs) {
+        fPlan = TWritePlan(runs);
+        fPlan.Reserve(count);
+    }
     TWritePlan Take() { return std::move(fPlan); }
 
 private:
@@ -83,9 +86,12 @@ public:
     TFileEditPlanner(TFileSet& set, TKeywordWriteSettings s);
     bool Prepare(std::size_t count) { return fRecords.Build(count); }
     void Add(const TFileKeywordEdit& e);
-    void Reserve(std::size_t count) { fPlan.Entries.reserve(count); }
-    // The entries planned so far.
-    const std::vector<TWriteEntry>& Entries() const { return fPlan.Entries; }
+    void Reserve(std::size_t count, int runs) {
+        fPlan = TWritePlan(runs);
+        fPlan.Reserve(count);
+    }
+    // What is planned so far.
+    const TWritePlan& Plan() const { return fPlan; }
     TWritePlan Take() { return std::move(fPlan); }
 
 private:

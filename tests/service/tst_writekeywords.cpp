@@ -243,7 +243,7 @@ private slots:
 
     // A write of many files is dealt to its runs a part at a time; whatever the parts, the runs are those
     // dealt at once: each group's blocks over its files in view order, the groups in the order their
-    // first file came, the items in block order.
+    // first file came, the items in block order. A plan dealt again to one run is one planned for one.
     void dealingInParts_data() {
         QTest::addColumn<int>("runs");
         QTest::addColumn<int>("part");
@@ -255,8 +255,8 @@ private slots:
     void dealingInParts() {
         QFETCH(int, runs);
         QFETCH(int, part);
-        const auto plan = [] {
-            TWritePlan p;
+        const auto plan = [](int planRuns) {
+            TWritePlan p(planRuns);
             const std::vector<QStringList> groups[] = {
                 {{"-a", "1"}},
                 {{"-sync", "b"}, {"-b", "2"}},
@@ -270,13 +270,13 @@ private slots:
                     e.Group += head.join('\n') + "\n-execute\n";
                 e.Item.Path = QStringLiteral("/p/%1.jpg").arg(i);
                 e.Item.WritePath = QStringLiteral("/w/%1.jpg").arg(i);
-                p.Entries.push_back(std::move(e));
+                p.Add(std::move(e));
             }
             p.LeftOut << "/p/x.jpg: refused";
             return p;
         };
-        const std::vector<TWriteRunPlan> whole = DealWritePlan(plan(), runs);
-        TWriteDealer dealer(plan(), runs);
+        const std::vector<TWriteRunPlan> whole = DealWritePlan(plan(runs));
+        TWriteDealer dealer(plan(runs));
         int calls = 1;
         while (!dealer.Deal(static_cast<std::size_t>(part)))
             ++calls;
@@ -300,6 +300,12 @@ private slots:
         // Round-robin: file i goes to run i mod runs; a file of the first group runs its one block.
         const QStringList& first = dealt.front().Lines;
         QCOMPARE(first.mid(0, 3), (QStringList{"-a", "1", "/w/0.jpg"}));
+        TWritePlan again = plan(runs);
+        again.Redeal(1);
+        QCOMPARE(again.LeftOut, QStringList{"/p/x.jpg: refused"});
+        const std::vector<TWriteRunPlan> one = DealWritePlan(std::move(again));
+        QCOMPARE(one.size(), std::size_t{1});
+        QCOMPARE(one.front().Lines, DealWritePlan(plan(1)).front().Lines);
     }
 
     // Keywords beyond ASCII, with commas and quotes, reach the file as written and come back the same;
