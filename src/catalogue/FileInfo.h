@@ -14,7 +14,7 @@
 // How a file's IPTC text is encoded. UTF-8: declared so, or undeclared and valid UTF-8 (a write then adds
 // the record that declares it). Latin1: Windows Latin-1, as older programs wrote it without a record, or
 // under a record naming another set; writes keep that set, so every field keeps its text.
-enum class TIptcText { Utf8, Latin1 };
+enum class TIptcText : std::uint8_t { Utf8, Latin1 };
 
 // The version of a file as it was when we last read or wrote it: which file (device and inode) and its
 // state (size, modification and change times in nanoseconds). Any write to the file, ours or another
@@ -42,13 +42,13 @@ struct TFileVersion {
 // written whole at the next change, one that does is only changed. Plain values, so that they can be
 // stored and compared as they are.
 struct TKeywordSides {
-    bool Known = false; // read from the file (records filled otherwise take IPTC as what they show)
     // IPTC Keywords, each as the file holds it, in the file's order. A file may hold more than one IPTC
     // record (two APP13 segments, or two IPTC resources in one): the first record's keywords, then those
     // of later records not already there (same spelling).
     QStringList Iptc;
     QStringList Xmp;          // XMP dc:subject, likewise
     QStringList Hierarchical; // XMP lr:HierarchicalSubject entries, levels joined by "|"
+    bool Known = false;       // read from the file (records filled otherwise take IPTC as what they show)
     bool HasXmp = false;      // the file holds XMP data of any kind
     // The file holds more than one IPTC record. Other readers take one record or another (exiv2 reads
     // only the first APP13 segment), so every record must hold the same list.

@@ -285,6 +285,5 @@ void TExifToolCommand::Run() {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ExifToolOutput = DecodeOutputLines(OutputBytes);
     ExifToolErrOutput = DecodeOutputLines(ErrorBytes);
 }

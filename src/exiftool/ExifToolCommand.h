@@ -70,15 +70,17 @@ public:
     std::function<void()> BeforeRun;
 
     // Filled by Execute.
-    bool ExecuteResult = false; // the process was started
-    int ExitCode = -1;          // its exit status; -1 when it did not start or was killed by a signal
-    bool TimedOut = false;      // it was ended for giving no sign of life within Timeout
-    bool Stopped = false;       // RequestStop ended it or kept it from starting
-    QString StartError;         // why it could not start
-    QByteArray OutputBytes;     // standard output, every byte in order (during Execute: OutputSince)
-    QByteArray ErrorBytes;      // standard error
-    QStringList ExifToolOutput; // the same as text lines
-    QStringList ExifToolErrOutput;
+    bool ExecuteResult = false;    // the process was started
+    int ExitCode = -1;             // its exit status; -1 when it did not start or was killed by a signal
+    bool TimedOut = false;         // it was ended for giving no sign of life within Timeout
+    bool Stopped = false;          // RequestStop ended it or kept it from starting
+    QString StartError;            // why it could not start
+    QByteArray OutputBytes;        // standard output, every byte in order (during Execute: OutputSince)
+    QByteArray ErrorBytes;         // standard error
+    QStringList ExifToolErrOutput; // the same as text lines
+    // Standard output as text lines, made when asked: a write's progress is a line a file, and ten
+    // megabytes as text for fifty thousand files.
+    QStringList OutputLines() const { return DecodeOutputLines(OutputBytes); }
 
 private:
     void Run();

@@ -99,8 +99,8 @@ private slots:
         close(leaked);
         QVERIFY(c.ExecuteResult);
         QCOMPARE(c.ExitCode, 3);
-        QCOMPARE(c.ExifToolOutput.size(), 3000);
-        QCOMPARE(c.ExifToolOutput.last(), QStringLiteral("out line 2999 of a long output"));
+        QCOMPARE(c.OutputLines().size(), 3000);
+        QCOMPARE(c.OutputLines().last(), QStringLiteral("out line 2999 of a long output"));
         QStringList err = c.ExifToolErrOutput;
         QCOMPARE(err.mid(0, 3000).last(), QStringLiteral("err 2999"));
         // ls itself opens one descriptor (3) to list the folder
@@ -118,7 +118,7 @@ private slots:
         c.Execute();
         QVERIFY(!c.ExecuteResult);
         QVERIFY(!c.StartError.isEmpty());
-        QVERIFY(c.ExifToolOutput.isEmpty() && c.ExifToolErrOutput.isEmpty());
+        QVERIFY(c.OutputLines().isEmpty() && c.ExifToolErrOutput.isEmpty());
         QCOMPARE(c.Number(), 0);
         QVERIFY(!QFile::exists(argumentFile));
     }
@@ -173,14 +173,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(a->Stopped && b->Stopped);
-        QCOMPARE(a->ExifToolOutput, QStringList{"printed"});
+        QCOMPARE(a->OutputLines(), QStringList{"printed"});
         QCOMPARE(a->ExitCode, -1);
 
         TExifToolCommand later(Sh(QStringLiteral("echo ran")), QString());
         later.RequestStop();
         later.Execute();
         QVERIFY(later.Stopped && !later.ExecuteResult);
-        QVERIFY(later.ExifToolOutput.isEmpty());
+        QVERIFY(later.OutputLines().isEmpty());
     }
 
     // While the group runs, this thread takes what each process has printed so far, piece by piece from
@@ -224,7 +224,7 @@ private slots:
         take();
         QCOMPARE(seen[0], a->OutputBytes);
         QCOMPARE(seen[1], b->OutputBytes);
-        QCOMPARE(a->ExifToolOutput.size(), 3002);
+        QCOMPARE(a->OutputLines().size(), 3002);
         QVERIFY(a->OutputSince(a->OutputBytes.size()).isEmpty());
     }
 
@@ -289,7 +289,7 @@ private slots:
         ProgramExifToolQueue().Queue({{reader}, {}, [&] { read = true; }, &context});
         QVERIFY(ProgramExifToolQueue().Busy());
         QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
-        QCOMPARE(reader->ExifToolOutput, (QStringList{"1", "2", "3"}));
+        QCOMPARE(reader->OutputLines(), (QStringList{"1", "2", "3"}));
         QCOMPARE(doneOrder, (QStringList{"1", "3"}));
         QTRY_VERIFY(!ProgramExifToolQueue().Busy());
     }
