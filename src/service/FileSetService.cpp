@@ -317,7 +317,12 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
     SaveKeywordCache(); // the last load's, with what our writes since left its files holding
     // Changes not yet planned were given for records that go now.
     AbandonOps();
-    fSet.Clear();
+    // The last folder's records go; nothing refers to them any more. A hundred thousand took a long turn
+    // to free: they are freed off this thread.
+    if (fSet.CountAll() > 1000)
+        DropLater(fSet.TakeAll());
+    else
+        fSet.Clear();
     fLedger->NewLoad();
     // The cache file is read with the listing; what our writes teach the cache meanwhile is kept.
     fKeywordCache.Begin({ListingFolder(FolderName), IncludeSubFolders});

@@ -226,6 +226,8 @@ public:
     bool FolderChangesWaiting() const;
     // Whether the load running is still listing its folder (or adding the records it listed).
     bool Listing() const { return fListing != nullptr; }
+    // Listings whose ends have not come back yet, those let go included (tests).
+    int ListingsUnended() const { return static_cast<int>(fListings.size()); }
 
 private:
     struct TThumbRun;

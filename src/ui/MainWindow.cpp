@@ -271,7 +271,8 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     Settings().AddToMRU(folder);
     ClearNotices(); // they told of the folder shown until now
     fSelectWhenListed.clear();
-    fFileSet->Clear();
+    // The service empties the set as the load starts, once its work on the last folder's records has
+    // stopped.
     fFilterOn = false;
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
