@@ -560,7 +560,7 @@ void TFileSetService::UpdateLoadStep() {
         } else {
             done = static_cast<int>(fListing->Added);
             total = static_cast<int>(fListing->Paths.size());
-            parts << QStringLiteral("Listing the folder: %1 of %2 photos").arg(done).arg(total);
+            parts << QStringLiteral("Listing the folder: %1 of %2").arg(done).arg(total);
         }
         if (fListing->SkipThumbs)
             parts << (fListing->SkipRead ? QStringLiteral("keywords and thumbnails cancelled")
