@@ -336,10 +336,10 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
         // The thumbnails first: the keywords make the folder usable and are read on.
         if (fListing && fListing->Job == job) {
             // The listing ends and the photos are shown; the part cancelled is not started.
-            if (fListing->SkipThumbs)
-                fListing->SkipRead = true;
-            else
-                fListing->SkipThumbs = true;
+            (fListing->SkipThumbs ? fListing->SkipRead : fListing->SkipThumbs) = true;
+            fLoadCancelled = true;
+        } else if (fListed) { // shown, the read and thumbnails about to start
+            (fListed->Thumbs ? fListed->Read : fListed->Thumbs) = true;
             fLoadCancelled = true;
         } else if (fThumbs && fThumbs->Job == job && !fThumbs->Queue->Stopped()) {
             fThumbs->Queue->Stop();
@@ -456,6 +456,10 @@ void TFileSetService::AddListed() {
 
 void TFileSetService::ShowListed(TListing& listing) {
     TServiceJob* job = listing.Job;
+    // The read and the workers start in the next turn: showing ten thousand photos took this one. A
+    // Cancel meanwhile (the window may give one as it shows the photos) still leaves out its part.
+    if (job && job == fLoadJob && !job->IsFinished())
+        fListed = TLoadParts{listing.SkipThumbs, listing.SkipRead};
     // Every photo is shown at once, by its name; pictures and keywords follow.
     fSet.ClearFilter();
     if (LoadObserver.OnListed)
@@ -477,53 +481,53 @@ void TFileSetService::ShowListed(TListing& listing) {
                                            "(.NAME.zephlo-backup-...); check the keywords, and delete the "
                                            "hidden file or put it back in the photo's place:"),
                             leftWithBackup));
-    if (!job || job != fLoadJob || job->IsFinished())
+    if (!job || job != fLoadJob || job->IsFinished() || !fListed)
         return;
-    // The read and the workers start in the next turn: showing ten thousand photos took this one.
-    QTimer::singleShot(0, job,
-                       [this, job, ForceRecreateThumbs = listing.ForceRecreateThumbs,
-                        skipRead = listing.SkipRead, skipThumbs = listing.SkipThumbs] {
-                           if (job != fLoadJob)
-                               return;
-                           if (skipRead) {
-                               fLoadKeywordsDone = true;
-                               job->TellKeywordsDone();
-                           } else {
-                               const auto all = fSet.FilesAll();
-                               StartKeywordRead(std::vector<TFileInfo*>(all.begin(), all.end()),
-                                                !ForceRecreateThumbs, job, [this, job](bool) {
-                                                    fLoadKeywordsDone = true;
-                                                    job->TellKeywordsDone();
-                                                    FinishLoadIfDone();
-                                                });
-                           }
-                           if (skipThumbs) {
-                               fLoadThumbsDone = true;
-                               job->TellThumbsDone();
-                           } else {
-                               StartThumbs(ForceRecreateThumbs, job, [this, job](bool) {
-                                   fLoadThumbsDone = true;
-                                   job->TellThumbsDone();
-                                   FinishLoadIfDone();
-                               });
-                           }
-                           // The cores go to the ExifTool read first, the thumbnails on screen excepted: it
-                           // is the shorter and makes the folder usable.
-                           if (fRead && (fRead->Read || fRead->Own) && fThumbs)
-                               fThumbs->Queue->HoldRest(true);
-                           // Our own reader takes a fraction of a second for hundreds of photos: it has the
-                           // cores alone for that long at most, then the photos on screen are pictured beside
-                           // it.
-                           if (fRead && fRead->Own && fThumbs) {
-                               fThumbs->Queue->HoldAll(true);
-                               QTimer::singleShot(kOwnReadAlone, job, [this, job] {
-                                   if (fThumbs && fThumbs->Job == job)
-                                       fThumbs->Queue->HoldAll(false);
-                               });
-                           }
-                           if (skipRead || skipThumbs)
-                               FinishLoadIfDone();
-                       });
+    QTimer::singleShot(0, job, [this, job, ForceRecreateThumbs = listing.ForceRecreateThumbs] {
+        if (job == fLoadJob && fListed)
+            StartLoadParts(job, ForceRecreateThumbs);
+    });
+}
+
+void TFileSetService::StartLoadParts(TServiceJob* job, bool ForceRecreateThumbs) {
+    const TLoadParts skipped = *std::exchange(fListed, std::nullopt);
+    if (skipped.Read) {
+        fLoadKeywordsDone = true;
+        job->TellKeywordsDone();
+    } else {
+        const auto all = fSet.FilesAll();
+        StartKeywordRead(std::vector<TFileInfo*>(all.begin(), all.end()), !ForceRecreateThumbs, job,
+                         [this, job](bool) {
+                             fLoadKeywordsDone = true;
+                             job->TellKeywordsDone();
+                             FinishLoadIfDone();
+                         });
+    }
+    if (skipped.Thumbs) {
+        fLoadThumbsDone = true;
+        job->TellThumbsDone();
+    } else {
+        StartThumbs(ForceRecreateThumbs, job, [this, job](bool) {
+            fLoadThumbsDone = true;
+            job->TellThumbsDone();
+            FinishLoadIfDone();
+        });
+    }
+    // The cores go to the ExifTool read first, the thumbnails on screen excepted: it is the shorter and
+    // makes the folder usable.
+    if (fRead && (fRead->Read || fRead->Own) && fThumbs)
+        fThumbs->Queue->HoldRest(true);
+    // Our own reader takes a fraction of a second for hundreds of photos: it has the cores alone for that
+    // long at most, then the photos on screen are pictured beside it.
+    if (fRead && fRead->Own && fThumbs) {
+        fThumbs->Queue->HoldAll(true);
+        QTimer::singleShot(kOwnReadAlone, job, [this, job] {
+            if (fThumbs && fThumbs->Job == job)
+                fThumbs->Queue->HoldAll(false);
+        });
+    }
+    if (skipped.Read || skipped.Thumbs)
+        FinishLoadIfDone();
 }
 
 bool TFileSetService::LoadKeywordsDone() const {
@@ -601,6 +605,7 @@ void TFileSetService::AbortLoad() {
         fListing->Stop.store(true);
         fListing.reset();
     }
+    fListed.reset();
     if (fRead) {
         // Its processes are ended; the queue frees what it holds when the job has run.
         StopRead();

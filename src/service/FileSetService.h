@@ -252,6 +252,7 @@ private:
     void ListingEnded(int generation);
     void AddListed();
     void ShowListed(TListing& listing);
+    void StartLoadParts(TServiceJob* job, bool ForceRecreateThumbs);
     void UpdateLoadStep();
     void FinishLoadIfDone();
     // Reads these records' keywords (see PopulateKeywords) for job; whenDone runs at its end.
@@ -355,6 +356,13 @@ private:
     // threads may still run (this one and those let go) stay in fListings until their threads are joined.
     std::shared_ptr<TListing> fListing;
     std::vector<std::shared_ptr<TListing>> fListings;
+    // The parts of the load a Cancel left out, from its photos shown until its read and thumbnails start;
+    // empty otherwise.
+    struct TLoadParts {
+        bool Thumbs = false;
+        bool Read = false;
+    };
+    std::optional<TLoadParts> fListed;
     int fListingGeneration = 0;
     std::unique_ptr<TThumbRun> fThumbs; // thumbnail workers running
     std::unique_ptr<TReadRun> fRead;    // keyword read running

@@ -137,16 +137,21 @@ private slots:
         QCOMPARE(ui.Calls, QStringList{});
     }
 
-    // A Cancel while the folder is listed: the photos are shown all the same, and the part cancelled is
-    // not started (the thumbnails first, then the keyword read); the load ends as cancelled.
+    // A Cancel while the folder is listed, or as its photos are shown: the photos are shown all the same,
+    // and the part cancelled is not started (the thumbnails first, then the keyword read); the load ends
+    // as cancelled.
     void cancelWhileListing_data() {
         QTest::addColumn<int>("cancels");
-        QTest::newRow("none") << 0;
-        QTest::newRow("thumbnails") << 1;
-        QTest::newRow("thumbnails and keywords") << 2;
+        QTest::addColumn<bool>("whenShown");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("thumbnails") << 1 << false;
+        QTest::newRow("thumbnails and keywords") << 2 << false;
+        QTest::newRow("thumbnails, as the photos are shown") << 1 << true;
+        QTest::newRow("thumbnails and keywords, as the photos are shown") << 2 << true;
     }
     void cancelWhileListing() {
         QFETCH(int, cancels);
+        QFETCH(bool, whenShown);
         QTemporaryDir tmp;
         const QString root = tmp.path() + "/";
         const QByteArray photo = FixtureBytes(QStringLiteral("exiftool/charset.jpg")); // Paris, été
@@ -156,10 +161,17 @@ private slots:
         TRecordingUI ui;
         TFileSetService service{QString()}; // our own reader reads these without ExifTool
         TFileSet& set = service.FileSet();
-        QPointer<TServiceJob> load = service.LoadJpgFilesFromFolder(root, false, false);
+        QPointer<TServiceJob> load;
+        const auto cancel = [&] {
+            for (int i = 0; i < cancels; ++i)
+                load->Cancel();
+        };
+        if (whenShown)
+            service.LoadObserver.OnListed = cancel;
+        load = service.LoadJpgFilesFromFolder(root, false, false);
         QVERIFY(service.Listing());
-        for (int i = 0; i < cancels; ++i)
-            load->Cancel();
+        if (!whenShown)
+            cancel();
         QVERIFY(AwaitJob(load));
         QCOMPARE(load->WasCancelled(), cancels > 0);
         QCOMPARE(service.LastLoadCancelled(), cancels > 0);
