@@ -3,8 +3,8 @@
 #   1. the program as ./run.sh builds it (Release), with the tests, benchmarks and fuzz replays;
 #   2. the floors below the user interface and their tests in Debug under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
-#   3. the tests of the threaded code (ExifTool queue, write ledger, thumbnail workers, keyword writes)
-#      under ThreadSanitizer;
+#   3. the tests of the threaded code (ExifTool queue, write ledger, thumbnail workers, keyword writes,
+#      folder listing) under ThreadSanitizer;
 #   4. the formatting check.
 # ZEPHLO_WERROR=ON (set by CI) makes compiler warnings errors. Arguments go to the first CTest run.
 set -euo pipefail
@@ -36,7 +36,7 @@ cmake --build build/asan || fail "the AddressSanitizer build failed"
     || fail "tests failed under AddressSanitizer"
 
 # 3. ThreadSanitizer over the tests of the threaded code.
-threaded=(tst_exiftoolrunner tst_writeledger tst_writekeywords test_thumbcache test_thumbload tst_livefolder)
+threaded=(tst_exiftoolrunner tst_writeledger tst_writekeywords test_thumbcache test_thumbload tst_livefolder tst_folderload)
 cmake -S . -B build/tsan "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DZEPHLO_SANITIZE=thread -DZEPHLO_UI=OFF \
     -DZEPHLO_TESTS=ON >/dev/null || fail "configuring the ThreadSanitizer build failed"
 cmake --build build/tsan --target "${threaded[@]}" || fail "the ThreadSanitizer build failed"

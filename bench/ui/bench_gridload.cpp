@@ -152,7 +152,8 @@ int main(int argc, char* argv[]) {
         };
         start = Clock::now();
         PressEnterOnFolder(window, folder);
-        // The rest of the load is not what is timed here.
+        // The folder is listed off the window's thread; the rest of the load is not what is timed here.
+        AwaitCondition([&] { return seconds >= 0 || window.Service().CurrentLoad()->IsFinished(); });
         window.Service().StopLoad();
         AwaitJob(window.Service().CurrentLoad());
         if (seconds < 0 || watch.Paints == 0 || window.FileSet().CountAll() != photos) {

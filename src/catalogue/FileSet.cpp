@@ -129,6 +129,19 @@ void TFileSet::Clear() {
     fFileListAll.clear();
 }
 
+std::unique_ptr<TFileSet::TTaken> TFileSet::TakeAll() {
+    if (fLoading) {
+        qWarning("TFileSet::TakeAll ignored while a folder is loading");
+        return nullptr;
+    }
+    auto taken = std::make_unique<TTaken>();
+    fFileListFiltered.clear();
+    fFileListSorted.clear();
+    taken->ByPath.swap(fByPath);
+    taken->Records.swap(fFileListAll);
+    return taken;
+}
+
 void TFileSet::IndexPaths() {
     fByPath.clear();
     fByPath.reserve(static_cast<qsizetype>(fFileListAll.size()));

@@ -43,6 +43,14 @@ public:
     void Remove(const std::vector<TFileInfo*>& Records);
     // Frees every record: references to them held elsewhere become invalid.
     void Clear();
+    // Empties the set as Clear does but hands the records over instead of freeing them: a hundred thousand
+    // take a while to free, which their taker may do on a thread of its own once nothing refers to them.
+    // Refused (nothing taken, nothing changed) while a folder loads.
+    struct TTaken {
+        std::vector<std::unique_ptr<TFileInfo>> Records;
+        QHash<QString, TFileInfo*> ByPath;
+    };
+    std::unique_ptr<TTaken> TakeAll();
     // True while the thumbnail workers of a load run; the records must not be read meanwhile, and Add
     // and Clear are refused.
     bool IsLoading() const { return fLoading; }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMetaObject>
 #include <QSet>
 #include <QTimer>
 #include <QtGlobal>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -96,7 +98,8 @@ QString EscapedName(const QByteArray& name) {
 
 struct TJpegWalk {
     bool IncludeSubFolders = false;
-    QSet<QByteArray> Visited; // real paths of the folders entered
+    const std::atomic<bool>* Stop = nullptr; // the walk ends early once it is set
+    QSet<QByteArray> Visited;                // real paths of the folders entered
     QStringList Paths;
     QStringList Unrepresentable;
 };
@@ -118,7 +121,10 @@ void WalkJpegFolder(const QString& prefix, TJpegWalk& walk) {
     if (!dir)
         return;
     QStringList folders;
+    const auto stopped = [&walk] { return walk.Stop && walk.Stop->load(std::memory_order_relaxed); };
     while (const dirent* entry = ::readdir(dir)) {
+        if (stopped())
+            break;
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
@@ -140,10 +146,31 @@ void WalkJpegFolder(const QString& prefix, TJpegWalk& walk) {
     ::closedir(dir);
     std::sort(folders.begin(), folders.end());
     for (const QString& sub : std::as_const(folders))
-        WalkJpegFolder(sub, walk);
+        if (!stopped())
+            WalkJpegFolder(sub, walk);
 }
 
 } // namespace
+
+// A load's listing: made on a thread of its own, then its records added here a slice at a time.
+struct TFileSetService::TListing {
+    int Generation = 0;
+    QPointer<TServiceJob> Job;
+    bool ForceRecreateThumbs = false;
+    std::atomic<bool> Stop{false}; // let go: the thread ends early, its result is dropped
+    std::thread Thread;
+    // Made on the thread; read here once its end has been told.
+    QStringList LeftWithBackup;
+    QStringList Paths;
+    QStringList Unrepresentable;
+    std::optional<TKeywordCacheEntries> Cache;
+    // Here: the paths added to the set so far, and the parts of the load a Cancel during the listing
+    // left out.
+    qsizetype Added = 0;
+    bool Arrived = false;
+    bool SkipThumbs = false;
+    bool SkipRead = false;
+};
 
 TFileSetService::TFileSetService(QString ExifToolPath)
     : TFileSetService(std::move(ExifToolPath), ProgramExifToolQueue()) {}
@@ -152,7 +179,13 @@ TFileSetService::TFileSetService(QString ExifToolPath, IExifToolQueue& Queue)
     : fExifToolPath(std::move(ExifToolPath)), fQueue(Queue), fLedger(std::make_shared<TWriteLedger>(&fSet)) {}
 
 TFileSetService::~TFileSetService() {
-    fRescanList.Wait(); // a listing on its way posts to this object: it ends first
+    // Listings on their way post to this object: they are stopped and end first.
+    for (const auto& listing : fListings)
+        listing->Stop.store(true);
+    for (const auto& listing : fListings)
+        if (listing->Thread.joinable())
+            listing->Thread.join();
+    fRescanList.Wait();
     fWatch.reset();
     // Stamps still waiting are made now; after a load they would cost the thumbnails being made again.
     if (!fSet.IsLoading() && !fThumbFolder.isEmpty()) {
@@ -284,9 +317,15 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
     SaveKeywordCache(); // the last load's, with what our writes since left its files holding
     // Changes not yet planned were given for records that go now.
     AbandonOps();
-    fSet.Clear();
+    // The last folder's records go; nothing refers to them any more. A hundred thousand took a long turn
+    // to free: they are freed off this thread.
+    if (fSet.CountAll() > 1000)
+        DropLater(fSet.TakeAll());
+    else
+        fSet.Clear();
     fLedger->NewLoad();
-    fKeywordCache.Open({ListingFolder(FolderName), IncludeSubFolders});
+    // The cache file is read with the listing; what our writes teach the cache meanwhile is kept.
+    fKeywordCache.Begin({ListingFolder(FolderName), IncludeSubFolders});
     fLoadCancelled = false;
     // The last load's job stays until the next one, so that whoever watched it can still look at it.
     TServiceJob* job = NewJob(TServiceJob::TKind::Load, QStringLiteral("Opening the folder"));
@@ -295,7 +334,14 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
         if (job != fLoadJob)
             return;
         // The thumbnails first: the keywords make the folder usable and are read on.
-        if (fThumbs && fThumbs->Job == job && !fThumbs->Queue->Stopped()) {
+        if (fListing && fListing->Job == job) {
+            // The listing ends and the photos are shown; the part cancelled is not started.
+            (fListing->SkipThumbs ? fListing->SkipRead : fListing->SkipThumbs) = true;
+            fLoadCancelled = true;
+        } else if (fListed) { // shown, the read and thumbnails about to start
+            (fListed->Thumbs ? fListed->Read : fListed->Thumbs) = true;
+            fLoadCancelled = true;
+        } else if (fThumbs && fThumbs->Job == job && !fThumbs->Queue->Stopped()) {
             fThumbs->Queue->Stop();
             fLoadCancelled = true;
         } else if (fRead && fRead->Job == job && !fRead->Cancelled) {
@@ -305,27 +351,128 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
         UpdateLoadStep();
     });
 
-    // A write of a program that died left its backups: photos it may have changed in part are named.
-    const QStringList leftWithBackup = FolderName.isEmpty()
-                                           ? QStringList{}
-                                           : RecoverLeftBackups(ListingFolder(FolderName), IncludeSubFolders);
-    // Watched before it is listed, so that nothing that happens from the listing on is missed.
+    // Watched before it is listed, so that nothing that happens from the listing on is missed. Changes
+    // seen wait for the load's end.
     WatchListedFolder(FolderName, IncludeSubFolders);
-    QStringList unrepresentable;
-    const QStringList paths = ListJpgFilesSorted(FolderName, IncludeSubFolders, &unrepresentable);
-    for (const QString& path : paths)
-        fSet.Add(path)->KeywordsRead = false;
+    fLoadKeywordsDone = false;
+    fLoadThumbsDone = false;
+    StartListing(job, FolderName, IncludeSubFolders, ForceRecreateThumbs);
+    UpdateLoadStep();
+    return job;
+}
+
+void TFileSetService::StartListing(TServiceJob* job, const QString& FolderName, bool IncludeSubFolders,
+                                   bool ForceRecreateThumbs) {
+    auto listing = std::make_shared<TListing>();
+    listing->Generation = ++fListingGeneration;
+    listing->Job = job;
+    listing->ForceRecreateThumbs = ForceRecreateThumbs;
+    const TKeywordCacheKey key{ListingFolder(FolderName), IncludeSubFolders};
+    const QString cacheFile = key.Folder.isEmpty() ? QString() : TKeywordCache::FileOf(key);
+    // The cache file may be the one the last load's cache is being written to: it is read after that.
+    const std::shared_future<void> written = fKeywordCache.Written();
+    // The thread reaches the listing through a plain pointer: fListings holds it until the thread is
+    // joined, here or at the service's end.
+    auto work = [this, l = listing.get(), key, cacheFile, written] {
+        const auto stopped = [l] { return l->Stop.load(std::memory_order_relaxed); };
+        if (!key.Folder.isEmpty()) {
+            // A write of a program that died left its backups: they are dealt with first, so that the
+            // listing holds the photos as recovered; those it may have changed in part are named.
+            l->LeftWithBackup = RecoverLeftBackups(key.Folder, key.IncludeSubFolders);
+            TJpegWalk walk;
+            walk.IncludeSubFolders = key.IncludeSubFolders;
+            walk.Stop = &l->Stop;
+            if (!stopped())
+                WalkJpegFolder(key.Folder, walk);
+            if (!stopped()) {
+                SortPathsByCollation(walk.Paths);
+                SortPathsByCollation(walk.Unrepresentable);
+                l->Paths = std::move(walk.Paths);
+                l->Unrepresentable = std::move(walk.Unrepresentable);
+            }
+            if (!stopped() && !cacheFile.isEmpty()) {
+                if (written.valid())
+                    written.wait();
+                l->Cache = TKeywordCache::ReadFile(cacheFile, key);
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation = l->Generation] { ListingEnded(generation); }, Qt::QueuedConnection);
+    };
+    fListings.push_back(listing);
+    fListing = listing;
+    try {
+        listing->Thread = std::thread(work);
+    } catch (const std::system_error&) {
+        work(); // no thread to be had: listed here rather than not at all
+    }
+}
+
+void TFileSetService::ListingEnded(int generation) {
+    const auto at = std::find_if(fListings.begin(), fListings.end(),
+                                 [generation](const auto& l) { return l->Generation == generation; });
+    if (at == fListings.end())
+        return;
+    std::shared_ptr<TListing> listing = *at;
+    if (listing->Thread.joinable())
+        listing->Thread.join(); // it has told its end: at most a moment
+    fListings.erase(at);
+    if (listing != fListing || listing->Stop.load()) {
+        // A listing let go (a later load, the load stopped): what it found goes with it, off this thread.
+        if (listing->Paths.size() > 1000)
+            fDisposal.Run([gone = std::move(listing->Paths)] {});
+        return;
+    }
+    listing->Arrived = true;
+    fKeywordCache.Install(std::move(listing->Cache));
+    listing->Cache.reset();
+    AddListed();
+}
+
+void TFileSetService::AddListed() {
+    TListing& listing = *fListing;
+    // A hundred thousand records take longer than a turn should: they are added a slice at a time.
+    const auto start = std::chrono::steady_clock::now();
+    while (listing.Added < listing.Paths.size()) {
+        if (listing.Added % 256 == 255 && std::chrono::steady_clock::now() - start >= kReadSlice)
+            break;
+        if (TFileInfo* FI = fSet.Add(listing.Paths.at(listing.Added++)))
+            FI->KeywordsRead = false;
+    }
+    if (listing.Added < listing.Paths.size()) {
+        QTimer::singleShot(0, this, [this, generation = listing.Generation] {
+            if (fListing && fListing->Generation == generation)
+                AddListed();
+        });
+        UpdateLoadStep();
+        return;
+    }
+    const std::shared_ptr<TListing> done = std::move(fListing);
+    ShowListed(*done);
+    // Its paths are let go with it; a hundred thousand, off this thread.
+    if (done->Paths.size() > 1000)
+        fDisposal.Run([gone = std::move(done->Paths)] {});
+}
+
+void TFileSetService::ShowListed(TListing& listing) {
+    TServiceJob* job = listing.Job;
+    // The read and the workers start in the next turn: showing ten thousand photos took this one. A
+    // Cancel meanwhile (the window may give one as it shows the photos) still leaves out its part.
+    if (job && job == fLoadJob && !job->IsFinished())
+        fListed = TLoadParts{listing.SkipThumbs, listing.SkipRead};
     // Every photo is shown at once, by its name; pictures and keywords follow.
     fSet.ClearFilter();
     if (LoadObserver.OnListed)
         LoadObserver.OnListed();
     IZpUserInterface& ui = UserInterface();
+    const QStringList& unrepresentable = listing.Unrepresentable;
     if (!unrepresentable.isEmpty())
         ui.ShowNotice(
             unrepresentable.size() == 1
                 ? QStringLiteral("1 photo or folder left out for its name")
                 : QStringLiteral("%1 photos or folders left out for their names").arg(unrepresentable.size()),
             UnrepresentableNamesMessage(unrepresentable));
+    const QStringList& leftWithBackup = listing.LeftWithBackup;
     if (!leftWithBackup.isEmpty())
         ui.ShowNotice(
             QStringLiteral("%1 photo(s) may hold a keyword write in part").arg(leftWithBackup.size()),
@@ -334,13 +481,20 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
                                            "(.NAME.zephlo-backup-...); check the keywords, and delete the "
                                            "hidden file or put it back in the photo's place:"),
                             leftWithBackup));
+    if (!job || job != fLoadJob || job->IsFinished() || !fListed)
+        return;
+    QTimer::singleShot(0, job, [this, job, ForceRecreateThumbs = listing.ForceRecreateThumbs] {
+        if (job == fLoadJob && fListed)
+            StartLoadParts(job, ForceRecreateThumbs);
+    });
+}
 
-    // The read and the workers start once the caller has the job, so that it hears everything they tell.
-    fLoadKeywordsDone = false;
-    fLoadThumbsDone = false;
-    QTimer::singleShot(0, job, [this, job, ForceRecreateThumbs] {
-        if (job != fLoadJob)
-            return;
+void TFileSetService::StartLoadParts(TServiceJob* job, bool ForceRecreateThumbs) {
+    const TLoadParts skipped = *std::exchange(fListed, std::nullopt);
+    if (skipped.Read) {
+        fLoadKeywordsDone = true;
+        job->TellKeywordsDone();
+    } else {
         const auto all = fSet.FilesAll();
         StartKeywordRead(std::vector<TFileInfo*>(all.begin(), all.end()), !ForceRecreateThumbs, job,
                          [this, job](bool) {
@@ -348,26 +502,32 @@ TServiceJob* TFileSetService::LoadJpgFilesFromFolder(const QString& FolderName, 
                              job->TellKeywordsDone();
                              FinishLoadIfDone();
                          });
+    }
+    if (skipped.Thumbs) {
+        fLoadThumbsDone = true;
+        job->TellThumbsDone();
+    } else {
         StartThumbs(ForceRecreateThumbs, job, [this, job](bool) {
             fLoadThumbsDone = true;
             job->TellThumbsDone();
             FinishLoadIfDone();
         });
-        // The cores go to the ExifTool read first, the thumbnails on screen excepted: it is the shorter
-        // and makes the folder usable.
-        if (fRead && (fRead->Read || fRead->Own) && fThumbs)
-            fThumbs->Queue->HoldRest(true);
-        // Our own reader takes a fraction of a second for hundreds of photos: it has the cores alone for
-        // that long at most, then the photos on screen are pictured beside it.
-        if (fRead && fRead->Own && fThumbs) {
-            fThumbs->Queue->HoldAll(true);
-            QTimer::singleShot(kOwnReadAlone, job, [this, job] {
-                if (fThumbs && fThumbs->Job == job)
-                    fThumbs->Queue->HoldAll(false);
-            });
-        }
-    });
-    return job;
+    }
+    // The cores go to the ExifTool read first, the thumbnails on screen excepted: it is the shorter and
+    // makes the folder usable.
+    if (fRead && (fRead->Read || fRead->Own) && fThumbs)
+        fThumbs->Queue->HoldRest(true);
+    // Our own reader takes a fraction of a second for hundreds of photos: it has the cores alone for that
+    // long at most, then the photos on screen are pictured beside it.
+    if (fRead && fRead->Own && fThumbs) {
+        fThumbs->Queue->HoldAll(true);
+        QTimer::singleShot(kOwnReadAlone, job, [this, job] {
+            if (fThumbs && fThumbs->Job == job)
+                fThumbs->Queue->HoldAll(false);
+        });
+    }
+    if (skipped.Read || skipped.Thumbs)
+        FinishLoadIfDone();
 }
 
 bool TFileSetService::LoadKeywordsDone() const {
@@ -398,6 +558,18 @@ void TFileSetService::UpdateLoadStep() {
     QStringList parts;
     int done = 0;
     int total = 0;
+    if (fListing && fListing->Job == job) {
+        if (!fListing->Arrived) {
+            parts << QStringLiteral("Listing the folder");
+        } else {
+            done = static_cast<int>(fListing->Added);
+            total = static_cast<int>(fListing->Paths.size());
+            parts << QStringLiteral("Listing the folder: %1 of %2").arg(done).arg(total);
+        }
+        if (fListing->SkipThumbs)
+            parts << (fListing->SkipRead ? QStringLiteral("keywords and thumbnails cancelled")
+                                         : QStringLiteral("thumbnails cancelled"));
+    }
     if (fRead && fRead->Job == job &&
         fRead->Versions.size() < static_cast<std::size_t>(fRead->Names.size())) {
         // The files are still being looked at (their versions, the cache).
@@ -427,6 +599,13 @@ void TFileSetService::UpdateLoadStep() {
 
 void TFileSetService::AbortLoad() {
     TServiceJob* job = fLoadJob;
+    if (fListing) {
+        // Its thread ends early; its end, when told, is dropped. The records it added stay until the set
+        // is cleared.
+        fListing->Stop.store(true);
+        fListing.reset();
+    }
+    fListed.reset();
     if (fRead) {
         // Its processes are ended; the queue frees what it holds when the job has run.
         StopRead();
@@ -449,7 +628,10 @@ void TFileSetService::AbortLoad() {
 }
 
 TServiceJob* TFileSetService::MakeThumbsAtRatio(double Ratio) {
-    if (fThumbs || fSet.CountAll() == 0)
+    // A load still listing makes its thumbnails at the new ratio.
+    if (fListing)
+        fThumbPixelRatio = Ratio;
+    if (fThumbs || fListing || fSet.CountAll() == 0)
         return nullptr;
     fThumbPixelRatio = Ratio;
     TServiceJob* job = NewJob(TServiceJob::TKind::Thumbnails, QStringLiteral("Making thumbnails"));
@@ -458,7 +640,7 @@ TServiceJob* TFileSetService::MakeThumbsAtRatio(double Ratio) {
             fThumbs->Queue->Stop();
     });
     QTimer::singleShot(0, job, [this, job] {
-        if (fThumbs) { // a load came first
+        if (fThumbs || fListing) { // a load came first
             job->Finish(true);
             return;
         }
@@ -563,7 +745,7 @@ void TFileSetService::EndThumbs() {
 
 TServiceJob* TFileSetService::PopulateKeywords(bool UseCache) {
     TServiceJob* job = NewJob(TServiceJob::TKind::ReadKeywords, QStringLiteral("Reading keywords"));
-    if (fRead) { // one read at a time
+    if (fRead || fListing) { // one read at a time; a load listing its folder reads it next
         QTimer::singleShot(0, job, [job] { job->Finish(true); });
         return job;
     }
@@ -576,7 +758,7 @@ TServiceJob* TFileSetService::PopulateKeywords(bool UseCache) {
 }
 
 TServiceJob* TFileSetService::ReadMissingKeywords() {
-    if (fRead)
+    if (fRead || fListing)
         return nullptr;
     std::vector<TFileInfo*> unread;
     for (TFileInfo* FI : fSet.FilesAll())

@@ -60,7 +60,8 @@ struct TFolderUpdate {
 // What a folder load asks the window, on the user-interface thread.
 struct TLoadObserver {
     // The photos are listed and all shown (no picture, keywords not read yet): lay the grid out and paint.
-    // Called inside the call that starts the load.
+    // Called once the listing, made off this thread, has come and its records are in the set; a load
+    // stopped or replaced before then does not call it.
     std::function<void()> OnListed;
     // The positions (0-based, first and last) of the cells on screen; their thumbnails are made first.
     std::function<std::pair<int, int>()> VisibleRange;
@@ -91,17 +92,22 @@ public:
     // files are read back. Later runs use it.
     void SetRunTimeout(std::chrono::milliseconds Timeout) { fRunTimeout = Timeout; }
 
-    // Replaces the set's contents with the JPEG files of the folder and returns the load's job at once:
-    // the photos are listed, sorted and shown (LoadObserver.OnListed) before the call returns; then the
-    // keywords are read and the missing thumbnails made, side by side. Keywords of files the folder's
-    // keyword cache holds at their present version come from the cache, at once; ExifTool reads only the
-    // others (after the writes of ours queued before). ForceRecreateThumbs (the refresh) makes every
-    // thumbnail and reads every file again. A load still running is stopped first (its thumbnail workers
-    // end their photo, its ExifTool read is ended) and its job ends as cancelled.
+    // Replaces the set's contents with the JPEG files of the folder and returns the load's job at once,
+    // the set emptied: the folder is listed and sorted on a thread of its own (after the backups a crashed
+    // write left are dealt with; the folder's keyword cache file is read there too), the job's step
+    // telling so. Then the records are added (a hundred thousand a slice at a time) and shown
+    // (LoadObserver.OnListed), and the keywords are read and the missing thumbnails made, side by side.
+    // Keywords of files the folder's keyword cache holds at their present version come from the cache, at
+    // once; ExifTool reads only the others (after the writes of ours queued before). ForceRecreateThumbs
+    // (the refresh) makes every thumbnail and reads every file again. A load still running is stopped
+    // first (its listing is let go, its thumbnail workers end their photo, its ExifTool read is ended) and
+    // its job ends as cancelled.
     // The job's Cancel stops the thumbnails first and leaves the keyword read running; a Cancel when only
     // the read is left ends it: the records the cache holds and those already read keep their keywords, the
-    // others keep KeywordsRead clear. The job's step tells what runs; KeywordsDone and ThumbsDone tell when
-    // each part has ended. The job stays valid until the load after the next starts.
+    // others keep KeywordsRead clear. A Cancel while the folder is listed lets the listing end and the
+    // photos be shown, with the part cancelled not started. The job's step tells what runs; KeywordsDone
+    // and ThumbsDone tell when each part has ended. The job stays valid until the load after the next
+    // starts.
     TServiceJob* LoadJpgFilesFromFolder(const QString& FolderName, bool IncludeSubFolders,
                                         bool ForceRecreateThumbs);
     // Stops the load that runs, thumbnails and keyword read at once (the window closes); its job ends as
@@ -126,7 +132,8 @@ public:
     double ThumbPixelRatio() const { return fThumbPixelRatio; }
     // The grid moved to a screen of another ratio: the thumbnails of the open folder are looked up, or
     // made, at the new ratio (those on screen first), as a load makes them. Null (nothing done) when
-    // thumbnails are being made or the set is empty.
+    // thumbnails are being made or the set is empty; a load still listing its folder makes them at the
+    // new ratio.
     TServiceJob* MakeThumbsAtRatio(double Ratio);
     // Each thumbnail worker waits this long before every photo (tests stop a load part way with it).
     void SetThumbPause(std::chrono::milliseconds Pause) { fThumbPause = Pause; }
@@ -217,10 +224,15 @@ public:
     TReadCounts LastReadCounts() const { return fLastReadCounts; }
     // Whether changes seen on disk wait to be applied (tests).
     bool FolderChangesWaiting() const;
+    // Whether the load running is still listing its folder (or adding the records it listed).
+    bool Listing() const { return fListing != nullptr; }
+    // Listings whose ends have not come back yet, those let go included (tests).
+    int ListingsUnended() const { return static_cast<int>(fListings.size()); }
 
 private:
     struct TThumbRun;
     struct TReadRun;
+    struct TListing;
     struct TChangeOp;
     struct TWriteStart;
 
@@ -232,6 +244,15 @@ private:
     void EndThumbs();
     // Stops a load that runs: its workers end, its read is ended, its job ends as cancelled.
     void AbortLoad();
+    // A load's listing: started on a thread of its own; its end, back here (the listings let go are
+    // joined and dropped); its records added a slice at a time; then the photos shown and the read and
+    // thumbnails started.
+    void StartListing(TServiceJob* job, const QString& FolderName, bool IncludeSubFolders,
+                      bool ForceRecreateThumbs);
+    void ListingEnded(int generation);
+    void AddListed();
+    void ShowListed(TListing& listing);
+    void StartLoadParts(TServiceJob* job, bool ForceRecreateThumbs);
     void UpdateLoadStep();
     void FinishLoadIfDone();
     // Reads these records' keywords (see PopulateKeywords) for job; whenDone runs at its end.
@@ -331,6 +352,18 @@ private:
     }
     bool fLoadCancelled = false;
     QPointer<TServiceJob> fLoadJob;
+    // The listing of the load running, until its records are in the set; null otherwise. Listings whose
+    // threads may still run (this one and those let go) stay in fListings until their threads are joined.
+    std::shared_ptr<TListing> fListing;
+    std::vector<std::shared_ptr<TListing>> fListings;
+    // The parts of the load a Cancel left out, from its photos shown until its read and thumbnails start;
+    // empty otherwise.
+    struct TLoadParts {
+        bool Thumbs = false;
+        bool Read = false;
+    };
+    std::optional<TLoadParts> fListed;
+    int fListingGeneration = 0;
     std::unique_ptr<TThumbRun> fThumbs; // thumbnail workers running
     std::unique_ptr<TReadRun> fRead;    // keyword read running
     bool fLoadThumbsDone = true;

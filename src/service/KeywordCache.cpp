@@ -267,29 +267,55 @@ QString TKeywordCache::FileOf(const TKeywordCacheKey& key) {
 
 void TKeywordCache::Open(const TKeywordCacheKey& key) {
     AwaitWrite(); // the file may be this load's
+    Begin(key);
+    Install(IsOpen() ? ReadFile(FileOf(key), key) : std::nullopt);
+}
+
+void TKeywordCache::Begin(const TKeywordCacheKey& key) {
     fKey = key;
     fEntries.clear();
     fDirty = false;
-    if (!IsOpen())
-        return;
-    QFile file(FileOf(key));
+    fAwaitingFile = IsOpen();
+}
+
+std::optional<TKeywordCacheEntries> TKeywordCache::ReadFile(const QString& fileName,
+                                                            const TKeywordCacheKey& key) {
+    if (key.Folder.isEmpty())
+        return std::nullopt;
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
-        return;
+        return std::nullopt;
     // The cache folder may be one the user chose and others can write to: only a file of the user's
     // that no one else may change is believed.
     struct stat st {};
     if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 022) != 0)
-        return;
+        return std::nullopt;
     std::optional<TKeywordCacheContents> contents = DecodeKeywordCache(file.readAll());
     // A file of another load (a hash collision, a file copied by hand) is not this load's.
     if (!contents || !(contents->Key == key))
-        return;
-    fEntries.reserve(static_cast<qsizetype>(contents->Entries.size()));
+        return std::nullopt;
+    TKeywordCacheEntries entries;
+    entries.reserve(static_cast<qsizetype>(contents->Entries.size()));
     for (TKeywordCacheEntry& e : contents->Entries) {
         const QString path = e.Read.Path;
-        fEntries.insert(path, std::move(e));
+        entries.insert(path, std::move(e));
     }
+    return entries;
+}
+
+void TKeywordCache::Install(std::optional<TKeywordCacheEntries>&& entries) {
+    fAwaitingFile = false;
+    if (!IsOpen() || !entries)
+        return;
+    if (fEntries.isEmpty()) {
+        fEntries = std::move(*entries);
+        return;
+    }
+    // What was learned since Begin is newer than the file.
+    for (auto it = entries->begin(); it != entries->end(); ++it)
+        if (!fEntries.contains(it.key()))
+            fEntries.insert(it.key(), std::move(it.value()));
 }
 
 const TFileKeywords* TKeywordCache::Find(const QString& path, const TFileVersion& version) const {
@@ -394,7 +420,8 @@ bool WriteCacheFile(const QString& name, const TKeywordCacheContents& contents) 
 
 void TKeywordCache::Save() {
     AwaitWrite();
-    if (!IsOpen() || !fDirty)
+    // The file is still being read for this load: what it holds would be lost. The next Save writes.
+    if (!IsOpen() || !fDirty || fAwaitingFile)
         return;
     fDirty = false;
     // The entries are shared with the write until either side changes them.
@@ -407,6 +434,7 @@ void TKeywordCache::Save() {
             contents.Entries.push_back(e);
         w->Failed.store(!WriteCacheFile(name, contents));
         w->Done.store(true);
+        w->Ended.set_value();
     });
     fWriting = std::move(writing);
 }

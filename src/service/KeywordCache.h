@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -59,6 +60,9 @@ struct TKeywordCacheContents {
     std::vector<TKeywordCacheEntry> Entries;
 };
 
+// A cache file's entries by record path, as the cache holds them.
+using TKeywordCacheEntries = QHash<QString, TKeywordCacheEntry>;
+
 // The bytes of a cache file: SealKeywordCache of EncodeKeywordCachePayload.
 QByteArray EncodeKeywordCache(const TKeywordCacheContents& contents);
 // The payload alone, before it is sealed.
@@ -78,6 +82,19 @@ public:
     // without a folder closes the cache: lookups find nothing and nothing is saved.
     void Open(const TKeywordCacheKey& key);
     bool IsOpen() const { return !fKey.Folder.isEmpty(); }
+    // The same in steps, so that a load reads and decodes the file off this thread. Begin opens the cache
+    // for the load with no entries, without waiting for the write of an earlier Save: what is learned
+    // meanwhile is kept, and nothing is saved until Install. ReadFile (any thread) reads the cache file
+    // fileName (FileOf(key)) once the write Written tells of has ended; nothing when there is none or it
+    // is not a sound file of this load. Install puts what it found in, beside what was learned since
+    // Begin (which wins), and ends the wait; nothing ends it too.
+    void Begin(const TKeywordCacheKey& key);
+    static std::optional<TKeywordCacheEntries> ReadFile(const QString& fileName, const TKeywordCacheKey& key);
+    void Install(std::optional<TKeywordCacheEntries>&& entries);
+    // The write that runs; a default (not valid) future when none runs.
+    std::shared_future<void> Written() const {
+        return fWriting ? fWriting->Written : std::shared_future<void>();
+    }
 
     // What the cache knows of the file at this version; null when the version differs or is unknown.
     const TFileKeywords* Find(const QString& path, const TFileVersion& version) const;
@@ -114,10 +131,13 @@ private:
         std::thread Thread;
         std::atomic<bool> Done{false};
         std::atomic<bool> Failed{false};
+        std::promise<void> Ended; // set by the write's thread as it ends
+        std::shared_future<void> Written = Ended.get_future().share();
     };
 
     TKeywordCacheKey fKey;
-    QHash<QString, TKeywordCacheEntry> fEntries; // by record path
+    TKeywordCacheEntries fEntries; // by record path
     bool fDirty = false;
+    bool fAwaitingFile = false; // between Begin and Install: not saved meanwhile
     std::unique_ptr<TWriting> fWriting;
 };

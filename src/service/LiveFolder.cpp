@@ -77,9 +77,9 @@ void TFileSetService::ApplyFolderChanges() {
     TFolderWatch::TChanges seen = fWatch->Take();
     Merge(fFolderChanges, std::move(seen.Paths));
     fFolderRescan = fFolderRescan || seen.Rescan;
-    // A load, or the read and thumbnails of the last changes, still runs: these wait for its end. Its
-    // records are the workers' meanwhile.
-    if (fThumbs || fRead || fSet.IsLoading()) {
+    // A load (its listing too), or the read and thumbnails of the last changes, still runs: these wait for
+    // its end. Its records are the workers' meanwhile, and a photo listed is not one to add.
+    if (fListing || fThumbs || fRead || fSet.IsLoading()) {
         ScheduleFolderChanges();
         return;
     }

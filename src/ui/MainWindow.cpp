@@ -39,6 +39,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <utility>
+
 TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), fArguments(arguments), fService(std::make_unique<TFileSetService>(FindExifTool())),
       fFileSet(&fService->FileSet()), fKeywordFilter(std::make_unique<TKeywordFilter>()) {
@@ -60,6 +62,10 @@ TfmMain::TfmMain(const QStringList& arguments, QWidget* parent)
         fKeywordListMayHoldGone = false;
         FillKeywordListBox();
         fKeywordListFilled.invalidate();
+        UpdateStatusBar();
+        // A photo opened by its path is selected once its folder is listed.
+        if (!fSelectWhenListed.isEmpty())
+            SelectListedPhoto(std::exchange(fSelectWhenListed, {}));
         DrawGrid->viewport()->repaint();
     };
     fService->LoadObserver.VisibleRange = [this] { return DrawGrid->VisiblePositions(); };
@@ -264,7 +270,9 @@ void TfmMain::OpenFolder(const QString& folder, bool forceRecreateThumbs) {
     SetCurrentFolder(folder);
     Settings().AddToMRU(folder);
     ClearNotices(); // they told of the folder shown until now
-    fFileSet->Clear();
+    fSelectWhenListed.clear();
+    // The service empties the set as the load starts, once its work on the last folder's records has
+    // stopped.
     fFilterOn = false;
     DrawGrid->ImageCache().Clear();
     DrawGrid->SetColCount(1);
@@ -312,7 +320,11 @@ void TfmMain::OpenFolderAndSelect(const QString& path) {
         return;
     }
     OpenFolder(photo.absolutePath(), false);
-    const QString wanted = QDir::cleanPath(photo.absoluteFilePath());
+    // The folder is listed off this thread: the photo is selected when the grid is laid out.
+    fSelectWhenListed = QDir::cleanPath(photo.absoluteFilePath());
+}
+
+void TfmMain::SelectListedPhoto(const QString& wanted) {
     const auto& shown = fFileSet->FilesFiltered();
     for (std::size_t p = 0; p < shown.size(); ++p) {
         if (QDir::cleanPath(shown[p]->JpgFullName) != wanted)

@@ -308,6 +308,9 @@ private:
     // The keyword list gathers the keywords of a load as they are read. A change written meanwhile may have
     // taken keywords out of photos: then the list is gathered again from every photo at the read's end.
     bool fKeywordListMayHoldGone = false;
+    // The photo OpenFolderAndSelect opened, selected once its folder is listed; empty for none.
+    QString fSelectWhenListed;
+    void SelectListedPhoto(const QString& wanted);
     QList<TServiceJob*> fJobs; // the jobs running, oldest first
     QFont ListBoxKeywordsDefaultFont;
     struct TNotice {

@@ -7,8 +7,28 @@
 #include "support/RecordingUI.h"
 #include "support/ScratchFolder.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+
+namespace {
+
+QStringList NamesIn(const TFileSet& set, const QString& root) {
+    QStringList names;
+    for (const TFileInfo* FI : set.FilesAll())
+        names << FI->JpgFullName.mid(root.size());
+    return names;
+}
+
+// Enough photos that their listing is still on its way when the call that starts it returns.
+void WriteManyPhotos(const QString& root, int count) {
+    for (int i = 0; i < count; ++i)
+        WriteAll(root + QStringLiteral("p%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+}
+
+} // namespace
 
 class TestFolderLoad : public QObject {
     Q_OBJECT
@@ -61,6 +81,140 @@ private slots:
         QCOMPARE(set.CountAll(), 0);
         QCOMPARE(set.CountFiltered(), 0);
         QCOMPARE(ui.Calls, QStringList{});
+    }
+
+    // The folder is listed off the caller's thread: the call returns with the set empty and the job telling
+    // that it lists. A folder opened meanwhile (another one, or the same again) ends the first load as
+    // cancelled, and only its own listing reaches the set, shown once.
+    void folderOpenedWhileAnotherLists_data() {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("the same folder") << true;
+    }
+    void folderOpenedWhileAnotherLists() {
+        QFETCH(bool, sameFolder);
+        QTemporaryDir firstDir, secondDir;
+        const QString first = firstDir.path() + "/";
+        const QString second = sameFolder ? first : secondDir.path() + "/";
+        WriteManyPhotos(first, 3000);
+        if (!sameFolder)
+            for (const char* name : {"b.jpg", "a.jpg"})
+                WriteAll(second + name);
+        const int expected = sameFolder ? 3000 : 2;
+
+        TRecordingUI ui;
+        TFileSetService service{QString()}; // no ExifTool: keywords are not read here
+        TFileSet& set = service.FileSet();
+        int shownTimes = 0;
+        int shownCount = -1;
+        service.LoadObserver.OnListed = [&] {
+            ++shownTimes;
+            shownCount = set.CountAll();
+        };
+        QPointer<TServiceJob> firstLoad = service.LoadJpgFilesFromFolder(first, false, false);
+        QCOMPARE(set.CountAll(), 0);
+        QVERIFY(service.Listing());
+        QCOMPARE(firstLoad->Step(), QStringLiteral("Listing the folder"));
+        QCOMPARE(shownTimes, 0);
+
+        QPointer<TServiceJob> secondLoad = service.LoadJpgFilesFromFolder(second, false, false);
+        QVERIFY(firstLoad && firstLoad->IsFinished() && firstLoad->WasCancelled());
+        QVERIFY(AwaitJob(secondLoad));
+        // The first listing's end has come back too, and was dropped.
+        QTRY_COMPARE(service.ListingsUnended(), 0);
+        QVERIFY(!secondLoad->WasCancelled());
+        QCOMPARE(shownTimes, 1);
+        QCOMPARE(shownCount, expected);
+        QCOMPARE(set.CountAll(), expected);
+        QCOMPARE(set.CountFiltered(), expected);
+        if (!sameFolder)
+            QCOMPARE(NamesIn(set, second), (QStringList{"a.jpg", "b.jpg"}));
+        // Opened again: the records shown go (thousands are freed off this thread) and come anew.
+        set.GetFilesAll(0)->Selected = true;
+        QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(second, false, false)));
+        QCOMPARE(set.CountAll(), expected);
+        QCOMPARE(set.SelectedCount(), 0);
+        QCOMPARE(ui.Calls, QStringList{});
+    }
+
+    // A Cancel while the folder is listed, or as its photos are shown: the photos are shown all the same,
+    // and the part cancelled is not started (the thumbnails first, then the keyword read); the load ends
+    // as cancelled.
+    void cancelWhileListing_data() {
+        QTest::addColumn<int>("cancels");
+        QTest::addColumn<bool>("whenShown");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("thumbnails") << 1 << false;
+        QTest::newRow("thumbnails and keywords") << 2 << false;
+        QTest::newRow("thumbnails, as the photos are shown") << 1 << true;
+        QTest::newRow("thumbnails and keywords, as the photos are shown") << 2 << true;
+    }
+    void cancelWhileListing() {
+        QFETCH(int, cancels);
+        QFETCH(bool, whenShown);
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + "/";
+        const QByteArray photo = FixtureBytes(QStringLiteral("exiftool/charset.jpg")); // Paris, été
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteAll(root + name, photo);
+
+        TRecordingUI ui;
+        TFileSetService service{QString()}; // our own reader reads these without ExifTool
+        TFileSet& set = service.FileSet();
+        QPointer<TServiceJob> load;
+        const auto cancel = [&] {
+            for (int i = 0; i < cancels; ++i)
+                load->Cancel();
+        };
+        if (whenShown)
+            service.LoadObserver.OnListed = cancel;
+        load = service.LoadJpgFilesFromFolder(root, false, false);
+        QVERIFY(service.Listing());
+        if (!whenShown)
+            cancel();
+        QVERIFY(AwaitJob(load));
+        QCOMPARE(load->WasCancelled(), cancels > 0);
+        QCOMPARE(service.LastLoadCancelled(), cancels > 0);
+        QVERIFY(service.LoadKeywordsDone() && service.LoadThumbsDone());
+        QCOMPARE(NamesIn(set, root), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(set.CountFiltered(), 3);
+        for (const TFileInfo* FI : set.FilesAll()) {
+            QCOMPARE(FI->ThumbReady.load(), cancels == 0);
+            QCOMPARE(FI->BmpThumbFullName.isEmpty(), cancels > 0);
+            QCOMPARE(FI->ThumbFault, QString());
+            QCOMPARE(FI->KeywordsRead, cancels < 2);
+            QCOMPARE(FI->FileKeywords, cancels < 2 ? (QStringList{"Paris", "été"}) : QStringList());
+        }
+    }
+
+    // The service ends while its listing still runs (or its records are still being added): the
+    // listing's thread is stopped and joined, and its end never reaches the freed service.
+    void serviceGoneWhileListing_data() {
+        QTest::addColumn<bool>("whileAdding");
+        QTest::newRow("listing") << false;
+        QTest::newRow("adding the records") << true;
+    }
+    void serviceGoneWhileListing() {
+        QFETCH(bool, whileAdding);
+        QTemporaryDir tmp;
+        const QString root = tmp.path() + "/";
+        // Twenty thousand records take more than one slice to add.
+        WriteManyPhotos(root, whileAdding ? 20000 : 3000);
+        TRecordingUI ui;
+        auto service = std::make_unique<TFileSetService>(QString());
+        bool shown = false;
+        service->LoadObserver.OnListed = [&] { shown = true; };
+        QPointer<TServiceJob> load = service->LoadJpgFilesFromFolder(root, true, false);
+        if (whileAdding) {
+            // Turn by turn until the listing's first slice of records is in.
+            while (service->FileSet().CountAll() == 0 && !shown)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QVERIFY2(service->Listing() && !shown, "the records were all added in one turn");
+        }
+        service.reset();
+        QVERIFY(!load); // the job went with the service
+        QCoreApplication::processEvents();
+        QVERIFY(!shown);
     }
 
 private:

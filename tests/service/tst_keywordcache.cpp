@@ -577,6 +577,43 @@ private slots:
         QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Messages.join('\n')));
     }
 
+    // A load opens its cache before the file is read (off the window's thread, with the listing): what
+    // is learned meanwhile wins over the file's older entry, and no save runs until the file's entries
+    // are in, which would write the cache without them.
+    void learnedWhileTheFileIsRead() {
+        TExifToolTestEnv env;
+        TRecordingUI ui;
+        const QStringList paths = CopyFixtures(env);
+        {
+            TFileSetService service(env.Program());
+            QVERIFY(AwaitJob(service.LoadJpgFilesFromFolder(env.Photos(), false, false)));
+        }
+        const TKeywordCacheKey key = KeyOf(env);
+        const QString file = TKeywordCache::FileOf(key);
+        const std::optional<TKeywordCacheEntries> written = TKeywordCache::ReadFile(file, key);
+        QVERIFY(written && written->size() == paths.size());
+
+        TKeywordCache cache;
+        cache.Begin(key);
+        TKeywordState learned;
+        learned.Keywords = {"Learned"};
+        learned.Version = FileVersionOf(paths[0]);
+        cache.Learn(paths[0], learned);
+        cache.Save();
+        QVERIFY(!cache.Saving());
+        QCOMPARE(TKeywordCache::ReadFile(file, key)->size(), paths.size()); // the file is as it was
+        cache.Install(TKeywordCache::ReadFile(file, key));
+        QCOMPARE(cache.Count(), static_cast<int>(paths.size()));
+        QCOMPARE(cache.Find(paths[0], learned.Version)->Keywords, QStringList{"Learned"});
+        QCOMPARE(cache.Find(paths[1], FileVersionOf(paths[1]))->Keywords,
+                 written->value(paths[1]).Read.Keywords);
+        cache.Save(); // now written, the file's entries with what was learned
+        QTRY_VERIFY(!cache.Saving());
+        const std::optional<TKeywordCacheEntries> saved = TKeywordCache::ReadFile(file, key);
+        QVERIFY(saved && saved->size() == paths.size());
+        QCOMPARE(saved->value(paths[0]).Read.Keywords, QStringList{"Learned"});
+    }
+
     // Our own writes update the cache: the folder opened again shows the written keywords without a
     // run, in this program and the next; the orientation and the date taken stay.
     void ownWriteThenReopen() {

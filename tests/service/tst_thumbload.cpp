@@ -130,7 +130,8 @@ private slots:
         service.LoadObserver.VisibleRange = [&] { return screen; };
         fUI.Calls.clear();
         TServiceJob* job = service.LoadJpgFilesFromFolder(folder, false, true);
-        QCOMPARE(listed, 8); // before the call returns
+        QCOMPARE(listed, -1);    // listed off this thread...
+        QTRY_COMPARE(listed, 8); // ...and shown before any thumbnail is made
         QStringList steps;
         QObject::connect(job, &TServiceJob::ProgressChanged, [&] { steps << job->Step(); });
         QObject::connect(job, &TServiceJob::RecordsChanged, [&](const std::vector<TFileInfo*>& ready) {

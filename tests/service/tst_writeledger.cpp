@@ -286,6 +286,7 @@ private slots:
             service.reset();
         } else {
             service->LoadJpgFilesFromFolder(fDir.Path(), false, false); // keywords unread: no ExifTool
+            QTRY_VERIFY(!service->Listing());                           // the folder is listed off-thread
             service->FileSet().GetFilesAll(0)->KeywordList.Add(QStringLiteral("reloaded"));
         }
         queue.RunHeld();

@@ -177,11 +177,11 @@ private slots:
             stopped = true;
             return true;
         });
-        // Typed into the folder box, as a user opens a folder: the call returns with every photo listed.
+        // Typed into the folder box, as a user opens a folder: every photo is listed soon after.
         fWindow->edFolder->clear();
         QTest::keyClicks(fWindow->edFolder, fFolder);
         QTest::keyClick(fWindow->edFolder, Qt::Key_Return);
-        QCOMPARE(files.CountFiltered(), kPhotos);
+        QTRY_COMPARE(files.CountFiltered(), kPhotos);
         QVERIFY(AwaitLoad(*fWindow));
         QVERIFY(stopped);
         QVERIFY(fWindow->Service().LastLoadCancelled());
