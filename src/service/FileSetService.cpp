@@ -216,14 +216,32 @@ QString TFileSetService::ListingFolder(const QString& FolderName) {
 
 namespace {
 
-// The photos under the folder FolderName names, as the walk found them.
-TJpegWalk WalkListing(const QString& FolderName, bool IncludeSubFolders) {
+// The photos under the folder FolderName names, as the walk found them; a walk stopped (stop set) finds
+// what it found by then.
+TJpegWalk WalkListing(const QString& FolderName, bool IncludeSubFolders,
+                      const std::atomic<bool>* stop = nullptr) {
     TJpegWalk walk;
     walk.IncludeSubFolders = IncludeSubFolders;
+    walk.Stop = stop;
     const QString folder = TFileSetService::ListingFolder(FolderName);
     if (!folder.isEmpty())
         WalkJpegFolder(folder, walk);
     return walk;
+}
+
+// The same, each list in collation order.
+TJpegWalk WalkListingSorted(const QString& FolderName, bool IncludeSubFolders,
+                            const std::atomic<bool>* stop = nullptr) {
+    TJpegWalk walk = WalkListing(FolderName, IncludeSubFolders, stop);
+    SortPathsByCollation(walk.Paths);
+    SortPathsByCollation(walk.Unrepresentable);
+    return walk;
+}
+
+// A listing's paths, a hundred thousand, are let go off the window's thread.
+void DropPaths(TBackgroundTask& disposal, QStringList& paths) {
+    if (paths.size() > 1000)
+        disposal.Run([gone = std::move(paths)] {});
 }
 
 } // namespace
@@ -234,12 +252,9 @@ QStringList TFileSetService::ListJpgFiles(const QString& FolderName, bool Includ
 
 QStringList TFileSetService::ListJpgFilesSorted(const QString& FolderName, bool IncludeSubFolders,
                                                 QStringList* Unrepresentable) {
-    TJpegWalk walk = WalkListing(FolderName, IncludeSubFolders);
-    SortPathsByCollation(walk.Paths);
-    if (Unrepresentable) {
-        SortPathsByCollation(walk.Unrepresentable);
+    TJpegWalk walk = WalkListingSorted(FolderName, IncludeSubFolders);
+    if (Unrepresentable)
         *Unrepresentable = walk.Unrepresentable;
-    }
     return walk.Paths;
 }
 
@@ -379,14 +394,8 @@ void TFileSetService::StartListing(TServiceJob* job, const QString& FolderName, 
             // A write of a program that died left its backups: they are dealt with first, so that the
             // listing holds the photos as recovered; those it may have changed in part are named.
             l->LeftWithBackup = RecoverLeftBackups(key.Folder, key.IncludeSubFolders);
-            TJpegWalk walk;
-            walk.IncludeSubFolders = key.IncludeSubFolders;
-            walk.Stop = &l->Stop;
-            if (!stopped())
-                WalkJpegFolder(key.Folder, walk);
             if (!stopped()) {
-                SortPathsByCollation(walk.Paths);
-                SortPathsByCollation(walk.Unrepresentable);
+                TJpegWalk walk = WalkListingSorted(key.Folder, key.IncludeSubFolders, &l->Stop);
                 l->Paths = std::move(walk.Paths);
                 l->Unrepresentable = std::move(walk.Unrepresentable);
             }
@@ -418,9 +427,8 @@ void TFileSetService::ListingEnded(int generation) {
         listing->Thread.join(); // it has told its end: at most a moment
     fListings.erase(at);
     if (listing != fListing || listing->Stop.load()) {
-        // A listing let go (a later load, the load stopped): what it found goes with it, off this thread.
-        if (listing->Paths.size() > 1000)
-            fDisposal.Run([gone = std::move(listing->Paths)] {});
+        // A listing let go (a later load, the load stopped): what it found goes with it.
+        DropPaths(fDisposal, listing->Paths);
         return;
     }
     listing->Arrived = true;
@@ -449,9 +457,8 @@ void TFileSetService::AddListed() {
     }
     const std::shared_ptr<TListing> done = std::move(fListing);
     ShowListed(*done);
-    // Its paths are let go with it; a hundred thousand, off this thread.
-    if (done->Paths.size() > 1000)
-        fDisposal.Run([gone = std::move(done->Paths)] {});
+    // Its paths are let go with it.
+    DropPaths(fDisposal, done->Paths);
 }
 
 void TFileSetService::ShowListed(TListing& listing) {
