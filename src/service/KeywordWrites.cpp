@@ -47,8 +47,8 @@ int RunsFor(std::size_t files) {
 }
 
 // A change over many photos is looked at and planned in slices of about this long, each a turn of the
-// event loop, so that the window answers meanwhile. A slice takes at least kSliceRecords records: a
-// change of a few photos is made inside the call that gives it.
+// event loop, so that the window answers meanwhile. A change of at most kSliceRecords records is made
+// inside the call that gives it.
 constexpr auto kSliceTime = std::chrono::milliseconds(8);
 constexpr std::size_t kSliceRecords = 64;
 // Files marked pending, files dealt to runs and argument lines made between two looks at the clock.
@@ -59,14 +59,19 @@ constexpr qsizetype kLineBatch = 1000;
 // Tells when a slice has had its time.
 class TSliceClock {
 public:
-    // Counts one more record; true once the slice should give way.
-    bool Spent() { return ++fRecords > kSliceRecords && Over(); }
+    // For a slice of a change of that many records.
+    explicit TSliceClock(std::size_t records) : fFew(records <= kSliceRecords) {}
+    // Counts one more record; true once the slice should give way. Every slice takes one record at
+    // least; a change of a few records is never cut. The clock is read at every record: a photo with
+    // many keywords takes a while, and sixty-four of them made a long turn.
+    bool Spent() { return ++fRecords > 1 && !fFew && Over(); }
     // Whether the slice has had its time, however few records it took.
     bool Over() const { return std::chrono::steady_clock::now() - fStart >= kSliceTime; }
 
 private:
     std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
     std::size_t fRecords = 0;
+    bool fFew;
 };
 
 TKeywordWriteSettings CurrentWriteSettings() {
@@ -349,7 +354,7 @@ void TFileSetService::RunChange(const std::shared_ptr<TChangeOp>& op) {
 void TFileSetService::FindChangedFiles(const std::shared_ptr<TChangeOp>& op) {
     // Records whose file changed on disk since it was read, and records not read yet, are read first. A
     // record whose file we are writing ourselves is not looked at: its version follows our write.
-    TSliceClock clock;
+    TSliceClock clock(op->Selection.size());
     for (; op->Next < op->Selection.size(); ++op->Next) {
         if (clock.Spent()) {
             ContinueOp(op, &TFileSetService::FindChangedFiles);
@@ -422,7 +427,7 @@ void EndUnwritten(const TWritePlan& plan, TServiceJob* job) {
 
 void TFileSetService::PlanChange(const std::shared_ptr<TChangeOp>& op) {
     // The change is made to the records it was given for, whatever is selected or shown by now.
-    TSliceClock clock;
+    TSliceClock clock(op->Selection.size());
     if (!op->Planner) {
         op->Planner = std::make_unique<TWritePlanner>(fSet, op->Keywords, op->KO, op->Settings);
         op->Planner->Reserve(op->Selection.size(), RunsFor(op->Selection.size()));
@@ -486,7 +491,7 @@ bool TFileSetService::FewFiles(const TChangeOp& op) {
 }
 
 void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
-    TSliceClock clock;
+    TSliceClock clock(op->Files);
     const auto later = [&] { ContinueOp(op, &TFileSetService::ReadyChange); };
     if (op->ChangeFromPlan) {
         while (op->FileNext < op->Plan.Files.size()) {
@@ -588,7 +593,7 @@ void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
     // Only files still as our write left them are taken back (made again).
     const bool undo = op->Step == TChangeOp::TStep::Undo;
     const std::vector<TUndoFile>& files = op->Taken->Files;
-    TSliceClock clock;
+    TSliceClock clock(op->Taken->Files.size());
     for (; op->Next < files.size(); ++op->Next) {
         if (clock.Spent()) {
             ContinueOp(op, &TFileSetService::FindStepEdits);
@@ -611,7 +616,7 @@ void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
 }
 
 void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
-    TSliceClock clock;
+    TSliceClock clock(op->Edits.size());
     if (!op->EditPlanner) {
         op->EditPlanner = std::make_unique<TFileEditPlanner>(fSet, op->Settings);
         op->EditPlanner->Reserve(op->Edits.size(), RunsFor(op->Edits.size()));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -52,12 +53,17 @@ void TfmMain::UpdateWorkPanel() {
     if (!running)
         return;
     StatusPanelWork->setText(shown->Step().isEmpty() ? shown->Title() : shown->Step());
+    // A progress bar paints itself at once when its value moves by a step that shows, and that paint takes
+    // along every part of the window waiting to be drawn, the grid too, inside the turn that moved it. The
+    // bar is drawn with the window's next paint instead.
+    ProgressWork->setUpdatesEnabled(false);
     if (shown->Total() > 0) {
         ProgressWork->setRange(0, shown->Total());
         ProgressWork->setValue(std::min(shown->Done(), shown->Total()));
     } else {
         ProgressWork->setRange(0, 0); // busy, no count yet
     }
+    ProgressWork->setUpdatesEnabled(true);
     btStopWork->setToolTip(shown->Kind() == TServiceJob::TKind::Load && !fService->LoadThumbsDone()
                                ? QStringLiteral("Stop making thumbnails (Esc); the keywords are read on")
                                : QStringLiteral("Stop (Esc)"));
@@ -93,14 +99,21 @@ void TfmMain::RecordsChanged(const std::vector<TFileInfo*>& records) {
     // The keywords are sorted into the list when it is drawn, not batch after batch.
     const bool added = fGlobalKeywordList.AddedNew() || fKeywordTree.Count() != treeBefore;
     // A list of tens of thousands of keywords takes a while to draw: it is drawn again only after four times
-    // that, so that the window spends most of its time answering.
-    if (added && (!fKeywordListFilled.isValid() ||
-                  fKeywordListFilled.elapsed() >= std::max<qint64>(250, 4 * fKeywordListFillMs))) {
-        QElapsedTimer fill;
-        fill.start();
-        FillKeywordListBox();
-        fKeywordListFillMs = fill.elapsed();
-        fKeywordListFilled.start();
+    // that, so that the window spends most of its time answering, and in a turn of its own, not on top of
+    // the work that brought the records.
+    if (added && !fKeywordListFillQueued &&
+        (!fKeywordListFilled.isValid() ||
+         fKeywordListFilled.elapsed() >= std::max<qint64>(250, 4 * fKeywordListFillMs))) {
+        fKeywordListFillQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!fKeywordListFillQueued)
+                return; // drawn meanwhile
+            QElapsedTimer fill;
+            fill.start();
+            FillKeywordListBox();
+            fKeywordListFillMs = fill.elapsed();
+            fKeywordListFilled.start();
+        });
     }
 }
 

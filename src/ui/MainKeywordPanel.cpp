@@ -72,6 +72,7 @@ void TfmMain::ConnectKeywordPanel() {
 }
 
 void TfmMain::FillKeywordListBox() {
+    fKeywordListFillQueued = false;
     const QString filter = edFilter->text();
     QStringList shown;
     if (filter.isEmpty()) {

@@ -303,8 +303,9 @@ private:
     TZpStringList fGlobalKeywordList;
     // Lives for the whole session: a folder load adds the branches its photos hold.
     TKeywordTree fKeywordTree;
-    QElapsedTimer fKeywordListFilled; // when a load last drew the keyword list
-    qint64 fKeywordListFillMs = 0;    // how long that took
+    QElapsedTimer fKeywordListFilled;    // when a load last drew the keyword list
+    qint64 fKeywordListFillMs = 0;       // how long that took
+    bool fKeywordListFillQueued = false; // drawn again in a turn of its own, soon
     // The keyword list gathers the keywords of a load as they are read. A change written meanwhile may have
     // taken keywords out of photos: then the list is gathered again from every photo at the read's end.
     bool fKeywordListMayHoldGone = false;
