@@ -298,6 +298,8 @@ private:
     void RunChange(const std::shared_ptr<TChangeOp>& op);
     void FindChangedFiles(const std::shared_ptr<TChangeOp>& op);
     void PlanChange(const std::shared_ptr<TChangeOp>& op);
+    // PlanChange, inside this turn for a change of a few photos, from a turn of its own for a big one.
+    void PlanNext(const std::shared_ptr<TChangeOp>& op);
     void ContinueOp(const std::shared_ptr<TChangeOp>& op,
                     void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
     // The planned change's write made ready, a run at a time, then queued with its undo step. A change

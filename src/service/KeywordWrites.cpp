@@ -367,12 +367,12 @@ void TFileSetService::FindChangedFiles(const std::shared_ptr<TChangeOp>& op) {
     }
     const QStringList paths = std::exchange(op->ToRead, {});
     if (paths.isEmpty()) {
-        PlanChange(op);
+        PlanNext(op);
         return;
     }
     op->Reread = std::make_shared<TKeywordStateRead>(fExifToolPath, paths, op->Settings.ArgumentFolder);
     if (!op->Reread->Command()) { // the write goes on with the records as they are
-        PlanChange(op);
+        PlanNext(op);
         return;
     }
     op->Reread->Command()->Timeout = fRunTimeout;
@@ -407,9 +407,17 @@ void TFileSetService::FindChangedFiles(const std::shared_ptr<TChangeOp>& op) {
         }
         if (op->Job)
             op->Job->TellRecords(changed);
-        PlanChange(op);
+        PlanNext(op);
     };
     fQueue.Queue(std::move(job));
+}
+
+void TFileSetService::PlanNext(const std::shared_ptr<TChangeOp>& op) {
+    // A big change is planned from a turn of its own: the look at its files has had this one's time.
+    if (op->Selection.size() > kSliceRecords)
+        ContinueOp(op, &TFileSetService::PlanChange);
+    else
+        PlanChange(op);
 }
 
 namespace {
@@ -612,7 +620,11 @@ void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
                              undo ? f.HierarchicalBefore : f.HierarchicalAfter});
     }
     op->Next = 0;
-    PlanStep(op);
+    // A big step is planned from a turn of its own, as a big change is.
+    if (files.size() > kSliceRecords)
+        ContinueOp(op, &TFileSetService::PlanStep);
+    else
+        PlanStep(op);
 }
 
 void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
