@@ -413,17 +413,30 @@ void TfmMain::UpdateStatusBar() {
         StatusPanelFiles->setText(QStringLiteral("Files: %1 of %2 (filtered)").arg(shown).arg(all));
     else
         StatusPanelFiles->setText(QStringLiteral("Files: ") + QString::number(shown));
-    // After a cancelled load: how many photos wait for their keywords, and a link that reads them.
+    // After a cancelled load: how many photos wait for their keywords, and a link that reads them. A pass
+    // over a hundred thousand records is felt: with nothing filtered out the photos selected are counted in
+    // the same pass, and the photos unread are not counted while a load reads them.
+    const bool countUnread = !DrawGrid->LoadRunning();
     int unread = 0;
-    for (const TFileInfo* fi : fFileSet->FilesAll())
-        unread += fi->KeywordsRead ? 0 : 1;
-    const bool missing = unread > 0 && !DrawGrid->LoadRunning();
+    int selected = 0;
+    if (shown == all) {
+        for (const TFileInfo* fi : fFileSet->FilesAll()) {
+            unread += fi->KeywordsRead ? 0 : 1;
+            selected += fi->Selected ? 1 : 0;
+        }
+    } else {
+        if (countUnread)
+            for (const TFileInfo* fi : fFileSet->FilesAll())
+                unread += fi->KeywordsRead ? 0 : 1;
+        selected = fFileSet->SelectedCount();
+    }
+    const bool missing = countUnread && unread > 0;
     if (missing)
         StatusPanelFiles->setText(
             StatusPanelFiles->text() +
             QStringLiteral(", keywords not read: %1 (<a href=\"read-missing\">read them</a>)").arg(unread));
     aReadMissingKeywords->setEnabled(missing);
-    StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(fFileSet->SelectedCount()));
+    StatusPanelSelected->setText(QStringLiteral("Selected: ") + QString::number(selected));
 }
 
 void TfmMain::btSelectFolderClick() {
