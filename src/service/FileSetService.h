@@ -298,16 +298,17 @@ private:
     void RunChange(const std::shared_ptr<TChangeOp>& op);
     void FindChangedFiles(const std::shared_ptr<TChangeOp>& op);
     void PlanChange(const std::shared_ptr<TChangeOp>& op);
-    // PlanChange, inside this turn for a change of a few photos, from a turn of its own for a big one.
-    void PlanNext(const std::shared_ptr<TChangeOp>& op);
     void ContinueOp(const std::shared_ptr<TChangeOp>& op,
                     void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&));
+    // The next step of a change of that many records: inside this turn for a few, from a turn of its own
+    // for many (the step before has had this turn's time).
+    void StepOn(const std::shared_ptr<TChangeOp>& op,
+                void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&), std::size_t records);
     // The planned change's write made ready, a run at a time, then queued with its undo step. A change
     // of few files goes through both in the turn that planned it.
     void ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywordChange change, TWritePlan plan);
     void ReadyChange(const std::shared_ptr<TChangeOp>& op);
     void QueueChange(const std::shared_ptr<TChangeOp>& op);
-    static bool FewFiles(const TChangeOp& op);
     // An undo or redo runs once the writes before it have ended, in slices too: its files still as our
     // write left them are found, the edits back (forward) planned, then made ready and queued as a change
     // is. One that ends unwritten puts its step back in the history.

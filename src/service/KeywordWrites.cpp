@@ -345,6 +345,15 @@ void TFileSetService::ContinueOp(const std::shared_ptr<TChangeOp>& op,
     });
 }
 
+void TFileSetService::StepOn(const std::shared_ptr<TChangeOp>& op,
+                             void (TFileSetService::*next)(const std::shared_ptr<TChangeOp>&),
+                             std::size_t records) {
+    if (records > kSliceRecords)
+        ContinueOp(op, next);
+    else
+        (this->*next)(op);
+}
+
 void TFileSetService::RunChange(const std::shared_ptr<TChangeOp>& op) {
     ApplyWriteFixes();
     op->Next = 0;
@@ -367,12 +376,12 @@ void TFileSetService::FindChangedFiles(const std::shared_ptr<TChangeOp>& op) {
     }
     const QStringList paths = std::exchange(op->ToRead, {});
     if (paths.isEmpty()) {
-        PlanNext(op);
+        StepOn(op, &TFileSetService::PlanChange, op->Selection.size());
         return;
     }
     op->Reread = std::make_shared<TKeywordStateRead>(fExifToolPath, paths, op->Settings.ArgumentFolder);
     if (!op->Reread->Command()) { // the write goes on with the records as they are
-        PlanNext(op);
+        StepOn(op, &TFileSetService::PlanChange, op->Selection.size());
         return;
     }
     op->Reread->Command()->Timeout = fRunTimeout;
@@ -407,17 +416,9 @@ void TFileSetService::FindChangedFiles(const std::shared_ptr<TChangeOp>& op) {
         }
         if (op->Job)
             op->Job->TellRecords(changed);
-        PlanNext(op);
+        StepOn(op, &TFileSetService::PlanChange, op->Selection.size());
     };
     fQueue.Queue(std::move(job));
-}
-
-void TFileSetService::PlanNext(const std::shared_ptr<TChangeOp>& op) {
-    // A big change is planned from a turn of its own: the look at its files has had this one's time.
-    if (op->Selection.size() > kSliceRecords)
-        ContinueOp(op, &TFileSetService::PlanChange);
-    else
-        PlanChange(op);
 }
 
 namespace {
@@ -488,14 +489,7 @@ void TFileSetService::ReadyPlanned(const std::shared_ptr<TChangeOp>& op, TKeywor
     op->Change = std::move(change);
     op->Files = plan.Files.size();
     op->Plan = std::move(plan);
-    if (FewFiles(*op))
-        ReadyChange(op);
-    else
-        ContinueOp(op, &TFileSetService::ReadyChange);
-}
-
-bool TFileSetService::FewFiles(const TChangeOp& op) {
-    return op.Files <= kSliceRecords;
+    StepOn(op, &TFileSetService::ReadyChange, op->Files);
 }
 
 void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
@@ -539,10 +533,7 @@ void TFileSetService::ReadyChange(const std::shared_ptr<TChangeOp>& op) {
     }
     // A change of a few photos is queued inside the call that gave it; a big one in a turn of its own (its
     // files are marked pending then).
-    if (FewFiles(*op))
-        QueueChange(op);
-    else
-        ContinueOp(op, &TFileSetService::QueueChange);
+    StepOn(op, &TFileSetService::QueueChange, op->Files);
 }
 
 void TFileSetService::QueueChange(const std::shared_ptr<TChangeOp>& op) {
@@ -620,11 +611,7 @@ void TFileSetService::FindStepEdits(const std::shared_ptr<TChangeOp>& op) {
                              undo ? f.HierarchicalBefore : f.HierarchicalAfter});
     }
     op->Next = 0;
-    // A big step is planned from a turn of its own, as a big change is.
-    if (files.size() > kSliceRecords)
-        ContinueOp(op, &TFileSetService::PlanStep);
-    else
-        PlanStep(op);
+    StepOn(op, &TFileSetService::PlanStep, files.size());
 }
 
 void TFileSetService::PlanStep(const std::shared_ptr<TChangeOp>& op) {
